@@ -1,0 +1,112 @@
+// One frame of driving on ice. The velocity changes only by the push along the
+// heading and by drag, so a turned car goes on sliding the old way until the
+// throttle bends its path.
+#include "game/car_step.h"
+
+#include <cmath>
+
+#include "input/keyboard.h"
+
+namespace {
+constexpr double kThrottleDecay = 0.005;  // per frame, and the dead band around 0
+constexpr double kTurnDeadBand = 0.0005;
+constexpr double kTurnDecay = 0.978;      // the steering straightens by 2.2 % a frame
+constexpr double kThrottleStep = 0.01;    // Up and Down; also the steering gain on throttle
+constexpr double kSteerGain = 0.004;      // steering gain on the forward speed
+constexpr double kTurnLimit = 2.0;
+constexpr double kHeadingPeriod = 6.283;  // not 2 pi: each wrap turns the car by 0.000185 more
+constexpr double kThrottleMax = 0.05, kThrottleMin = -0.025;
+constexpr double kSpeedCap = 0.65;        // texels per frame
+constexpr double kDrag = 0.015;
+constexpr double kCameraBehind = 9.0;
+constexpr int kWallBlue = 1, kWallYellow = 14;
+}  // namespace
+
+int16_t ground_lookup(const uint8_t* track_map, double x, double y) {
+  // Beyond the map the ground is the plain colour 15 the view shows there:
+  // neither wall nor finish line. Checked on the reals, so that positions
+  // too far out to truncate into 16 bits stay off the map too.
+  if (!(x > -1.0 && x < 200.0 && y > -1.0 && y < 200.0)) return 15;
+  const int16_t column = static_cast<int16_t>(x), row = static_cast<int16_t>(y);
+  return track_map[row * 200 + column];
+}
+
+int16_t car_step(car_state* p, car_state* camera, const volatile uint8_t* keys,
+                 const uint8_t* track_map, int16_t* quit_requested) {
+  if (p->throttle > kThrottleDecay)
+    p->throttle = p->throttle - kThrottleDecay;
+  else if (p->throttle < -kThrottleDecay)
+    p->throttle = p->throttle + kThrottleDecay;
+  else
+    p->throttle = 0;
+
+  if (p->turn_rate > kTurnDeadBand || p->turn_rate < -kTurnDeadBand)
+    p->turn_rate = p->turn_rate * kTurnDecay;
+  else
+    p->turn_rate = 0;
+
+  const double forward_speed = std::sin(p->heading) * p->vx + std::cos(p->heading) * p->vy;
+
+  if (keys[kKeyEsc]) *quit_requested = 1;
+  if (keys[kKeyUp]) p->throttle = p->throttle + kThrottleStep;
+  if (keys[kKeyDown]) p->throttle = p->throttle - kThrottleStep;
+  if (keys[kKeyLeft]) p->turn_rate = p->turn_rate + (kSteerGain * forward_speed + kThrottleStep * p->throttle);
+  if (keys[kKeyRight]) p->turn_rate = p->turn_rate - (kSteerGain * forward_speed + kThrottleStep * p->throttle);
+
+  if (p->turn_rate > kTurnLimit)
+    p->turn_rate = kTurnLimit;
+  else if (p->turn_rate < -kTurnLimit)
+    p->turn_rate = -kTurnLimit;
+
+  double h = p->heading + p->turn_rate;
+  if (h < 0)
+    h = h + kHeadingPeriod;
+  else if (h >= kHeadingPeriod)
+    h = h - kHeadingPeriod;
+  p->heading = h;
+
+  if (p->throttle > kThrottleMax)
+    p->throttle = kThrottleMax;
+  else if (p->throttle < kThrottleMin)
+    p->throttle = kThrottleMin;
+
+  p->ax = std::sin(h) * p->throttle;
+  p->ay = std::cos(h) * p->throttle;
+
+  // The cap withholds the push only from a car already over it that the push
+  // would leave over it; a car at or under the cap always gets its push.
+  const double speed = std::sqrt(p->vx * p->vx + p->vy * p->vy);
+  if (speed > kSpeedCap) {
+    p->vx = p->vx + p->ax;
+    p->vy = p->vy + p->ay;
+    const double trial = std::sqrt(p->vx * p->vx + p->vy * p->vy);
+    p->vx = p->vx - p->ax;
+    p->vy = p->vy - p->ay;
+    if (trial > kSpeedCap) p->ax = 0, p->ay = 0;
+  }
+
+  // The camera stands behind where the car was before this frame's move,
+  // along its new heading.
+  camera->x = p->x - kCameraBehind * std::sin(h);
+  camera->y = p->y - kCameraBehind * std::cos(h);
+  camera->heading = h;
+
+  p->ax = p->ax - kDrag * p->vx;
+  p->ay = p->ay - kDrag * p->vy;
+  p->vx = p->vx + p->ax;
+  p->vy = p->vy + p->ay;
+  p->x = p->x + p->vx;
+  p->y = p->y + p->vy;
+
+  const int16_t ground_colour = ground_lookup(track_map, p->x, p->y);
+  if (ground_colour == kWallBlue || ground_colour == kWallYellow) {
+    // Walls stop the car dead where it was; heading and turn rate stay, so it
+    // can turn away.
+    p->x = p->x - p->vx;
+    p->y = p->y - p->vy;
+    p->vx = 0;
+    p->vy = 0;
+    p->throttle = 0;
+  }
+  return ground_colour;
+}

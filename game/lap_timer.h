@@ -1,0 +1,15 @@
+// The lap timer and its status line.
+#pragma once
+
+#include <cstdint>
+
+struct lap_timer {
+  int16_t on_finish_line;  // 1 while the car stands on colours 16..31
+  int16_t lap_time;        // units of 18 frames since the car last left the line
+  int16_t total_time;      // units since the start, not counting time on the line
+  int16_t frame_count;     // frames since the last unit, 0..17
+};
+
+// Advances the counters from this frame's ground colour and writes
+// "Lap: %d  Total: %d" at the top-left character cell of the screen.
+void lap_timer_step(lap_timer* timer, int16_t ground_colour);

@@ -1,0 +1,21 @@
+// The keyboard: our own handler on the keyboard interrupt and the table of
+// held keys it keeps.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+inline constexpr int kKeyTableSize = 100;
+// Scan codes the game reads.
+inline constexpr uint8_t kKeyEsc = 1, kKeyUp = 72, kKeyLeft = 75, kKeyRight = 77, kKeyDown = 80;
+
+// 1 while the key with that make code is held, 0 once released.
+extern volatile uint8_t key_table[kKeyTableSize];
+// Whatever handled vector 9 before Install_Keyboard.
+extern plat_isr Old_Key_Isr;
+
+void Install_Keyboard();
+void Delete_Keyboard();
+// The interrupt handler itself; only the keyboard controller calls it.
+void New_Key_Int();

@@ -1,0 +1,81 @@
+// The machine under the game.
+//
+// The game was written for a PC with a VGA card: it switches video modes through
+// the BIOS, copies its frame into video memory, pokes the DAC ports, takes over
+// the keyboard interrupt and paces itself on the BIOS tick. This header is that
+// machine, and the whole contract between the game and whatever runs it.
+//
+// Two backends implement the second half of it and are picked at link time:
+// platform/sdl_window.cpp (a real window) and platform/headless.cpp (plain
+// memory, a virtual tick, keys from a runner). The first half, the machine's
+// memory, ports, vectors and console text, is common to both
+// (platform/machine/).
+#pragma once
+
+#include <cstdint>
+
+// ---- Common machine (platform/machine/) ------------------------------------
+
+// Video memory: 64,000 bytes, 320 x 200, one colour index a byte. The target of
+// video_buffer. Written once a frame by Double2Video and by the console text.
+inline constexpr int kVideoBytes = 64000;
+uint8_t* plat_video_memory();
+
+// The BIOS timer tick count, low word. Read by the frame loop through
+// clock_ptr. The backend advances it: about 18.2065 times a second in the
+// window, by one each plat_idle() headless. Wraps 65535 -> 0.
+const volatile uint16_t* plat_tick_word();
+void plat_set_tick(uint16_t tick);  // backends and tests only
+
+// Single-byte port I/O, called by the screen layer (DAC, 3C6h..3C9h) and the
+// keyboard handler (60h, 61h, 20h). Unknown ports read as FFh and ignore writes.
+uint8_t plat_inportb(uint16_t port);
+void plat_outportb(uint16_t port, uint8_t value);
+
+// The DAC palette as the display shows it: 256 entries of red, green, blue in
+// 6-bit components, after the pixel mask. Read by backends and picture tools.
+void plat_dac_palette(uint8_t out[256][3]);
+// The VGA BIOS's default 256-colour palette: 768 bytes, red, green, blue of
+// each entry in 6-bit components; what the mode switch loads into the DAC.
+const uint8_t* plat_default_palette();
+// What the mode-13h switch does to the machine: default palette into the DAC,
+// video memory cleared. Called by the backends' plat_set_video_mode.
+void plat_machine_enter_mode13();
+
+// Interrupt vectors, as DOS int 21h functions 35h (get) and 25h (set). Called by
+// Install_Keyboard and Delete_Keyboard. Vector 9 starts out holding the BIOS's
+// own keyboard handler, which reads the byte and drops it.
+using plat_isr = void (*)();
+plat_isr plat_get_vector(uint8_t number);
+void plat_set_vector(uint8_t number, plat_isr handler);
+
+// The keyboard controller: latches one scan-code byte into port 60h and raises
+// IRQ 1, which calls whatever vector 9 holds, unless the previous interrupt was
+// never acknowledged on port 20h. Called by the backends (host key events) and
+// by runners (key scripts), never by the game.
+void plat_key_byte(uint8_t byte);
+
+// Console text onto the visible screen while mode 13h is on: 40 x 25 cells of
+// 8 x 8 pixels, light glyphs on a dark cell, drawn into video memory. Column and
+// row count from 1. Called by the lap timer after the frame is presented.
+void plat_gotoxy(int column, int row);
+void plat_cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The 8 x 8 glyph of a printable ASCII character (32..126), one byte a row,
+// bit 7 the leftmost pixel; other characters show as a blank cell.
+const uint8_t* plat_glyph(unsigned char c);
+
+// ---- Backend (platform/headless.cpp or platform/sdl_window.cpp) ------------
+
+// BIOS video service, int 10h function 00h. 13h: opens the display of video
+// memory through the DAC (default palette loaded, memory cleared). 3: ends the
+// graphics display. Called by Set_Video_Mode at start-up and shutdown.
+void plat_set_video_mode(uint8_t mode);
+
+// The frame wait's idle: called by the frame loop between two reads of the
+// tick word. Sleeps until the next tick or a host event, delivers host key
+// events, shows video memory. Headless: advances the tick by one.
+void plat_idle();
+
+// The one way out on a fatal error: gives the keyboard back, ends the graphics
+// display, writes "vantrel: <message>" on stderr and exits with status 1.
+[[noreturn]] void plat_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));

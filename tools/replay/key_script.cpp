@@ -1,0 +1,145 @@
+#include "tools/replay/key_script.h"
+
+#include <climits>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+struct key_name {
+  const char* name;
+  uint8_t make;
+};
+constexpr key_name kNames[] = {{"esc", 1}, {"up", 72}, {"down", 80}, {"left", 75}, {"right", 77}};
+
+// Frame numbers past this are refused: no run is that long, and it keeps the
+// arithmetic on them far from overflow.
+constexpr long kMaxFrame = 1000000000L;
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A word for an error message: printable, and cut if long.
+std::string shown(std::string_view word) {
+  std::string out;
+  for (char c : word.substr(0, 24)) out += (c >= 32 && c < 127) ? c : '?';
+  if (word.size() > 24) out += "...";
+  return out;
+}
+
+bool parse_event(std::string_view word, uint8_t* byte, std::string* why) {
+  if (word[0] == '+' || word[0] == '-') {
+    const std::string_view name = word.substr(1);
+    for (const key_name& k : kNames)
+      if (name == k.name) {
+        *byte = word[0] == '+' ? k.make : static_cast<uint8_t>(k.make + 128);
+        return true;
+      }
+    *why = "unknown key '" + shown(name) + "' (expected esc, up, down, left or right)";
+    return false;
+  }
+  if (word.size() == 4 && word[0] == '0' && word[1] == 'x' && hex_digit(word[2]) >= 0 &&
+      hex_digit(word[3]) >= 0) {
+    *byte = static_cast<uint8_t>(hex_digit(word[2]) * 16 + hex_digit(word[3]));
+    return true;
+  }
+  *why = "bad event '" + shown(word) + "' (expected +NAME, -NAME or a byte 0xNN)";
+  return false;
+}
+
+bool parse_frame(std::string_view word, long* frame, std::string* why) {
+  long value = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') {
+      *why = "bad frame number '" + shown(word) + "' (expected a whole number from 0)";
+      return false;
+    }
+    value = value * 10 + (c - '0');
+    if (value > kMaxFrame) {
+      *why = "frame number '" + shown(word) + "' is too large";
+      return false;
+    }
+  }
+  *frame = value;
+  return true;
+}
+
+}  // namespace
+
+bool parse_key_script(const char* text, size_t size, std::vector<key_event>* events,
+                      std::string* error) {
+  events->clear();
+  const std::string_view all(text, size);
+  long line_number = 0, last_frame = 0;
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t end = all.find('\n', at);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view line = all.substr(at, end - at);
+    at = end + 1;
+    ++line_number;
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+      const size_t start = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+      if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    if (words.empty()) continue;
+
+    std::string why;
+    long frame = 0;
+    bool ok = parse_frame(words[0], &frame, &why);
+    if (ok && frame < last_frame) {
+      why = "frame " + std::to_string(frame) + " comes after frame " + std::to_string(last_frame) +
+            " (frame numbers must not decrease)";
+      ok = false;
+    }
+    if (ok && words.size() == 1) {
+      why = "frame " + std::to_string(frame) + " has no events";
+      ok = false;
+    }
+    for (size_t w = 1; ok && w < words.size(); ++w) {
+      uint8_t byte = 0;
+      ok = parse_event(words[w], &byte, &why);
+      if (ok) events->push_back({frame, byte});
+    }
+    if (!ok) {
+      *error = "line " + std::to_string(line_number) + ": " + why;
+      return false;
+    }
+    last_frame = frame;
+  }
+  return true;
+}
+
+std::string format_key_script(const std::vector<key_event>& events) {
+  std::string out;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (i == 0 || events[i].frame != events[i - 1].frame) {
+      if (i) out += '\n';
+      out += std::to_string(events[i].frame);
+    }
+    out += ' ';
+    const uint8_t b = events[i].byte;
+    const char* named = nullptr;
+    for (const key_name& k : kNames) {
+      if (b == k.make) named = "+", out += named, out += k.name;
+      if (b == k.make + 128) named = "-", out += named, out += k.name;
+    }
+    if (!named) {
+      char raw[8];
+      std::snprintf(raw, sizeof raw, "0x%02X", b);
+      out += raw;
+    }
+  }
+  if (!events.empty()) out += '\n';
+  return out;
+}

@@ -1,0 +1,26 @@
+// Key scripts: a run's keys as text, one line per frame that has events.
+//
+//   # comment
+//   <frame> <event> [<event> ...]
+//
+// An event is +NAME (press) or -NAME (release), NAME one of esc, up, down,
+// left, right, or a raw scan-code byte 0xNN. Frame numbers never decrease.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct key_event {
+  long frame;    // delivered before this frame's car step
+  uint8_t byte;  // the scan-code byte, as the keyboard controller sends it
+};
+
+// Parses the whole text. On a bad line returns false with *error set to
+// "line N: what is wrong"; *events is then unspecified.
+bool parse_key_script(const char* text, size_t size, std::vector<key_event>* events,
+                      std::string* error);
+
+// The script for these events, one line per frame, names where a byte has one.
+std::string format_key_script(const std::vector<key_event>& events);

@@ -1,0 +1,2 @@
+#include "game/game.h"
+int main() { run_game(nullptr); return 0; }

@@ -1,0 +1,22 @@
+// The perspective ground: the row distance table, the projection of each
+// ground row and the textured span that draws it.
+#pragma once
+
+#include <cstdint>
+
+#include "game/car_state.h"
+
+// One textured screen run; coordinates in fixed point of 1/2^shift texel.
+struct ground_span {
+  int16_t first_column, last_column;
+  double x_first, x_last, y_first, y_last;
+};
+
+// Fills the 100 entries for screen rows 100..199 from the camera height.
+void build_row_distance(double* row_distance, double half_view_angle, double row_angle_step,
+                        double camera_z);
+// Draws screen rows 100..199 of double_buffer as the camera sees the map.
+void draw_track(double half_view_angle, const double* row_distance, const car_state* camera,
+                const uint8_t* track_map);
+// Samples texture (200 x 200) along the span into one row of double_buffer.
+void draw_tex_hline(int16_t row, int16_t shift, ground_span span, const uint8_t* texture);
