@@ -1,0 +1,17 @@
+// The runner: the game's own frame loop on whatever machine it is linked
+// with, its keys from a script, its frames and car written out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/replay/key_script.h"
+#include "tools/replay/options.h"
+
+// Reads the key script named in the options (none: no keys). On failure
+// returns false with *error naming the file and line.
+bool load_key_script(const std::string& path, std::vector<key_event>* events, std::string* error);
+
+// Runs the game with the options' keys, trace and dumps. Returns the exit
+// status: 0, or 1 after a one-line message when an output cannot be written.
+int run_replay(const replay_options& options, const std::vector<key_event>& events);
