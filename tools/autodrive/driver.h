@@ -1,0 +1,21 @@
+// A driver for the icy car: from the car as the last frame left it, the keys
+// to hold in the next frame to follow a route.
+#pragma once
+
+#include "game/car_state.h"
+#include "tools/autodrive/route.h"
+
+enum : unsigned { kHoldUp = 1, kHoldDown = 2, kHoldLeft = 4, kHoldRight = 8 };
+
+struct driver {
+  const route* way;
+  long at;  // the route point the car was last nearest
+  // How hard it drives: the speed it aims at on a straight and how much a
+  // bend ahead takes off it.
+  double top_speed, bend_slowing;
+  // How far past the road's direction the nose is turned per radian of slide.
+  double slip_gain;
+};
+
+// The keys (kHold... bits) for the next frame.
+unsigned drive(driver* d, const car_state& car);

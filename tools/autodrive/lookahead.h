@@ -1,0 +1,18 @@
+// Trying the keys out before pressing them: each choice of keys is driven on
+// ahead by the car step itself, and the one that gets furthest round the
+// route without touching a wall wins.
+#pragma once
+
+#include <cstdint>
+
+#include "game/car_state.h"
+#include "tools/autodrive/driver.h"
+
+struct lookahead {
+  int hold;     // frames each choice is held before the driver takes over
+  int horizon;  // frames driven ahead in all
+};
+
+// The keys for the next frame.
+unsigned choose_keys(const lookahead& look, const driver& d, const car_state& car,
+                     const uint8_t* track_map);

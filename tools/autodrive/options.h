@@ -1,0 +1,29 @@
+// The command line of vantrel-autodrive.
+#pragma once
+
+#include <string>
+
+struct autodrive_options {
+  std::string assets;  // folder of track1.pcx; empty: the current one, else the built-in
+  std::string out;     // key script; empty: standard output
+  std::string log;     // CSV of the route and of the drive, one row a frame; empty: none
+  // The driver: the speed it aims at on a straight, how much a bend ahead
+  // takes off it, and how far past the road the nose goes per radian of slide.
+  double top_speed = 0.68, bend_slowing = 0.25, slip_gain = 1.0;
+  // The trial of each choice of keys: frames held, and frames driven ahead.
+  long hold = 3, horizon = 40;
+  long max_frames = 4000;  // give up if the lap is not done by then
+  long tail = 30;          // frames rolled on past the finish line before Esc
+};
+
+inline constexpr const char* kAutodriveUsage =
+    "usage: vantrel-autodrive [--assets DIR] [--out SCRIPT] [--log CSV] [--top-speed V]\n"
+    "                         [--bend-slowing K] [--slip-gain G] [--hold N] [--horizon N]\n"
+    "                         [--max-frames N] [--tail N]";
+
+// Parses argv. Returns false on a bad option, with *error naming it, and on
+// --help, with *error empty.
+bool parse_autodrive_options(int argc, char** argv, autodrive_options* o, std::string* error);
+
+// The settings that shape the drive, as options, for the script's header.
+std::string describe_driving(const autodrive_options& o);
