@@ -1,5 +1,6 @@
 #include "tools/autodrive/lookahead.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/car_step.h"
@@ -25,7 +26,7 @@ double try_keys(const lookahead& look, driver d, car_state car, const uint8_t* m
   car_state camera{};
   uint8_t keys[kKeyTableSize] = {};
   int16_t quit = 0;
-  double walls = 0;
+  double walls = 0, sideways = 0;
   for (int f = 0; f < look.horizon; ++f) {
     const unsigned held = f < hold ? first : drive(&d, car);
     set_keys(held, keys);
@@ -34,12 +35,19 @@ double try_keys(const lookahead& look, driver d, car_state car, const uint8_t* m
     // A wall costs the speed it takes away; an early crash costs more than
     // one the driver might still avoid.
     if (ground == 1 || ground == 14) walls += speed * (2.0 - static_cast<double>(f) / look.horizon);
+    // Sliding a little is driving on ice; broadside or backward is not.
+    if (speed > 0.2) {
+      double slip = std::fabs(std::atan2(car.vx, car.vy) - car.heading);
+      if (slip > 3.14159265358979) slip = 2 * 3.14159265358979 - slip;
+      sideways += std::max(0.0, slip - look.free_slip);
+    }
   }
   drive(&d, car);  // brings d.at up to the car
   const long gone = ((d.at - from) % n + n) % n;
   const route_point& p = route_at(*d.way, d.at, 0);
   const double off = std::hypot(car.x - p.x, car.y - p.y);
-  return static_cast<double>(gone < n / 2 ? gone : gone - n) - 60.0 * walls - 0.3 * off;
+  return static_cast<double>(gone < n / 2 ? gone : gone - n) - 60.0 * walls - 0.3 * off -
+         look.slip_price * sideways;
 }
 
 }  // namespace

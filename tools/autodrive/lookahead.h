@@ -11,6 +11,9 @@
 struct lookahead {
   int hold;     // frames each choice is held before the driver takes over
   int horizon;  // frames driven ahead in all
+  // The slide angle, radians, allowed for free, and the price of each radian
+  // beyond it per frame, in texels of the way round.
+  double free_slip, slip_price;
 };
 
 // The keys for the next frame.

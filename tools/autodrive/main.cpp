@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   driver d{&way, 0, o.top_speed, o.bend_slowing, o.slip_gain};
-  const lookahead look{static_cast<int>(o.hold), static_cast<int>(o.horizon)};
+  const lookahead look{static_cast<int>(o.hold), static_cast<int>(o.horizon), o.free_slip,
+                       o.slip_price};
 
   std::FILE* log = o.log.empty() ? nullptr : std::fopen(o.log.c_str(), "w");
   if (!o.log.empty() && !log) {

@@ -8,40 +8,20 @@ namespace {
 struct number_option {
   const char* name;
   double low, high;
-  bool whole;
+  double autodrive_options::*real;  // one of these two is set
+  long autodrive_options::*whole;
 };
 
 constexpr number_option kNumbers[] = {
-    {"--top-speed", 0.1, 1.0, false}, {"--bend-slowing", 0.0, 1.0, false},
-    {"--slip-gain", 0.0, 5.0, false}, {"--hold", 1, 100, true},
-    {"--horizon", 0, 1000, true},     {"--max-frames", 1, 1e6, true},
-    {"--tail", 0, 1e4, true}};
-
-void store(autodrive_options* o, int which, double v) {
-  switch (which) {
-    case 0:
-      o->top_speed = v;
-      break;
-    case 1:
-      o->bend_slowing = v;
-      break;
-    case 2:
-      o->slip_gain = v;
-      break;
-    case 3:
-      o->hold = static_cast<long>(v);
-      break;
-    case 4:
-      o->horizon = static_cast<long>(v);
-      break;
-    case 5:
-      o->max_frames = static_cast<long>(v);
-      break;
-    case 6:
-      o->tail = static_cast<long>(v);
-      break;
-  }
-}
+    {"--top-speed", 0.1, 1.0, &autodrive_options::top_speed, nullptr},
+    {"--bend-slowing", 0.0, 1.0, &autodrive_options::bend_slowing, nullptr},
+    {"--slip-gain", 0.0, 5.0, &autodrive_options::slip_gain, nullptr},
+    {"--free-slip", 0.0, 3.2, &autodrive_options::free_slip, nullptr},
+    {"--slip-price", 0.0, 100.0, &autodrive_options::slip_price, nullptr},
+    {"--hold", 1, 100, nullptr, &autodrive_options::hold},
+    {"--horizon", 0, 1000, nullptr, &autodrive_options::horizon},
+    {"--max-frames", 1, 1e6, nullptr, &autodrive_options::max_frames},
+    {"--tail", 0, 1e4, nullptr, &autodrive_options::tail}};
 
 }  // namespace
 
@@ -81,15 +61,20 @@ bool parse_autodrive_options(int argc, char** argv, autodrive_options* o, std::s
       *error = "bad value '" + std::string(v) + "' for " + a + " (expected " + range + ")";
       return false;
     }
-    store(o, which, value);
+    if (n.real)
+      o->*n.real = value;
+    else
+      o->*n.whole = static_cast<long>(value);
   }
   return true;
 }
 
 std::string describe_driving(const autodrive_options& o) {
-  char text[160];
+  char text[256];
   std::snprintf(text, sizeof text,
-                "--top-speed %g --bend-slowing %g --slip-gain %g --hold %ld --horizon %ld",
-                o.top_speed, o.bend_slowing, o.slip_gain, o.hold, o.horizon);
+                "--top-speed %g --bend-slowing %g --slip-gain %g --hold %ld --horizon %ld\n"
+                "#   --free-slip %g --slip-price %g",
+                o.top_speed, o.bend_slowing, o.slip_gain, o.hold, o.horizon, o.free_slip,
+                o.slip_price);
   return text;
 }

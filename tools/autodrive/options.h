@@ -12,6 +12,8 @@ struct autodrive_options {
   double top_speed = 0.68, bend_slowing = 0.25, slip_gain = 1.0;
   // The trial of each choice of keys: frames held, and frames driven ahead.
   long hold = 3, horizon = 40;
+  // The slide it lets itself have for free, radians, and the price beyond.
+  double free_slip = 1.5, slip_price = 0.0;
   long max_frames = 4000;  // give up if the lap is not done by then
   long tail = 30;          // frames rolled on past the finish line before Esc
 };
@@ -19,7 +21,7 @@ struct autodrive_options {
 inline constexpr const char* kAutodriveUsage =
     "usage: vantrel-autodrive [--assets DIR] [--out SCRIPT] [--log CSV] [--top-speed V]\n"
     "                         [--bend-slowing K] [--slip-gain G] [--hold N] [--horizon N]\n"
-    "                         [--max-frames N] [--tail N]";
+    "                         [--free-slip A] [--slip-price P] [--max-frames N] [--tail N]";
 
 // Parses argv. Returns false on a bad option, with *error naming it, and on
 // --help, with *error empty.
