@@ -1,0 +1,78 @@
+// vantrel-mkassets: the game's two pictures from their text sources.
+//
+//   vantrel-mkassets SOURCE_DIR OUT_DIR
+//
+// reads SOURCE_DIR/cars.txt and SOURCE_DIR/track1.txt and writes
+// OUT_DIR/cars.pcx and OUT_DIR/track1.pcx.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tools/mkassets/car_art.h"
+#include "tools/mkassets/circuit.h"
+#include "tools/mkassets/pcx_writer.h"
+#include "tools/mkassets/track_paint.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: vantrel-mkassets SOURCE_DIR OUT_DIR";
+
+bool write_picture(const std::string& path, const uint8_t* pixels, std::string* error) {
+  const std::vector<uint8_t> bytes = pcx_encode(pixels, plat_default_palette());
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) {
+    *error = path + ": cannot write: " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (std::fclose(out) != 0 || !written) {
+    *error = path + ": cannot write: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool make_cars(const std::string& sources, const std::string& out, std::string* error) {
+  source_file source;
+  car_views views;
+  if (!read_source(sources + "/cars.txt", &source, error) ||
+      !parse_car_views(source, &views, error))
+    return false;
+  std::vector<uint8_t> picture(kPictureBytes);
+  paint_cars_picture(views, picture.data());
+  return write_picture(out + "/cars.pcx", picture.data(), error);
+}
+
+bool make_track(const std::string& sources, const std::string& out, std::string* error) {
+  source_file source;
+  circuit track;
+  if (!read_source(sources + "/track1.txt", &source, error) ||
+      !parse_circuit(source, &track, error))
+    return false;
+  double length = 0;
+  const std::vector<road_sample> samples = sample_centreline(track, &length);
+  if (!check_circuit(source, track, samples, length, error)) return false;
+  std::vector<uint8_t> picture(kPictureBytes);
+  paint_track_picture(track, samples, length, picture.data());
+  if (!write_picture(out + "/track1.pcx", picture.data(), error)) return false;
+  std::printf("track1.pcx: a lap of %.0f texels along the centre of the road\n", length);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "vantrel-mkassets: expected two folders\n%s\n", kUsage);
+    return 2;
+  }
+  std::string error;
+  if (!make_cars(argv[1], argv[2], &error) || !make_track(argv[1], argv[2], &error)) {
+    std::fprintf(stderr, "vantrel-mkassets: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
