@@ -1,12 +1,51 @@
-// Placeholder until the perspective ground lands: plain ground colour.
+// The chase camera's view of the ground: each screen row below the horizon is
+// a line on the ground across the heading, sampled from its left edge point
+// to its right one.
 #include "view/ground.h"
 
-#include <cstring>
+#include <cmath>
 
-#include "gfx/screen.h"
+namespace {
+constexpr double kTurn = 6.283;     // the game's full turn, not 2 pi
+constexpr double kFixed = 32.0;     // ground positions in 1/32 texel...
+constexpr int16_t kFixedShift = 5;  // ...which the span shifts off again
+}  // namespace
 
-void build_row_distance(double*, double, double, double) {}
-void draw_track(double, const double*, const car_state*, const uint8_t*) {
-  std::memset(double_buffer + 100 * 320, 15, 100 * 320);
+void ground_edge_angles(double heading, double half_view_angle, double* column0_angle,
+                        double* column319_angle) {
+  double a0 = heading + half_view_angle;
+  double a1 = heading - half_view_angle;
+  if (heading < half_view_angle)
+    a1 = heading - half_view_angle + kTurn;
+  else if (heading > kTurn - half_view_angle)
+    a0 = heading + half_view_angle - kTurn;
+  *column0_angle = a0;
+  *column319_angle = a1;
 }
-void draw_tex_hline(int16_t, int16_t, ground_span, const uint8_t*) {}
+
+void project_ground_rows(double half_view_angle, const double* row_distance,
+                         const car_state* camera, ground_span spans[100]) {
+  // The edge rays are the same for every row; only their length changes.
+  double a0, a1;
+  ground_edge_angles(camera->heading, half_view_angle, &a0, &a1);
+  const double sin0 = std::sin(a0), cos0 = std::cos(a0);
+  const double sin1 = std::sin(a1), cos1 = std::cos(a1);
+  for (int i = 0; i < 100; ++i) {
+    const double d = row_distance[i];
+    ground_span& s = spans[i];
+    s.first_column = 0;
+    s.last_column = 319;
+    s.x_first = (sin0 * d + camera->x) * kFixed;
+    s.y_first = (cos0 * d + camera->y) * kFixed;
+    s.x_last = (sin1 * d + camera->x) * kFixed;
+    s.y_last = (cos1 * d + camera->y) * kFixed;
+  }
+}
+
+void draw_track(double half_view_angle, const double* row_distance, const car_state* camera,
+                const uint8_t* track_map) {
+  // Far to near: row 100 looks at the horizon's edge, row 199 just ahead.
+  ground_span spans[100];
+  project_ground_rows(half_view_angle, row_distance, camera, spans);
+  for (int16_t i = 0; i < 100; ++i) draw_tex_hline(100 + i, kFixedShift, spans[i], track_map);
+}

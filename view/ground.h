@@ -15,8 +15,18 @@ struct ground_span {
 // Fills the 100 entries for screen rows 100..199 from the camera height.
 void build_row_distance(double* row_distance, double half_view_angle, double row_angle_step,
                         double camera_z);
+// The directions of the rays seen at column 0 (heading + half_view_angle) and
+// column 319 (heading - half_view_angle); the one that would leave 0..6.283
+// is wrapped by 6.283.
+void ground_edge_angles(double heading, double half_view_angle, double* column0_angle,
+                        double* column319_angle);
+// The spans of screen rows 100..199 (spans[0] is row 100) as the camera sees
+// them: columns 0..319, edge points in 1/32 texel.
+void project_ground_rows(double half_view_angle, const double* row_distance,
+                         const car_state* camera, ground_span spans[100]);
 // Draws screen rows 100..199 of double_buffer as the camera sees the map.
 void draw_track(double half_view_angle, const double* row_distance, const car_state* camera,
                 const uint8_t* track_map);
 // Samples texture (200 x 200) along the span into one row of double_buffer.
+// Off the texture the colour is 15. Only pixels inside the frame are written.
 void draw_tex_hline(int16_t row, int16_t shift, ground_span span, const uint8_t* texture);

@@ -1,0 +1,136 @@
+// The view's cost per frame: the ground walked pixel by pixel as the
+// accumulators are defined against the game's stretch walk, the car sprite
+// likewise, and a whole headless frame as the game's loop runs it.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "assets/builtin.h"
+#include "game/car_state.h"
+#include "game/car_step.h"
+#include "gfx/pcx.h"
+#include "gfx/screen.h"
+#include "input/keyboard.h"
+#include "tests/view_reference.h"
+#include "view/ground.h"
+#include "view/sprite.h"
+
+namespace {
+
+struct view_setup {
+  uint8_t track_map[200 * 200];
+  uint8_t car_sprites[8 * 800];
+  double row_distance[100];
+  car_state player, camera;
+};
+
+// The built-in track and cars when they are there; otherwise a patchwork of
+// colours, which costs the walks the same, as they cost by texel crossings.
+view_setup make_setup() {
+  view_setup s{};
+  size_t size = 0;
+  if (const uint8_t* pcx = builtin_picture("track1.pcx", &size)) {
+    pcx_decode(pcx, size, double_buffer);
+    load_track(s.track_map);
+  } else {
+    for (int i = 0; i < 200 * 200; ++i) s.track_map[i] = static_cast<uint8_t>(i * 7 % 251 + 2);
+  }
+  if (const uint8_t* pcx = builtin_picture("cars.pcx", &size)) {
+    pcx_decode(pcx, size, double_buffer);
+    for (int16_t k = 0; k < 8; ++k) load_bitmap(40 * k, 0, 40, 20, s.car_sprites + 800 * k);
+  } else {
+    for (int i = 0; i < 8 * 800; ++i) s.car_sprites[i] = static_cast<uint8_t>(i % 5 ? 40 : 0);
+  }
+  init_car_states(&s.player, &s.camera);
+  build_row_distance(s.row_distance, 0.384, 0.00245, s.camera.z);
+  return s;
+}
+
+// Camera headings: the start (along the columns, no change across x) or a
+// sweep of 32 headings from the map's middle, diagonals included.
+car_state camera_for(const view_setup& s, int view) {
+  car_state c = s.camera;
+  if (view >= 0) {
+    c.x = 100.0, c.y = 100.0;
+    c.heading = 6.283 * view / 32.0;
+  }
+  return c;
+}
+
+void ground(benchmark::State& state, bool literal) {
+  static view_setup s = make_setup();
+  const int views = state.range(0) == 0 ? 1 : 32;
+  uint8_t* frame = double_buffer;
+  for (auto _ : state) {
+    for (int view = 0; view < views; ++view) {
+      const car_state camera = camera_for(s, state.range(0) == 0 ? -1 : view);
+      if (literal) {
+        ground_span spans[100];
+        project_ground_rows(0.384, s.row_distance, &camera, spans);
+        for (int16_t i = 0; i < 100; ++i)
+          reference_tex_hline(frame, 100 + i, 5, spans[i], s.track_map);
+      } else {
+        draw_track(0.384, s.row_distance, &camera, s.track_map);
+      }
+    }
+    benchmark::DoNotOptimize(frame[64000 - 1]);
+    benchmark::ClobberMemory();
+  }
+  // Per frame, whichever set of views.
+  state.counters["frame_us"] = benchmark::Counter(
+      static_cast<double>(views) * 1e-6,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+void BM_GroundLiteral(benchmark::State& state) { ground(state, true); }
+void BM_GroundFast(benchmark::State& state) { ground(state, false); }
+// 0: the starting view; 1: the 32 headings.
+BENCHMARK(BM_GroundLiteral)->Arg(0)->Arg(1);
+BENCHMARK(BM_GroundFast)->Arg(0)->Arg(1);
+
+// The car as it stands in play: 9 ahead of the camera, 133 x 66 pixels.
+void sprite(benchmark::State& state, bool literal) {
+  static view_setup s = make_setup();
+  const double scale = 30.0 / 9.0;
+  for (auto _ : state) {
+    if (literal)
+      reference_scaled_bitmap(double_buffer, 160, 149, 40, 20, s.car_sprites, scale, 1);
+    else
+      draw_scaled_bitmap(160, 149, 40, 20, s.car_sprites, scale, 1, 1);
+    benchmark::ClobberMemory();
+  }
+}
+void BM_SpriteLiteral(benchmark::State& state) { sprite(state, true); }
+void BM_SpriteFast(benchmark::State& state) { sprite(state, false); }
+BENCHMARK(BM_SpriteLiteral);
+BENCHMARK(BM_SpriteFast);
+
+// One whole frame of the game's loop, headless, without the wait: the car
+// step, the band under the horizon, the ground, the car and the copy to video
+// memory. Arg 0: the car standing at its start; 1: driving, Up and Left held.
+void BM_Frame(benchmark::State& state) {
+  static view_setup s = make_setup();
+  car_state player = s.player, camera = s.camera;
+  std::memset(const_cast<uint8_t*>(key_table), 0, kKeyTableSize);
+  if (state.range(0) == 1) {
+    key_table[kKeyUp] = 1;
+    key_table[kKeyLeft] = 1;
+  }
+  int16_t quit = 0;
+  long frames = 0;
+  for (auto _ : state) {
+    // Round and round; back to the start now and then so the car never sits
+    // long against a wall.
+    if (++frames % 2000 == 0) player = s.player, camera = s.camera;
+    benchmark::DoNotOptimize(car_step(&player, &camera, key_table, s.track_map, &quit));
+    for (int16_t r = 95; r <= 99; ++r) H_Line(0, 319, r, 9);
+    draw_track(0.384, s.row_distance, &camera, s.track_map);
+    draw_car(0.384, 0.00245, &player, &camera, s.car_sprites);
+    Double2Video();
+    benchmark::ClobberMemory();
+  }
+  std::memset(const_cast<uint8_t*>(key_table), 0, kKeyTableSize);
+}
+BENCHMARK(BM_Frame)->Arg(0)->Arg(1);
+
+}  // namespace

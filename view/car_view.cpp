@@ -1,0 +1,58 @@
+// The player's car as the chase camera sees it: how far ahead and to the side
+// it stands, where that lands on the screen, how large, and which view of the
+// car faces the camera.
+#include <cmath>
+
+#include "view/sprite.h"
+#include "view/trunc16.h"
+
+namespace {
+constexpr double kNearest = 1.0, kFarthest = 50.0;  // depths beyond which no car is drawn
+constexpr int16_t kCentreColumn = 160;              // the view axis; also columns to either edge
+constexpr int16_t kHorizonRow = 95;
+constexpr double kDegreesPerRadian = 57.296;  // the game's figure, not 180 / pi
+constexpr double kOwnSizeDepth = 30.0;        // a car this far ahead is drawn 40 x 20
+constexpr int16_t kSpriteWidth = 40, kSpriteHeight = 20;
+}  // namespace
+
+int16_t sprite_for_heading(double heading_difference) {
+  int16_t deg = trunc16(heading_difference * kDegreesPerRadian);
+  while (deg < 0) deg = static_cast<int16_t>(deg + 360);
+  while (deg >= 360) deg = static_cast<int16_t>(deg - 360);
+  // Eight views 45 degrees apart; view 0 covers 338..359 and 0..22.
+  return static_cast<int16_t>((deg + 22) / 45 % 8);
+}
+
+bool place_car(double half_view_angle, double row_angle_step, const car_state* car,
+               const car_state* camera, car_placement* placement) {
+  const double h = camera->heading;
+  const double dx = car->x - camera->x, dy = car->y - camera->y;
+  // Ahead along the camera's heading (sin h, cos h), and across it along
+  // (cos h, -sin h): positive to the left of the screen's centre.
+  const double depth = std::sin(h) * dx + std::cos(h) * dy;
+  if (!(kNearest < depth)) return false;
+  if (!(depth < kFarthest)) return false;
+  const double lateral = dx * std::cos(h) + dy * (-std::sin(h));
+  const double ratio = lateral / depth;
+  if (!(std::fabs(ratio) < std::sin(half_view_angle) / std::cos(half_view_angle))) return false;
+
+  // The screen edges lie tan(half_view_angle) to either side at depth 1;
+  // one row step is row_angle_step below the one above.
+  const double columns_per_ratio =
+      std::cos(half_view_angle) * kCentreColumn / std::sin(half_view_angle);
+  placement->column = static_cast<int16_t>(kCentreColumn - trunc16(ratio * columns_per_ratio));
+  placement->row = static_cast<int16_t>(
+      kHorizonRow + trunc16((std::cos(row_angle_step) / std::sin(row_angle_step)) *
+                            ((camera->z - car->z) / depth)));
+  placement->sprite = sprite_for_heading(camera->heading - car->heading);
+  placement->scale = kOwnSizeDepth / depth;
+  return true;
+}
+
+void draw_car(double half_view_angle, double row_angle_step, const car_state* car,
+              const car_state* camera, const uint8_t* car_sprites) {
+  car_placement p;
+  if (!place_car(half_view_angle, row_angle_step, car, camera, &p)) return;
+  draw_scaled_bitmap(p.column, p.row, kSpriteWidth, kSpriteHeight,
+                     car_sprites + kSpriteWidth * kSpriteHeight * p.sprite, p.scale, 1, 1);
+}

@@ -1,0 +1,18 @@
+// The distance from the camera to the two edge points of each ground row.
+#include <cmath>
+
+#include "view/ground.h"
+
+void build_row_distance(double* row_distance, double half_view_angle, double row_angle_step,
+                        double camera_z) {
+  // Ground row i is screen row 100 + i and looks down (i + 5) row steps below
+  // the horizon at row 95. The camera height times the cotangent is how far
+  // ahead the row's ground line lies; the edge rays, half_view_angle to either
+  // side, reach it 1 / cos(half_view_angle) further out.
+  for (int i = 0; i < 100; ++i) {
+    const double a = static_cast<double>(i + 5) * row_angle_step;
+    double t = std::cos(a) * camera_z;
+    t = t / std::sin(a);
+    row_distance[i] = t / std::cos(half_view_angle);
+  }
+}
