@@ -263,21 +263,6 @@ bool check_circuit(const source_file& source, const circuit& track,
       return p.fail(track.point_lines[r.point],
                     "the road near " + near(r) + " leaves no room for its kerbs inside the border");
   }
-  // A bend tighter than the road's half width folds its inner kerb away, and
-  // the car could leave the road there; two texels to spare keep it whole.
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const road_sample& a = samples[i];
-    const road_sample& b = samples[(i + 4) % samples.size()];
-    const double ds = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-    const double turn = std::fabs(a.tx * b.ty - a.ty * b.tx);  // sine of the angle turned
-    const double inner = a.width / 2 + 2;
-    if (turn * inner > ds) {
-      std::ostringstream m;
-      m << "the bend near " << near(a) << " is too tight: its radius is under "
-        << static_cast<int>(inner) << " texels";
-      return p.fail(track.point_lines[a.point], m.str());
-    }
-  }
   // Two parts of the road that are far apart along it must be apart on the
   // map too, by both their half widths, both kerbs and a texel of snow each.
   for (size_t i = 0; i < samples.size(); i += 4)
@@ -296,6 +281,21 @@ bool check_circuit(const source_file& source, const circuit& track,
         return p.fail(track.point_lines[a.point], m.str());
       }
     }
+  // A bend tighter than the road's half width folds its inner kerb away, and
+  // the car could leave the road there; two texels to spare keep it whole.
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const road_sample& a = samples[i];
+    const road_sample& b = samples[(i + 4) % samples.size()];
+    const double ds = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    const double turn = std::fabs(a.tx * b.ty - a.ty * b.tx);  // sine of the angle turned
+    const double inner = a.width / 2 + 2;
+    if (turn * inner > ds) {
+      std::ostringstream m;
+      m << "the bend near " << near(a) << " is too tight: its radius is under "
+        << static_cast<int>(inner) << " texels";
+      return p.fail(track.point_lines[a.point], m.str());
+    }
+  }
   // The car starts on the finish line, so the line must lie on the road.
   double best = 1e30;
   const road_sample* nearest = nullptr;

@@ -1,0 +1,253 @@
+// The picture decoder on small made-up files, the loader's way to the
+// built-in pictures when a file is missing, and the two captures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gfx/pcx.h"
+#include "gfx/screen.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kRunDry = 255;  // what every read past the end of a file yields
+
+// A file: 128 header bytes (never examined, so not zero), then the pixel data.
+bytes picture_file(const bytes& data) {
+  bytes file(128 + data.size(), 0x5A);
+  for (size_t i = 0; i < data.size(); ++i) file[128 + i] = data[i];
+  return file;
+}
+
+bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const bytes& b) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// A folder of its own for each test, made current while the test runs, so that
+// "cars.pcx" names a file that is not there.
+class ScratchFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vantrel-pcx-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    previous_ = here;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(previous_.c_str()), 0);
+    for (const char* name : {"cars.pcx", "track1.pcx", "short.pcx"})
+      std::remove((dir_ + "/" + name).c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string dir_, previous_;
+};
+
+// ---- Decoding -------------------------------------------------------------
+
+struct DecodeCase {
+  const char* name;
+  bytes file;
+  // The frame is checked pixel by pixel against these runs, in order from
+  // pixel 0; pixels past them must be kRunDry.
+  std::vector<std::pair<int, uint8_t>> runs;  // (count, colour)
+};
+std::ostream& operator<<(std::ostream& os, const DecodeCase& c) { return os << c.name; }
+
+// 63,990 pixels of colour 3 in runs of 63 and a remainder, then a run of 63
+// of colour 9 that only has room for 10 before the frame is full.
+bytes runs_to_the_end() {
+  bytes data;
+  int left = 63990;
+  while (left >= 63) data.push_back(0xFF), data.push_back(3), left -= 63;
+  data.push_back(static_cast<uint8_t>(0xC0 | left)), data.push_back(3);
+  data.push_back(0xFF), data.push_back(9);
+  data.push_back(0xC5), data.push_back(4);  // never reached: the frame is full
+  return picture_file(data);
+}
+
+const DecodeCase kDecodeCases[] = {
+    {"count_C0_stores_nothing_and_drops_its_byte", picture_file({0xC0, 0x05, 0x07}), {{1, 7}}},
+    {"count_FF_repeats_its_byte_63_times", picture_file({0xFF, 0x07, 0x01}), {{63, 7}, {1, 1}}},
+    {"byte_BF_is_one_pixel", picture_file({0xBF, 0x02}), {{1, 191}, {1, 2}}},
+    {"byte_C1_is_a_run_of_one", picture_file({0xC1, 0xC8, 0x05}), {{1, 200}, {1, 5}}},
+    {"run_cut_at_the_last_pixel", runs_to_the_end(), {{63990, 3}, {10, 9}}},
+    {"header_only", picture_file({}), {}},
+    {"shorter_than_a_header", bytes(50, 0x11), {}},
+    {"empty_file", bytes{}, {}},
+    // Runs out in the middle of a run: its value byte is the end, 255.
+    {"truncated_after_a_count", picture_file({0x04, 0xC3}), {{1, 4}, {3, kRunDry}}},
+    {"truncated_after_some_pixels", picture_file({0xC2, 0x08, 0x0A}), {{2, 8}, {1, 10}}},
+};
+
+class Decode : public ::testing::TestWithParam<DecodeCase> {};
+
+void expect_runs(const uint8_t* frame, const DecodeCase& c) {
+  int at = 0;
+  for (const auto& [count, colour] : c.runs)
+    for (int k = 0; k < count; ++k, ++at) ASSERT_EQ(frame[at], colour) << "pixel " << at;
+  for (; at < kFrameBytes; ++at) ASSERT_EQ(frame[at], kRunDry) << "pixel " << at;
+}
+
+TEST_P(Decode, FromMemory) {
+  static uint8_t frame[kFrameBytes];
+  std::fill(std::begin(frame), std::end(frame), 0x77);
+  pcx_decode(GetParam().file.data(), GetParam().file.size(), frame);
+  expect_runs(frame, GetParam());
+}
+
+class DecodeFile : public ScratchFolder, public ::testing::WithParamInterface<DecodeCase> {};
+
+TEST_P(DecodeFile, FromAFileIntoTheFrame) {
+  write_file("short.pcx", GetParam().file);
+  std::fill(std::begin(double_buffer), std::end(double_buffer), 0x77);
+  ::testing::internal::CaptureStderr();
+  PCX_LoadandShow("short.pcx");
+  // A file that opens is decoded as it stands, however short: nothing is said.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  expect_runs(double_buffer, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, Decode, ::testing::ValuesIn(kDecodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, DecodeFile, ::testing::ValuesIn(kDecodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Decode, StopsAtTheLastPixelWhateverFollows) {
+  // 64,000 literal pixels and the palette block: the marker and the palette
+  // are never taken for pixels.
+  bytes data;
+  for (int i = 0; i < kFrameBytes; ++i) data.push_back(static_cast<uint8_t>(i % 192));
+  bytes with_palette = data;
+  with_palette.push_back(0x0C);
+  with_palette.insert(with_palette.end(), 768, 0xC7);
+  const bytes plain = picture_file(data), full = picture_file(with_palette);
+  static uint8_t a[kFrameBytes], b[kFrameBytes];
+  pcx_decode(plain.data(), plain.size(), a);
+  pcx_decode(full.data(), full.size(), b);
+  for (int i = 0; i < kFrameBytes; ++i) ASSERT_EQ(a[i], data[i]) << "pixel " << i;
+  EXPECT_EQ(0, std::memcmp(a, b, kFrameBytes));
+}
+
+// ---- A picture that cannot be opened --------------------------------------
+
+struct MissingCase {
+  const char* name;
+  const char* file;
+  const char* committed;  // the built-in picture it falls back on; nullptr: none
+  const char* message;
+};
+std::ostream& operator<<(std::ostream& os, const MissingCase& c) { return os << c.name; }
+
+const MissingCase kMissingCases[] = {
+    {"cars", "cars.pcx", "cars.pcx",
+     "cars.pcx: not found in the current directory, using the built-in picture\n"},
+    {"track", "track1.pcx", "track1.pcx",
+     "track1.pcx: not found in the current directory, using the built-in picture\n"},
+    {"in_a_folder", "nowhere/track1.pcx", "track1.pcx",
+     "nowhere/track1.pcx: not found, using the built-in picture\n"},
+    {"no_built_in_picture", "other.pcx", nullptr,
+     "other.pcx: not found in the current directory, and there is no built-in picture of that "
+     "name\n"},
+};
+
+class Missing : public ScratchFolder, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(Missing, DecodesTheBuiltInPictureAndSaysSo) {
+  const MissingCase& c = GetParam();
+  static uint8_t expected[kFrameBytes];
+  if (c.committed) {
+    const bytes file = read_file(std::string(VANTREL_SOURCE_DIR) + "/assets/" + c.committed);
+    ASSERT_GT(file.size(), 128u) << "no committed " << c.committed;
+    pcx_decode(file.data(), file.size(), expected);
+  } else {
+    pcx_decode(nullptr, 0, expected);  // nothing at all: what an empty file decodes to
+  }
+  std::fill(std::begin(double_buffer), std::end(double_buffer), 0x77);
+  ::testing::internal::CaptureStderr();
+  PCX_LoadandShow(c.file);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+  EXPECT_EQ(0, std::memcmp(double_buffer, expected, kFrameBytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, Missing, ::testing::ValuesIn(kMissingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScratchFolder, GivesTheSystemsReasonWhenItIsNotSimplyMissing) {
+  const std::string name = std::string(300, 'x') + "/cars.pcx";  // too long a folder name
+  ::testing::internal::CaptureStderr();
+  PCX_LoadandShow(name.c_str());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            name + ": " + std::strerror(ENAMETOOLONG) + ", using the built-in picture\n");
+}
+
+TEST_F(ScratchFolder, APictureBesideTheGameTakesThePlaceOfTheBuiltInOne) {
+  write_file("track1.pcx", picture_file({0xC4, 0x21}));
+  ::testing::internal::CaptureStderr();
+  PCX_LoadandShow("track1.pcx");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(double_buffer[i], 0x21);
+  EXPECT_EQ(double_buffer[4], kRunDry);
+}
+
+// ---- Captures -------------------------------------------------------------
+
+// A frame in which every pixel tells where it is.
+void fill_with_positions() {
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      double_buffer[y * kScreenWidth + x] = static_cast<uint8_t>(x * 7 + y * 13);
+}
+
+TEST(Capture, SpritesAreTheTopRowsCutInEight) {
+  fill_with_positions();
+  uint8_t sprites[8 * 800];
+  for (int16_t k = 0; k < 8; ++k) load_bitmap(40 * k, 0, 40, 20, sprites + 800 * k);
+  for (int k = 0; k < 8; ++k)
+    for (int r = 0; r < 20; ++r)
+      for (int c = 0; c < 40; ++c)
+        ASSERT_EQ(sprites[800 * k + r * 40 + c], double_buffer[r * 320 + 40 * k + c])
+            << "sprite " << k << " pixel (" << c << ", " << r << ")";
+  // Sprite 7 is columns 280..319 of rows 0..19: its last pixel is (319, 19).
+  EXPECT_EQ(sprites[7 * 800], double_buffer[280]);
+  EXPECT_EQ(sprites[8 * 800 - 1], double_buffer[19 * 320 + 319]);
+}
+
+TEST(Capture, EmptyRectanglesCopyNothing) {
+  fill_with_positions();
+  uint8_t out[4] = {1, 2, 3, 4};
+  load_bitmap(10, 10, 0, 5, out);
+  load_bitmap(10, 10, 5, -1, out);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[3], 4);
+}
+
+TEST(Capture, TrackIsTheTopLeftSquare) {
+  fill_with_positions();
+  std::vector<uint8_t> track(40000, 0);
+  load_track(track.data());
+  for (int r = 0; r < 200; ++r)
+    for (int c = 0; c < 200; ++c)
+      ASSERT_EQ(track[r * 200 + c], double_buffer[r * 320 + c]) << "(" << c << ", " << r << ")";
+  EXPECT_EQ(track[39999], double_buffer[199 * 320 + 199]);
+}
+
+}  // namespace
