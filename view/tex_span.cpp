@@ -211,7 +211,7 @@ void walk_stretches(const span_walk& w, int shift, int k_first, int k_last, cons
   };
   // Straight into the frame, with the pixels the last stretch runs over put
   // back afterwards; only at the frame's very end through a line of its own.
-  if (out + count + kOvershoot <= double_buffer + kFrameBytes) {
+  if ((out - double_buffer) + count + kOvershoot <= kFrameBytes) {
     uint8_t beyond[kOvershoot];
     std::memcpy(beyond, out + count, kOvershoot);
     walk(out);
