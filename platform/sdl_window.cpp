@@ -22,9 +22,8 @@ constexpr uint64_t kTimerHz = 1193182, kPulsesPerTick = 65536;
 struct window_state {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* frame = nullptr;     // 320 x 200, the DAC's colours
-  SDL_Texture* enlarged = nullptr;  // the frame at a whole multiple, nearest-neighbour
-  int enlarged_factor = 0;
+  SDL_Texture* picture = nullptr;   // the 4:3 picture at the window's real pixel size
+  int picture_w = 0, picture_h = 0;
   uint8_t shown[kVideoBytes];       // video memory as last presented
   uint8_t shown_palette[256][3];
   bool must_present = true;
@@ -64,33 +63,69 @@ void update_tick() {
 }
 
 void close_display() {
-  if (w.enlarged) SDL_DestroyTexture(w.enlarged);
-  if (w.frame) SDL_DestroyTexture(w.frame);
+  if (w.picture) SDL_DestroyTexture(w.picture);
   if (w.renderer) SDL_DestroyRenderer(w.renderer);
   if (w.window) SDL_DestroyWindow(w.window);
-  w.enlarged = w.frame = nullptr;
+  w.picture = nullptr;
+  w.picture_w = w.picture_h = 0;
   w.renderer = nullptr;
   w.window = nullptr;
-  w.enlarged_factor = 0;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void open_display() {
-  if (w.window) return;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    plat_fatal("cannot open a window: %s (no display? run it on a desktop, or under xvfb-run)",
-               SDL_GetError());
+void create_window_and_renderer() {
   w.window = SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!w.window) plat_fatal("cannot open a window: %s", SDL_GetError());
   SDL_SetWindowMinimumSize(w.window, 320, 240);
   w.renderer = SDL_CreateRenderer(w.window, -1, 0);
   if (!w.renderer) plat_fatal("cannot draw in the window: %s", SDL_GetError());
-  w.frame = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              320, 200);
-  if (!w.frame) plat_fatal("cannot make the screen texture: %s", SDL_GetError());
-  SDL_SetTextureScaleMode(w.frame, SDL_ScaleModeNearest);
+}
+
+bool chosen_renderer() {
+  const char* driver = std::getenv("SDL_RENDER_DRIVER");
+  return driver && *driver;
+}
+
+// Whether the renderer is OpenGL drawn by the CPU (Mesa's llvmpipe, softpipe).
+bool renders_in_software_gl() {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(w.renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using get_string_fn = const unsigned char* (*)(unsigned);
+  const auto get_string = reinterpret_cast<get_string_fn>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned kGlRenderer = 0x1F01;
+  const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
+  if (!name) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") ||
+         std::strstr(text, "Software") || std::strstr(text, "swrast");
+}
+
+void open_display() {
+  if (w.window) return;
+  // Without a display SDL would quietly pick its offscreen driver and play to
+  // nobody; say so instead, unless the player chose a driver on purpose.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  const bool has_display = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
+                           (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
+  if (!has_display && !(chosen && *chosen))
+    plat_fatal("no display to open a window on (DISPLAY is not set); run it on a desktop, or "
+               "headless under xvfb-run");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    plat_fatal("cannot open a window: %s; run it on a desktop, or headless under xvfb-run",
+               SDL_GetError());
+  create_window_and_renderer();
+  if (!chosen_renderer() && renders_in_software_gl()) {
+    // OpenGL without a graphics card (a virtual X server, a remote desktop)
+    // costs ten times the CPU of SDL's own software path: take that instead.
+    SDL_DestroyRenderer(w.renderer);
+    SDL_DestroyWindow(w.window);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    create_window_and_renderer();
+  }
   w.must_present = true;
 }
 
@@ -108,20 +143,27 @@ SDL_Rect letterbox() {
   return r;
 }
 
-// Sharp scaling: nearest-neighbour up to a whole multiple at least as large as
-// the picture, then a smooth step down to it. Pixels stay crisp and rows stay
-// even, though 1.2 x taller pixels do not land on whole screen rows.
-SDL_Texture* enlarged_for(const SDL_Rect& to) {
-  const int factor = SDL_max(1, SDL_max((to.w + 319) / 320, (to.h + 199) / 200));
-  if (factor == 1) return nullptr;
-  if (factor != w.enlarged_factor) {
-    if (w.enlarged) SDL_DestroyTexture(w.enlarged);
-    w.enlarged = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                   320 * factor, 200 * factor);
-    if (w.enlarged) SDL_SetTextureScaleMode(w.enlarged, SDL_ScaleModeLinear);
-    w.enlarged_factor = w.enlarged ? factor : 0;
+// Nearest-neighbour scaling of the 320 x 200 screen to width x height real
+// pixels: each picture pixel shows the screen pixel under its centre. Only 200
+// distinct rows exist, so a row that repeats the one above is copied.
+void scale_nearest(const uint8_t* video, const uint32_t argb[256], uint32_t* out, int pitch,
+                   int width, int height) {
+  static int column_of[8192];
+  const int columns = SDL_min(width, 8192);
+  for (int x = 0; x < columns; ++x) column_of[x] = (2 * x + 1) * 320 / (2 * width);
+  int previous_row = -1;
+  uint32_t* previous = nullptr;
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + y * pitch);
+    const int source_row = (2 * y + 1) * 200 / (2 * height);
+    if (source_row == previous_row) {
+      std::memcpy(row, previous, columns * sizeof *row);
+    } else {
+      const uint8_t* from = video + source_row * 320;
+      for (int x = 0; x < columns; ++x) row[x] = argb[from[column_of[x]]];
+    }
+    previous_row = source_row, previous = row;
   }
-  return w.enlarged;
 }
 
 void present() {
@@ -143,27 +185,23 @@ void present() {
     const uint32_t b = palette[i][2] << 2 | palette[i][2] >> 4;
     argb[i] = 0xFF000000u | r << 16 | g << 8 | b;
   }
+  const SDL_Rect to = letterbox();
+  if (to.w < 1 || to.h < 1) return;
+  if (to.w != w.picture_w || to.h != w.picture_h) {
+    if (w.picture) SDL_DestroyTexture(w.picture);
+    w.picture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                  SDL_TEXTUREACCESS_STREAMING, to.w, to.h);
+    if (!w.picture) plat_fatal("cannot make the screen texture: %s", SDL_GetError());
+    w.picture_w = to.w, w.picture_h = to.h;
+  }
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(w.frame, nullptr, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < 200; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    const uint8_t* from = video + y * 320;
-    for (int x = 0; x < 320; ++x) row[x] = argb[from[x]];
-  }
-  SDL_UnlockTexture(w.frame);
-
-  const SDL_Rect to = letterbox();
-  SDL_Texture* picture = w.frame;
-  if (SDL_Texture* big = enlarged_for(to)) {
-    if (SDL_SetRenderTarget(w.renderer, big) == 0 &&
-        SDL_RenderCopy(w.renderer, w.frame, nullptr, nullptr) == 0)
-      picture = big;
-    SDL_SetRenderTarget(w.renderer, nullptr);
-  }
+  if (SDL_LockTexture(w.picture, nullptr, &pixels, &pitch) != 0) return;
+  scale_nearest(video, argb, static_cast<uint32_t*>(pixels), pitch, to.w, to.h);
+  SDL_UnlockTexture(w.picture);
   SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
   SDL_RenderClear(w.renderer);
-  SDL_RenderCopy(w.renderer, picture, nullptr, &to);
+  SDL_RenderCopy(w.renderer, w.picture, nullptr, &to);
   SDL_RenderPresent(w.renderer);
 }
 

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The game in a real window on a virtual X server: keys go through the X
+# server, the picture comes back as a screenshot.
+set -u
+build=$(cd "$1" && pwd)
+game=$build/vantrel
+work=$(mktemp -d)
+trap 'kill $game_pid $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+for tool in Xvfb xdotool import; do
+  command -v $tool >/dev/null || fail "$tool is not installed (the install script brings it)"
+done
+
+# A display of our own; Xvfb picks a free number and tells it on fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(cat "$work/display")
+
+(cd "$work" && exec "$game") 2>"$work/game.err" &
+game_pid=$!
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Vantrel$' 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled Vantrel appeared: $(cat "$work/game.err")"
+xdotool windowfocus --sync "$window" 2>/dev/null
+sleep 0.5
+
+# A key is seen when it is held across a frame, so hold each for a while.
+hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
+start=$(awk '{print $14 + $15}' /proc/$game_pid/stat)
+hold Up 2
+hold Left 1
+sleep 2
+used=$(( $(awk '{print $14 + $15}' /proc/$game_pid/stat) - start ))
+echo "cpu: $used of $(( 5 * $(getconf CLK_TCK) )) clock ticks in 5 s of play"
+
+import -window "$window" "$work/shot.png" || fail "could not take a screenshot"
+read -r width height < <(identify -format '%w %h\n' "$work/shot.png")
+[ "$width" = 960 ] && [ "$height" = 720 ] || fail "window is ${width}x${height}, not 960x720"
+# The sky, rows 10..94 of the 200, is colour 9: #5555FF in the default palette.
+for point in 40,80 480,200 900,300 480,320; do
+  x=${point%,*} y=${point#*,}
+  colour=$(convert "$work/shot.png" -format "%[hex:p{$x,$y}]" info:)
+  [ "${colour:0:6}" = 5555FF ] || fail "pixel ($x, $y) is #$colour, not the sky's #5555FF"
+done
+
+hold Escape 0.15
+for _ in $(seq 10); do kill -0 $game_pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $game_pid 2>/dev/null && fail "the game was still running 1 s after Esc"
+wait $game_pid
+status=$?
+[ $status = 0 ] || fail "the game exited with status $status: $(cat "$work/game.err")"
+
+# No display at all: one line on stderr, status 1.
+DISPLAY= "$game" >"$work/out" 2>"$work/err"
+status=$?
+[ $status = 1 ] || fail "without a display the game exited with $status, not 1"
+[ "$(wc -l <"$work/err")" = 1 ] && grep -q 'xvfb-run' "$work/err" ||
+  fail "without a display the message was: $(cat "$work/err")"
+
+echo "window test passed"
