@@ -58,7 +58,7 @@ unsigned choose_keys(const lookahead& look, const driver& d, const car_state& ca
   const unsigned own = drive(&mine, car);
   unsigned best = own;
   double best_score = try_keys(look, d, car, track_map, own, look.hold);
-  for (int hold : {look.hold, 3 * look.hold})
+  for (int hold : {look.hold, 3 * look.hold, 8 * look.hold})
     for (unsigned pedal : {0u, unsigned{kHoldUp}, unsigned{kHoldDown}})
       for (unsigned steer : {0u, unsigned{kHoldLeft}, unsigned{kHoldRight}}) {
         const unsigned keys = pedal | steer;

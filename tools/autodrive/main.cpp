@@ -135,8 +135,11 @@ int main(int argc, char** argv) {
                 "# One lap of track 1, from the start round to the finish line, driven by\n"
                 "# vantrel-autodrive %s\n"
                 "# The car leaves the line in frame %ld and is back on it in frame %ld with\n"
-                "# lap time %d; %ld frames against a wall; Esc in frame %ld.\n",
-                describe_driving(o).c_str(), left_line, arrived, lap_time, walls, frame);
+                "# lap time %d; %ld frames against a wall; Esc in frame %ld.\n"
+                "# Track: %s.\n",
+                describe_driving(o).c_str(), left_line, arrived, lap_time, walls, frame,
+                o.assets.empty() ? "track1.pcx of the current folder, else the built-in one"
+                                 : picture.c_str());
   const std::string text = head + format_key_script(events);
   std::FILE* f = o.out.empty() ? stdout : std::fopen(o.out.c_str(), "w");
   if (!f || std::fputs(text.c_str(), f) < 0 || (f != stdout && std::fclose(f) != 0)) {

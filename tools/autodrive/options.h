@@ -11,7 +11,7 @@ struct autodrive_options {
   // takes off it, and how far past the road the nose goes per radian of slide.
   double top_speed = 0.68, bend_slowing = 0.25, slip_gain = 1.0;
   // The trial of each choice of keys: frames held, and frames driven ahead.
-  long hold = 3, horizon = 40;
+  long hold = 3, horizon = 60;
   // The slide it lets itself have for free, radians, and the price beyond.
   double free_slip = 1.5, slip_price = 0.0;
   long max_frames = 4000;  // give up if the lap is not done by then
