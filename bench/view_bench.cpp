@@ -77,10 +77,9 @@ void ground(benchmark::State& state, bool literal) {
     benchmark::DoNotOptimize(frame[64000 - 1]);
     benchmark::ClobberMemory();
   }
-  // Per frame, whichever set of views.
-  state.counters["frame_us"] = benchmark::Counter(
-      static_cast<double>(views) * 1e-6,
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Time per frame drawn, whichever set of views.
+  state.counters["per_frame"] = benchmark::Counter(
+      views, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 void BM_GroundLiteral(benchmark::State& state) { ground(state, true); }
 void BM_GroundFast(benchmark::State& state) { ground(state, false); }
