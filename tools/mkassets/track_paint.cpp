@@ -28,6 +28,7 @@ struct painter {
   const circuit& track;
   double length;
   double finish_s;
+  double stripes;  // kerb stripes once round, an even number so none is odd at the close
   uint8_t* picture;
   std::vector<place> places;  // of each map texel, row-major
   std::vector<kind> kinds;
@@ -95,9 +96,7 @@ void paint_map(painter* p, const std::vector<road_sample>& samples) {
         p->kinds[i] = kind::road;
         *out = road_colour(*p, x, y, at);
       } else if (at.distance <= half + t.kerb) {
-        // Stripes of a whole number round the lap, so the closing one is not odd.
-        const double stripes = std::fmax(2, 2 * std::floor(p->length / t.stripe / 2 + 0.5));
-        const int stripe = static_cast<int>(at.nearest->s / p->length * stripes);
+        const int stripe = static_cast<int>(at.nearest->s / p->length * p->stripes);
         p->kinds[i] = kind::kerb;
         *out = (stripe & 1) ? kWallYellow : kWallBlue;
       } else if (at.distance <= half + t.kerb + t.bank) {
@@ -233,16 +232,17 @@ void paint_swatch(const painter& p, const legend_swatch& s) {
 
 void paint_track_picture(const circuit& track, const std::vector<road_sample>& samples,
                          double length, uint8_t* picture) {
+  const double finish_s = find_place(samples, track.finish_x, track.finish_y).nearest->s;
+  const double stripes = std::fmax(2, 2 * std::floor(length / track.stripe / 2 + 0.5));
   painter paint{track,
                 length,
-                0,
+                finish_s,
+                stripes,
                 picture,
                 std::vector<place>(kMapSize * kMapSize),
                 std::vector<kind>(kMapSize * kMapSize)};
   painter* p = &paint;
   std::memset(picture, track.colours.snow, kPictureBytes);
-  const place start = find_place(samples, track.finish_x, track.finish_y);
-  p->finish_s = start.nearest->s;
   paint_map(p, samples);
   paint_trees(p);
   paint_border(p);
