@@ -5,18 +5,62 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace {
+
+// A whole number from low to high, digits only; else false.
+bool parse_count(const char* text, long low, long high, long* value) {
+  if (*text < '0' || *text > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text, &end, 10);
+  if (*end || errno || n < low || n > high) return false;
+  *value = n;
+  return true;
+}
+
+// FRAME:FILE, the frame a whole number from 0.
+bool parse_png(const std::string& text, png_request* png) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon + 1 == text.size()) return false;
+  const std::string frame = text.substr(0, colon);
+  png->path = text.substr(colon + 1);
+  return parse_count(frame.c_str(), 0, 100000000, &png->frame);
+}
+
+}  // namespace
+
 bool parse_replay_options(int argc, char** argv, replay_options* o, std::string* error) {
-  enum { kAssets = 1, kKeys, kFrames, kTrace, kDump, kHelp };
+  enum {
+    kAssets = 1,
+    kKeys,
+    kFrames,
+    kTrace,
+    kDump,
+    kSums,
+    kPng,
+    kGif,
+    kScale,
+    kAspect,
+    kWindow,
+    kRecord,
+    kHelp
+  };
   static const option kLong[] = {
       {"assets", required_argument, nullptr, kAssets}, {"keys", required_argument, nullptr, kKeys},
       {"frames", required_argument, nullptr, kFrames}, {"trace", required_argument, nullptr, kTrace},
-      {"dump", required_argument, nullptr, kDump},     {"help", no_argument, nullptr, kHelp},
-      {nullptr, 0, nullptr, 0}};
+      {"dump", required_argument, nullptr, kDump},     {"sums", required_argument, nullptr, kSums},
+      {"png", required_argument, nullptr, kPng},       {"gif", required_argument, nullptr, kGif},
+      {"scale", required_argument, nullptr, kScale},   {"aspect", no_argument, nullptr, kAspect},
+      {"window", no_argument, nullptr, kWindow},       {"record", required_argument, nullptr, kRecord},
+      {"help", no_argument, nullptr, kHelp},           {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 1;
+  bool frames_given = false;
   for (;;) {
     const int previous = optind;
-    const int c = getopt_long(argc, argv, ":", kLong, nullptr);
+    // "+": stop at the first word that is not an option instead of moving it to
+    // the end, so that a bad option is named as the word the user typed.
+    const int c = getopt_long(argc, argv, "+:", kLong, nullptr);
     if (c == -1) break;
     const std::string word = previous < argc ? argv[previous] : "";
     switch (c) {
@@ -24,15 +68,35 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
       case kKeys: o->keys = optarg; break;
       case kTrace: o->trace = optarg; break;
       case kDump: o->dump = optarg; break;
-      case kFrames: {
-        char* end = nullptr;
-        errno = 0;
-        const long n = std::strtol(optarg, &end, 10);
-        if (*optarg < '0' || *optarg > '9' || *end || errno || n < 1 || n > 100000000) {
+      case kSums: o->sums = optarg; break;
+      case kGif: o->gif = optarg; break;
+      case kAspect: o->aspect = true; break;
+      case kWindow: o->window = true; break;
+      case kRecord: o->record = optarg; break;
+      case kFrames:
+        if (!parse_count(optarg, 1, 100000000, &o->frames)) {
           *error = "--frames: '" + std::string(optarg) + "' is not a frame count from 1 to 100000000";
           return false;
         }
-        o->frames = n;
+        frames_given = true;
+        break;
+      case kScale: {
+        long n = 0;
+        if (!parse_count(optarg, 1, 8, &n)) {
+          *error = "--scale: '" + std::string(optarg) + "' is not a whole number from 1 to 8";
+          return false;
+        }
+        o->scale = static_cast<int>(n);
+        break;
+      }
+      case kPng: {
+        png_request png;
+        if (!parse_png(optarg, &png)) {
+          *error = "--png: '" + std::string(optarg) +
+                   "' is not FRAME:FILE with a frame number from 0 to 100000000";
+          return false;
+        }
+        o->pngs.push_back(png);
         break;
       }
       case kHelp: *error = ""; return false;
@@ -43,6 +107,14 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
   if (optind < argc) {
     *error = std::string(argv[optind]) + ": unexpected argument";
     return false;
+  }
+  if (!o->record.empty()) {
+    if (!o->keys.empty()) {
+      *error = "--record takes the keys from the player; it cannot replay --keys as well";
+      return false;
+    }
+    // A drive lasts as long as the player likes.
+    if (!frames_given) o->frames = 0;
   }
   return true;
 }
