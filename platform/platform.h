@@ -55,6 +55,15 @@ void plat_set_vector(uint8_t number, plat_isr handler);
 // by runners (key scripts), never by the game.
 void plat_key_byte(uint8_t byte);
 
+// A runner's watch on the keyboard: every byte that plat_key_byte is about to
+// hand to vector 9, from a backend or a runner alike, goes to the filter first.
+// The filter sees the bytes in the order the game will, so a recorder can write
+// them down; returning false keeps a byte from the machine, as if it was never
+// typed (a replay in a window keeps the player's keys out of the run). One
+// filter at a time; nullptr removes it.
+using plat_key_filter = bool (*)(void* context, uint8_t byte);
+void plat_set_key_filter(plat_key_filter filter, void* context);
+
 // Console text onto the visible screen while mode 13h is on: 40 x 25 cells of
 // 8 x 8 pixels, light glyphs on a dark cell, drawn into video memory. Column and
 // row count from 1. Called by the lap timer after the frame is presented.

@@ -19,6 +19,8 @@ dac_state dac;
 uint8_t keyboard_latch;      // the last scan-code byte, read on port 60h
 uint8_t system_control;      // port 61h, kept as written
 bool irq1_in_service;        // set when IRQ 1 is raised, cleared by EOI on 20h
+plat_key_filter key_filter;  // a runner's watch on the bytes, or nullptr
+void* key_filter_context;
 
 }  // namespace
 
@@ -68,9 +70,15 @@ void plat_outportb(uint16_t port, uint8_t value) {
 void plat_key_byte(uint8_t byte) {
   // A handler that never acknowledged the last byte gets no more, as on the PC.
   if (irq1_in_service) return;
+  if (key_filter && !key_filter(key_filter_context, byte)) return;
   keyboard_latch = byte;
   irq1_in_service = true;
   plat_get_vector(9)();
+}
+
+void plat_set_key_filter(plat_key_filter filter, void* context) {
+  key_filter = filter;
+  key_filter_context = context;
 }
 
 void machine_bios_keyboard_isr() {

@@ -82,7 +82,8 @@ bool parse_key_script(const char* text, size_t size, std::vector<key_event>* eve
     std::string_view line = all.substr(at, end - at);
     at = end + 1;
     ++line_number;
-    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos)
+      line = line.substr(0, hash);
 
     std::vector<std::string_view> words;
     size_t i = 0;

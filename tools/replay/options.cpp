@@ -45,14 +45,20 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
     kRecord,
     kHelp
   };
-  static const option kLong[] = {
-      {"assets", required_argument, nullptr, kAssets}, {"keys", required_argument, nullptr, kKeys},
-      {"frames", required_argument, nullptr, kFrames}, {"trace", required_argument, nullptr, kTrace},
-      {"dump", required_argument, nullptr, kDump},     {"sums", required_argument, nullptr, kSums},
-      {"png", required_argument, nullptr, kPng},       {"gif", required_argument, nullptr, kGif},
-      {"scale", required_argument, nullptr, kScale},   {"aspect", no_argument, nullptr, kAspect},
-      {"window", no_argument, nullptr, kWindow},       {"record", required_argument, nullptr, kRecord},
-      {"help", no_argument, nullptr, kHelp},           {nullptr, 0, nullptr, 0}};
+  static const option kLong[] = {{"assets", required_argument, nullptr, kAssets},
+                                 {"keys", required_argument, nullptr, kKeys},
+                                 {"frames", required_argument, nullptr, kFrames},
+                                 {"trace", required_argument, nullptr, kTrace},
+                                 {"dump", required_argument, nullptr, kDump},
+                                 {"sums", required_argument, nullptr, kSums},
+                                 {"png", required_argument, nullptr, kPng},
+                                 {"gif", required_argument, nullptr, kGif},
+                                 {"scale", required_argument, nullptr, kScale},
+                                 {"aspect", no_argument, nullptr, kAspect},
+                                 {"window", no_argument, nullptr, kWindow},
+                                 {"record", required_argument, nullptr, kRecord},
+                                 {"help", no_argument, nullptr, kHelp},
+                                 {nullptr, 0, nullptr, 0}};
   opterr = 0;
   optind = 1;
   bool frames_given = false;
@@ -64,18 +70,37 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
     if (c == -1) break;
     const std::string word = previous < argc ? argv[previous] : "";
     switch (c) {
-      case kAssets: o->assets = optarg; break;
-      case kKeys: o->keys = optarg; break;
-      case kTrace: o->trace = optarg; break;
-      case kDump: o->dump = optarg; break;
-      case kSums: o->sums = optarg; break;
-      case kGif: o->gif = optarg; break;
-      case kAspect: o->aspect = true; break;
-      case kWindow: o->window = true; break;
-      case kRecord: o->record = optarg; break;
+      case kAssets:
+        o->assets = optarg;
+        break;
+      case kKeys:
+        o->keys = optarg;
+        break;
+      case kTrace:
+        o->trace = optarg;
+        break;
+      case kDump:
+        o->dump = optarg;
+        break;
+      case kSums:
+        o->sums = optarg;
+        break;
+      case kGif:
+        o->gif = optarg;
+        break;
+      case kAspect:
+        o->aspect = true;
+        break;
+      case kWindow:
+        o->window = true;
+        break;
+      case kRecord:
+        o->record = optarg;
+        break;
       case kFrames:
         if (!parse_count(optarg, 1, 100000000, &o->frames)) {
-          *error = "--frames: '" + std::string(optarg) + "' is not a frame count from 1 to 100000000";
+          *error =
+              "--frames: '" + std::string(optarg) + "' is not a frame count from 1 to 100000000";
           return false;
         }
         frames_given = true;
@@ -99,9 +124,15 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
         o->pngs.push_back(png);
         break;
       }
-      case kHelp: *error = ""; return false;
-      case ':': *error = word + ": needs a value"; return false;
-      default: *error = word + ": unknown option"; return false;
+      case kHelp:
+        *error = "";
+        return false;
+      case ':':
+        *error = word + ": needs a value";
+        return false;
+      default:
+        *error = word + ": unknown option";
+        return false;
     }
   }
   if (optind < argc) {

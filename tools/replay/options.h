@@ -2,17 +2,52 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-struct replay_options {
-  std::string assets;     // folder of cars.pcx and track1.pcx; empty: the current one
-  std::string keys;       // key script; empty: no keys
-  long frames = 1000;     // stop after this many frames even without Esc
-  std::string trace;      // CSV of the car and the lap timer, one row a frame
-  std::string dump;       // folder for frame-%06d.raw, the off-screen frame of each frame
+struct png_request {
+  long frame;  // the picture is the screen at the end of this frame
+  std::string path;
 };
 
-// Parses argv. On a bad option returns false with *error naming it.
+struct replay_options {
+  std::string assets;  // folder of cars.pcx and track1.pcx; empty: the current one
+  std::string keys;    // key script; empty: no keys
+  long frames = 1000;  // stop after this many frames even without Esc; 0: never
+  std::string trace;   // CSV of the car and the lap timer, one row a frame
+  std::string dump;    // folder for frame-%06d.raw, the off-screen frame of each frame
+  std::string sums;    // checksums of every frame's pictures and of the whole trace
+  std::vector<png_request> pngs;
+  std::string gif;      // the whole run as an animation
+  int scale = 1;        // pictures enlarged this many times in both directions
+  bool aspect = false;  // pictures stretched to 4:3, as the window shows the screen
+  bool window = false;  // play in a window at the game's pace
+  std::string record;   // write the player's keys, played live in a window, as a key script
+};
+
+// Parses argv. On a bad option returns false with *error naming it; on --help
+// returns false with *error empty.
 bool parse_replay_options(int argc, char** argv, replay_options* options, std::string* error);
 
 inline constexpr const char* kReplayUsage =
-    "usage: vantrel-replay [--assets DIR] [--keys SCRIPT] [--frames N] [--trace FILE] [--dump DIR]";
+    "usage: vantrel-replay [--assets DIR] [--keys SCRIPT] [--frames N] [--trace FILE] [--dump "
+    "DIR]\n"
+    "                      [--sums FILE] [--png FRAME:FILE]... [--gif FILE] [--scale N] "
+    "[--aspect]\n"
+    "                      [--window] [--record SCRIPT]";
+
+inline constexpr const char* kReplayHelp =
+    "Runs the game from a key script, headless and as fast as it goes, or in a window.\n"
+    "  --assets DIR       read cars.pcx and track1.pcx from DIR (else the current folder,\n"
+    "                     else the built-in pictures)\n"
+    "  --keys SCRIPT      the keys of the run, a key script (none: no keys)\n"
+    "  --frames N         stop after N frames even without Esc (default 1000; when\n"
+    "                     recording, no limit)\n"
+    "  --trace FILE       the car and the lap timer after every frame, as CSV\n"
+    "  --dump DIR         the off-screen frame of every frame, DIR/frame-NNNNNN.raw\n"
+    "  --sums FILE        checksums of every frame's pictures and of the trace\n"
+    "  --png FRAME:FILE   a picture of the screen at the end of FRAME (may be repeated)\n"
+    "  --gif FILE         the whole run as a looping animation at the game's pace\n"
+    "  --scale N          enlarge pictures N times (1 to 8, default 1)\n"
+    "  --aspect           show pictures at 4:3, as the window does\n"
+    "  --window           play the run in a window at the game's pace\n"
+    "  --record SCRIPT    play live in a window and write the player's keys to SCRIPT";

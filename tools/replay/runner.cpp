@@ -3,35 +3,83 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
 #include "game/game.h"
 #include "gfx/screen.h"
 #include "platform/platform.h"
+#include "tools/replay/checksum.h"
+#include "tools/replay/gif_file.h"
+#include "tools/replay/picture.h"
+#include "tools/replay/png_file.h"
+#include "tools/replay/progress.h"
 
 namespace {
+
+constexpr uint8_t kEscMake = 0x01;
+constexpr const char* kTraceHeader =
+    "frame,x,y,vx,vy,heading,throttle,turn_rate,ground_colour,on_finish_line,lap_time,total_time,"
+    "frame_count\n";
 
 struct replay_run {
   const replay_options* options = nullptr;
   const std::vector<key_event>* events = nullptr;
   size_t next_event = 0;
+  bool delivering = false;  // the runner is handing over a scripted byte
+  // The frame whose car step will see a byte the machine delivers now: bytes
+  // that come while frame f waits for the tick are read by frame f + 1.
+  long seen_by = 0;
+  bool ended = false;  // the last frame has run; later bytes reach no frame
+  long frames_run = 0;
+  std::vector<key_event> recorded;
   std::FILE* trace = nullptr;
+  std::FILE* sums = nullptr;
+  uint64_t trace_sum = kFnvStart;
   std::string dump_path;
+  picture_size size{};
+  std::vector<uint8_t> picture;  // the screen at the pictures' size
+  uint8_t gif_palette[256][3] = {};
+  gif_animation gif;
+  bool gif_open = false;
+  std::vector<bool> png_done;
+  progress_line progress;
 };
+
+[[noreturn]] void fail(const std::string& message) { plat_fatal("%s", message.c_str()); }
+
+// Every byte on its way to the game. Recording, all of them are written
+// down; replaying, the player's keys stay out of the run, but Esc (and the
+// Esc that closing the window sends) still ends it.
+bool on_key_byte(void* context, uint8_t byte) {
+  replay_run& run = *static_cast<replay_run*>(context);
+  if (run.delivering) return true;
+  if (run.options->record.empty()) return byte == kEscMake;
+  if (!run.ended) run.recorded.push_back({run.seen_by, byte});
+  return true;
+}
 
 void deliver_keys(void* context, long frame) {
   replay_run& run = *static_cast<replay_run*>(context);
+  // From here on the game's own handler holds vector 9.
+  if (frame == 0) plat_set_key_filter(on_key_byte, &run);
   const std::vector<key_event>& events = *run.events;
+  run.delivering = true;
   while (run.next_event < events.size() && events[run.next_event].frame <= frame)
     plat_key_byte(events[run.next_event++].byte);
+  run.delivering = false;
 }
 
-void write_trace_row(std::FILE* f, long frame, const game_state& g) {
+void write_trace_row(replay_run& run, long frame, const game_state& g) {
   const car_state& p = g.player;
-  std::fprintf(f, "%ld,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%d,%d,%d,%d,%d\n", frame, p.x, p.y,
-               p.vx, p.vy, p.heading, p.throttle, p.turn_rate, g.ground_colour,
-               g.timer.on_finish_line, g.timer.lap_time, g.timer.total_time, g.timer.frame_count);
+  char row[512];
+  const int n = std::snprintf(
+      row, sizeof row, "%ld,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%d,%d,%d,%d,%d\n", frame, p.x,
+      p.y, p.vx, p.vy, p.heading, p.throttle, p.turn_rate, g.ground_colour, g.timer.on_finish_line,
+      g.timer.lap_time, g.timer.total_time, g.timer.frame_count);
+  run.trace_sum = fnv1a64(row, static_cast<size_t>(n), run.trace_sum);
+  if (run.trace) std::fwrite(row, 1, static_cast<size_t>(n), run.trace);
 }
 
 void write_dump(const std::string& folder, long frame) {
@@ -41,14 +89,118 @@ void write_dump(const std::string& folder, long frame) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   // What Double2Video took: the off-screen frame, without the status line.
   if (!f || std::fwrite(double_buffer, 1, kFrameBytes, f) != kFrameBytes || std::fclose(f) != 0)
-    plat_fatal("%s: cannot write the frame dump: %s", path.c_str(), std::strerror(errno));
+    fail(path + ": cannot write the frame dump: " + std::strerror(errno));
+}
+
+void write_pictures(replay_run& run, long frame) {
+  const replay_options& o = *run.options;
+  bool wanted = run.gif_open;
+  for (const png_request& png : o.pngs) wanted |= png.frame == frame;
+  if (!wanted) return;
+  // What the screen shows: the presented frame with the status line over it.
+  scale_screen(plat_video_memory(), run.size, run.picture.data());
+  uint8_t dac[256][3], palette[256][3];
+  plat_dac_palette(dac);
+  palette_to_8bit(dac, palette);
+  std::string error;
+  for (size_t i = 0; i < o.pngs.size(); ++i)
+    if (o.pngs[i].frame == frame) {
+      if (!write_png(o.pngs[i].path, run.picture.data(), run.size, palette, &error)) fail(error);
+      run.png_done[i] = true;
+    }
+  if (run.gif_open) {
+    if (std::memcmp(palette, run.gif_palette, sizeof palette) != 0)
+      fail(o.gif + ": the palette changed in frame " + std::to_string(frame) +
+           ", and the animation keeps the one it started with");
+    if (!gif_add_frame(&run.gif, run.picture.data(), tick_delay_cs(frame), &error)) fail(error);
+  }
 }
 
 bool after_frame(void* context, long frame, const game_state& g) {
   replay_run& run = *static_cast<replay_run*>(context);
-  if (run.trace) write_trace_row(run.trace, frame, g);
+  const replay_options& o = *run.options;
+  write_trace_row(run, frame, g);
+  if (run.sums)
+    std::fprintf(run.sums, "%ld %016" PRIx64 " %016" PRIx64 "\n", frame,
+                 fnv1a64(double_buffer, kFrameBytes), fnv1a64(plat_video_memory(), kVideoBytes));
   if (!run.dump_path.empty()) write_dump(run.dump_path, frame);
-  return frame + 1 >= run.options->frames;
+  write_pictures(run, frame);
+  run.frames_run = frame + 1;
+  run.seen_by = frame + 1;
+  progress_update(&run.progress, run.frames_run);
+  const bool stop = o.frames > 0 && frame + 1 >= o.frames;
+  run.ended = stop || g.quit_requested;
+  return stop;
+}
+
+std::FILE* open_output(const std::string& path, const char* what) {
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f)
+    std::fprintf(stderr, "vantrel-replay: %s: cannot write the %s: %s\n", path.c_str(), what,
+                 std::strerror(errno));
+  return f;
+}
+
+// Closes an output; false after a message if anything written was lost.
+bool close_output(std::FILE* f, const std::string& path, const char* what) {
+  if (!f) return true;
+  const bool lost = std::ferror(f) != 0;
+  if ((std::fclose(f) != 0) | lost) {
+    std::fprintf(stderr, "vantrel-replay: %s: cannot write the %s\n", path.c_str(), what);
+    return false;
+  }
+  return true;
+}
+
+bool open_outputs(replay_run& run) {
+  const replay_options& o = *run.options;
+  if (!o.trace.empty()) {
+    if (!(run.trace = open_output(o.trace, "trace"))) return false;
+  }
+  if (!o.sums.empty()) {
+    if (!(run.sums = open_output(o.sums, "checksums"))) return false;
+    std::fputs(
+        "# frame, then FNV-1a 64 checksums of its off-screen frame (as --dump writes it)\n"
+        "# and of the screen (the frame with the status line); last, of the whole trace\n",
+        run.sums);
+  }
+  if (!o.dump.empty()) {
+    run.dump_path = o.dump;
+    struct stat st;
+    if (stat(run.dump_path.c_str(), &st) != 0 && mkdir(run.dump_path.c_str(), 0777) != 0) {
+      std::fprintf(stderr, "vantrel-replay: %s: cannot make the dump folder: %s\n",
+                   run.dump_path.c_str(), std::strerror(errno));
+      return false;
+    }
+  }
+  run.size = picture_size_for(o.scale, o.aspect);
+  run.picture.resize(static_cast<size_t>(run.size.width) * run.size.height);
+  run.png_done.assign(o.pngs.size(), false);
+  if (!o.gif.empty()) {
+    // The game never sets a palette: the mode switch's default is what shows.
+    uint8_t dac[256][3];
+    std::memcpy(dac, plat_default_palette(), sizeof dac);
+    palette_to_8bit(dac, run.gif_palette);
+    std::string error;
+    run.gif_open = gif_open(&run.gif, o.gif, run.size, run.gif_palette, &error);
+    if (!run.gif_open) {
+      gif_close(&run.gif, &error);
+      std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// The recorded drive as a key script, with a note on how to play it again.
+bool write_recording(const replay_run& run, std::FILE* f) {
+  const std::string& path = run.options->record;
+  std::fprintf(f,
+               "# A drive recorded by vantrel-replay --record: %ld frames, each key at the frame\n"
+               "# whose car step saw it. Play it again: vantrel-replay --keys %s --frames %ld\n",
+               run.frames_run, path.c_str(), run.frames_run);
+  std::fputs(format_key_script(run.recorded).c_str(), f);
+  return close_output(f, path, "recording");
 }
 
 }  // namespace
@@ -83,34 +235,35 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   replay_run run;
   run.options = &options;
   run.events = &events;
-  if (!options.trace.empty()) {
-    run.trace = std::fopen(options.trace.c_str(), "w");
-    if (!run.trace) {
-      std::fprintf(stderr, "vantrel-replay: %s: cannot write the trace: %s\n", options.trace.c_str(),
-                   std::strerror(errno));
-      return 1;
-    }
-    std::fputs("frame,x,y,vx,vy,heading,throttle,turn_rate,ground_colour,on_finish_line,lap_time,"
-               "total_time,frame_count\n",
-               run.trace);
-  }
-  if (!options.dump.empty()) {
-    run.dump_path = options.dump;
-    struct stat st;
-    if (stat(run.dump_path.c_str(), &st) != 0 && mkdir(run.dump_path.c_str(), 0777) != 0) {
-      std::fprintf(stderr, "vantrel-replay: %s: cannot make the dump folder: %s\n",
-                   run.dump_path.c_str(), std::strerror(errno));
-      return 1;
-    }
-  }
+  std::FILE* record = nullptr;
+  // The recording's file is made before the drive, so a bad name costs no drive.
+  if (!options.record.empty() && !(record = open_output(options.record, "recording"))) return 1;
+  if (!open_outputs(run)) return 1;
+  if (run.trace) std::fputs(kTraceHeader, run.trace);
+  run.trace_sum = fnv1a64(kTraceHeader, std::strlen(kTraceHeader));
 
+  progress_start(&run.progress);
   frame_hooks hooks{&run, options.assets.empty() ? nullptr : options.assets.c_str(), deliver_keys,
                     after_frame};
   run_game(&hooks);
+  plat_set_key_filter(nullptr, nullptr);
+  progress_finish(&run.progress, run.frames_run);
 
-  if (run.trace && (std::ferror(run.trace) | std::fclose(run.trace))) {
-    std::fprintf(stderr, "vantrel-replay: %s: cannot write the trace\n", options.trace.c_str());
-    return 1;
+  bool ok = true;
+  for (size_t i = 0; i < options.pngs.size(); ++i)
+    if (!run.png_done[i]) {
+      std::fprintf(stderr, "vantrel-replay: --png %ld:%s: the run ended after frame %ld\n",
+                   options.pngs[i].frame, options.pngs[i].path.c_str(), run.frames_run - 1);
+      ok = false;
+    }
+  std::string error;
+  if (run.gif_open && !gif_close(&run.gif, &error)) {
+    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    ok = false;
   }
-  return 0;
+  if (run.sums) std::fprintf(run.sums, "trace %016" PRIx64 "\n", run.trace_sum);
+  ok &= close_output(run.sums, options.sums, "checksums");
+  ok &= close_output(run.trace, options.trace, "trace");
+  if (record) ok &= write_recording(run, record);
+  return ok ? 0 : 1;
 }

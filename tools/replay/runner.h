@@ -1,5 +1,6 @@
 // The runner: the game's own frame loop on whatever machine it is linked
-// with, its keys from a script, its frames and car written out.
+// with, its keys from a script or from the player, its frames, pictures and
+// car written out.
 #pragma once
 
 #include <string>
@@ -12,6 +13,9 @@
 // returns false with *error naming the file and line.
 bool load_key_script(const std::string& path, std::vector<key_event>* events, std::string* error);
 
-// Runs the game with the options' keys, trace and dumps. Returns the exit
-// status: 0, or 1 after a one-line message when an output cannot be written.
+// Runs the game with the options' keys and outputs. With options.record the
+// player's keys are written down instead, each at the frame that saw it;
+// otherwise only the script's keys reach the game, and of the player's only
+// Esc, which ends the run. Returns the exit status: 0, or 1 after a one-line
+// message when an output cannot be written or a picture's frame never came.
 int run_replay(const replay_options& options, const std::vector<key_event>& events);

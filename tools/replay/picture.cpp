@@ -1,0 +1,32 @@
+#include "tools/replay/picture.h"
+
+#include <cstring>
+
+picture_size picture_size_for(int scale, bool aspect) {
+  return {320 * scale, (aspect ? 240 : 200) * scale};
+}
+
+void scale_screen(const uint8_t* screen, picture_size size, uint8_t* out) {
+  // At a whole factor each screen pixel becomes a block; at 4:3 every fifth
+  // screen row shows one picture row taller than the others.
+  int column_of[320 * 8];
+  for (int x = 0; x < size.width; ++x) column_of[x] = (2 * x + 1) * 320 / (2 * size.width);
+  int previous_row = -1;
+  const uint8_t* previous = nullptr;
+  for (int y = 0; y < size.height; ++y) {
+    uint8_t* row = out + y * size.width;
+    const int source_row = (2 * y + 1) * 200 / (2 * size.height);
+    if (source_row == previous_row) {
+      std::memcpy(row, previous, size.width);
+    } else {
+      const uint8_t* from = screen + source_row * 320;
+      for (int x = 0; x < size.width; ++x) row[x] = from[column_of[x]];
+    }
+    previous_row = source_row, previous = row;
+  }
+}
+
+void palette_to_8bit(const uint8_t dac[256][3], uint8_t out[256][3]) {
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) out[i][c] = static_cast<uint8_t>(dac[i][c] << 2 | dac[i][c] >> 4);
+}

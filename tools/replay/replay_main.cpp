@@ -1,0 +1,57 @@
+#include "tools/replay/replay_main.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/replay/runner.h"
+
+namespace {
+
+constexpr const char* kWindowTwin = "vantrel-replay-window";
+
+// Runs the window twin found next to this program, with the same arguments;
+// returns only if it cannot be run.
+int run_window_twin(char** argv) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    std::fprintf(stderr, "vantrel-replay: cannot find where this program lies: %s\n",
+                 std::strerror(errno));
+    return 1;
+  }
+  std::string path(self, static_cast<size_t>(n));
+  path = path.substr(0, path.rfind('/') + 1) + kWindowTwin;
+  execv(path.c_str(), argv);
+  std::fprintf(stderr,
+               "vantrel-replay: a window needs %s beside this program (built with SDL2): %s: %s\n",
+               kWindowTwin, path.c_str(), std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
+
+int replay_main(int argc, char** argv, bool has_window) {
+  replay_options options;
+  std::string error;
+  if (!parse_replay_options(argc, argv, &options, &error)) {
+    if (error.empty()) {
+      std::printf("%s\n\n%s\n", kReplayUsage, kReplayHelp);
+      return 0;
+    }
+    std::fprintf(stderr, "vantrel-replay: %s\n%s\n", error.c_str(), kReplayUsage);
+    return 2;
+  }
+  const bool wants_window = options.window || !options.record.empty();
+  if (wants_window && !has_window) return run_window_twin(argv);
+  std::vector<key_event> events;
+  if (!load_key_script(options.keys, &events, &error)) {
+    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    return 2;
+  }
+  return run_replay(options, events);
+}
