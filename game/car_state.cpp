@@ -1,6 +1,6 @@
-#include <cmath>
-
 #include "game/car_state.h"
+
+#include <cmath>
 
 void init_car_states(car_state* player, car_state* camera) {
   *player = car_state{};

@@ -10,13 +10,13 @@
 namespace {
 constexpr double kThrottleDecay = 0.005;  // per frame, and the dead band around 0
 constexpr double kTurnDeadBand = 0.0005;
-constexpr double kTurnDecay = 0.978;      // the steering straightens by 2.2 % a frame
-constexpr double kThrottleStep = 0.01;    // Up and Down; also the steering gain on throttle
-constexpr double kSteerGain = 0.004;      // steering gain on the forward speed
+constexpr double kTurnDecay = 0.978;    // the steering straightens by 2.2 % a frame
+constexpr double kThrottleStep = 0.01;  // Up and Down; also the steering gain on throttle
+constexpr double kSteerGain = 0.004;    // steering gain on the forward speed
 constexpr double kTurnLimit = 2.0;
 constexpr double kHeadingPeriod = 6.283;  // not 2 pi: each wrap turns the car by 0.000185 more
 constexpr double kThrottleMax = 0.05, kThrottleMin = -0.025;
-constexpr double kSpeedCap = 0.65;        // texels per frame
+constexpr double kSpeedCap = 0.65;  // texels per frame
 constexpr double kDrag = 0.015;
 constexpr double kCameraBehind = 9.0;
 constexpr int kWallBlue = 1, kWallYellow = 14;
@@ -50,8 +50,10 @@ int16_t car_step(car_state* p, car_state* camera, const volatile uint8_t* keys,
   if (keys[kKeyEsc]) *quit_requested = 1;
   if (keys[kKeyUp]) p->throttle = p->throttle + kThrottleStep;
   if (keys[kKeyDown]) p->throttle = p->throttle - kThrottleStep;
-  if (keys[kKeyLeft]) p->turn_rate = p->turn_rate + (kSteerGain * forward_speed + kThrottleStep * p->throttle);
-  if (keys[kKeyRight]) p->turn_rate = p->turn_rate - (kSteerGain * forward_speed + kThrottleStep * p->throttle);
+  if (keys[kKeyLeft])
+    p->turn_rate = p->turn_rate + (kSteerGain * forward_speed + kThrottleStep * p->throttle);
+  if (keys[kKeyRight])
+    p->turn_rate = p->turn_rate - (kSteerGain * forward_speed + kThrottleStep * p->throttle);
 
   if (p->turn_rate > kTurnLimit)
     p->turn_rate = kTurnLimit;

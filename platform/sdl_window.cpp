@@ -22,9 +22,9 @@ constexpr uint64_t kTimerHz = 1193182, kPulsesPerTick = 65536;
 struct window_state {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* picture = nullptr;   // the 4:3 picture at the window's real pixel size
+  SDL_Texture* picture = nullptr;  // the 4:3 picture at the window's real pixel size
   int picture_w = 0, picture_h = 0;
-  uint8_t shown[kVideoBytes];       // video memory as last presented
+  uint8_t shown[kVideoBytes];  // video memory as last presented
   uint8_t shown_palette[256][3];
   bool must_present = true;
   bool fullscreen = false;
@@ -110,8 +110,9 @@ void open_display() {
   const bool has_display = (std::getenv("DISPLAY") && *std::getenv("DISPLAY")) ||
                            (std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY"));
   if (!has_display && !(chosen && *chosen))
-    plat_fatal("no display to open a window on (DISPLAY is not set); run it on a desktop, or "
-               "headless under xvfb-run");
+    plat_fatal(
+        "no display to open a window on (DISPLAY is not set); run it on a desktop, or "
+        "headless under xvfb-run");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     plat_fatal("cannot open a window: %s; run it on a desktop, or headless under xvfb-run",
@@ -120,19 +121,21 @@ void open_display() {
   if (!chosen_renderer() && renders_in_software_gl()) {
     // OpenGL without a graphics card (a virtual X server, a remote desktop)
     // costs ten times the CPU of SDL's own software path: take that instead.
+    // Cheapest of all is to scale straight into the window's own pixels.
     SDL_DestroyRenderer(w.renderer);
     SDL_DestroyWindow(w.window);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    w.renderer = nullptr;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    create_window_and_renderer();
+    w.window = SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w.window) plat_fatal("cannot open a window: %s", SDL_GetError());
+    SDL_SetWindowMinimumSize(w.window, 320, 240);
   }
   w.must_present = true;
 }
 
 // Where the 4:3 picture goes in the window's drawable, in real pixels.
-SDL_Rect letterbox() {
-  int width = 0, height = 0;
-  SDL_GetRendererOutputSize(w.renderer, &width, &height);
+SDL_Rect letterbox(int width, int height) {
   SDL_Rect r{0, 0, width, height};
   if (width * 3 > height * 4)
     r.w = height * 4 / 3;
@@ -166,6 +169,32 @@ void scale_nearest(const uint8_t* video, const uint32_t argb[256], uint32_t* out
   }
 }
 
+// Without a renderer: the picture goes straight into the window's pixels.
+void present_to_window_surface(const uint8_t* video, const uint32_t argb[256]) {
+  SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+  if (!surface || surface->format->BytesPerPixel != 4) return;
+  uint32_t colour[256];
+  for (int i = 0; i < 256; ++i)
+    colour[i] =
+        SDL_MapRGB(surface->format, argb[i] >> 16 & 0xFF, argb[i] >> 8 & 0xFF, argb[i] & 0xFF);
+  const SDL_Rect to = letterbox(surface->w, surface->h);
+  if (to.w < 1 || to.h < 1) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const bool new_size = to.w != w.picture_w || to.h != w.picture_h;
+  if (new_size) {
+    // The bars around the picture are black.
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    w.picture_w = to.w, w.picture_h = to.h;
+  }
+  uint8_t* origin = static_cast<uint8_t*>(surface->pixels) + to.y * surface->pitch + to.x * 4;
+  scale_nearest(video, colour, reinterpret_cast<uint32_t*>(origin), surface->pitch, to.w, to.h);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (new_size)
+    SDL_UpdateWindowSurface(w.window);
+  else
+    SDL_UpdateWindowSurfaceRects(w.window, &to, 1);
+}
+
 void present() {
   uint8_t palette[256][3];
   plat_dac_palette(palette);
@@ -185,12 +214,18 @@ void present() {
     const uint32_t b = palette[i][2] << 2 | palette[i][2] >> 4;
     argb[i] = 0xFF000000u | r << 16 | g << 8 | b;
   }
-  const SDL_Rect to = letterbox();
+  if (!w.renderer) {
+    present_to_window_surface(video, argb);
+    return;
+  }
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(w.renderer, &width, &height);
+  const SDL_Rect to = letterbox(width, height);
   if (to.w < 1 || to.h < 1) return;
   if (to.w != w.picture_w || to.h != w.picture_h) {
     if (w.picture) SDL_DestroyTexture(w.picture);
-    w.picture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                  SDL_TEXTUREACCESS_STREAMING, to.w, to.h);
+    w.picture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  to.w, to.h);
     if (!w.picture) plat_fatal("cannot make the screen texture: %s", SDL_GetError());
     w.picture_w = to.w, w.picture_h = to.h;
   }
@@ -222,9 +257,9 @@ void on_key(const SDL_KeyboardEvent& key) {
   const SDL_Scancode sc = key.keysym.scancode;
   const bool down = key.state == SDL_PRESSED;
   if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
-  const bool toggle = sc == SDL_SCANCODE_F11 ||
-                      ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) &&
-                       (key.keysym.mod & KMOD_ALT));
+  const bool toggle =
+      sc == SDL_SCANCODE_F11 ||
+      ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
   if (down && toggle && !key.repeat) {
     w.fullscreen = !w.fullscreen;
     SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -243,16 +278,21 @@ void on_key(const SDL_KeyboardEvent& key) {
 
 void handle(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT: w.close_requested = true; break;
+    case SDL_QUIT:
+      w.close_requested = true;
+      break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: on_key(e.key); break;
+    case SDL_KEYUP:
+      on_key(e.key);
+      break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        w.must_present = true;
+        w.must_present = true, w.picture_w = w.picture_h = 0;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -286,7 +326,8 @@ void plat_idle() {
     SDL_Event e;
     if (w.window && (wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e)))
       handle(e);
-    else if (!w.window) SDL_Delay(static_cast<uint32_t>(wait_ms));
+    else if (!w.window)
+      SDL_Delay(static_cast<uint32_t>(wait_ms));
     update_tick();
   }
   SDL_Event e;

@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'kill $game_pid $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool xwd convert; do
   command -v $tool >/dev/null || fail "$tool is not installed (the install script brings it)"
 done
 
@@ -40,7 +40,8 @@ sleep 2
 used=$(( $(awk '{print $14 + $15}' /proc/$game_pid/stat) - start ))
 echo "cpu: $used of $(( 5 * $(getconf CLK_TCK) )) clock ticks in 5 s of play"
 
-import -window "$window" "$work/shot.png" || fail "could not take a screenshot"
+xwd -id "$window" -silent >"$work/shot.xwd" && convert "xwd:$work/shot.xwd" "$work/shot.png" ||
+  fail "could not take a screenshot"
 read -r width height < <(identify -format '%w %h\n' "$work/shot.png")
 [ "$width" = 960 ] && [ "$height" = 720 ] || fail "window is ${width}x${height}, not 960x720"
 # The sky, rows 10..94 of the 200, is colour 9: #5555FF in the default palette.

@@ -7,8 +7,8 @@
 
 namespace {
 constexpr int kColumns = 40, kRows = 25;
-constexpr uint8_t kInk = 15;    // white glyphs
-constexpr uint8_t kPaper = 0;   // on a black cell, readable over any ground
+constexpr uint8_t kInk = 15;            // white glyphs
+constexpr uint8_t kPaper = 0;           // on a black cell, readable over any ground
 int cursor_column = 0, cursor_row = 0;  // from 0 inside
 
 void put_cell(int column, int row, unsigned char c) {

@@ -36,16 +36,20 @@ void plat_dac_palette(uint8_t out[256][3]) {
 
 uint8_t plat_inportb(uint16_t port) {
   switch (port) {
-    case 0x60: return keyboard_latch;
-    case 0x61: return system_control;
-    case 0x3C6: return dac.pixel_mask;
+    case 0x60:
+      return keyboard_latch;
+    case 0x61:
+      return system_control;
+    case 0x3C6:
+      return dac.pixel_mask;
     case 0x3C9: {
       // Each read returns the next component; after blue the index moves on.
       uint8_t v = dac.rgb[dac.read_index][dac.read_component];
       if (++dac.read_component == 3) dac.read_component = 0, ++dac.read_index;
       return v;
     }
-    default: return 0xFF;
+    default:
+      return 0xFF;
   }
 }
 
@@ -54,16 +58,25 @@ void plat_outportb(uint16_t port, uint8_t value) {
     case 0x20:
       if (value == 0x20) irq1_in_service = false;  // non-specific end of interrupt
       break;
-    case 0x61: system_control = value; break;
-    case 0x3C6: dac.pixel_mask = value; break;
-    case 0x3C7: dac.read_index = value, dac.read_component = 0; break;
-    case 0x3C8: dac.write_index = value, dac.write_component = 0; break;
+    case 0x61:
+      system_control = value;
+      break;
+    case 0x3C6:
+      dac.pixel_mask = value;
+      break;
+    case 0x3C7:
+      dac.read_index = value, dac.read_component = 0;
+      break;
+    case 0x3C8:
+      dac.write_index = value, dac.write_component = 0;
+      break;
     case 0x3C9:
       // The DAC keeps 6 bits a component; three writes fill one entry and move on.
       dac.rgb[dac.write_index][dac.write_component] = value & 63;
       if (++dac.write_component == 3) dac.write_component = 0, ++dac.write_index;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -17,12 +17,18 @@ constexpr void hue_ring(uint8_t out[][3], const uint8_t level[5]) {
   // through the five levels while the other two hold at lo or hi.
   const uint8_t lo = level[0], hi = level[4];
   int n = 0;
-  for (int i = 0; i < 4; ++i, ++n) out[n][0] = level[i], out[n][1] = lo, out[n][2] = hi;      // blue to magenta
-  for (int i = 4; i > 0; --i, ++n) out[n][0] = hi, out[n][1] = lo, out[n][2] = level[i];      // magenta to red
-  for (int i = 0; i < 4; ++i, ++n) out[n][0] = hi, out[n][1] = level[i], out[n][2] = lo;      // red to yellow
-  for (int i = 4; i > 0; --i, ++n) out[n][0] = level[i], out[n][1] = hi, out[n][2] = lo;      // yellow to green
-  for (int i = 0; i < 4; ++i, ++n) out[n][0] = lo, out[n][1] = hi, out[n][2] = level[i];      // green to cyan
-  for (int i = 4; i > 0; --i, ++n) out[n][0] = lo, out[n][1] = level[i], out[n][2] = hi;      // cyan to blue
+  for (int i = 0; i < 4; ++i, ++n)
+    out[n][0] = level[i], out[n][1] = lo, out[n][2] = hi;  // blue to magenta
+  for (int i = 4; i > 0; --i, ++n)
+    out[n][0] = hi, out[n][1] = lo, out[n][2] = level[i];  // magenta to red
+  for (int i = 0; i < 4; ++i, ++n)
+    out[n][0] = hi, out[n][1] = level[i], out[n][2] = lo;  // red to yellow
+  for (int i = 4; i > 0; --i, ++n)
+    out[n][0] = level[i], out[n][1] = hi, out[n][2] = lo;  // yellow to green
+  for (int i = 0; i < 4; ++i, ++n)
+    out[n][0] = lo, out[n][1] = hi, out[n][2] = level[i];  // green to cyan
+  for (int i = 4; i > 0; --i, ++n)
+    out[n][0] = lo, out[n][1] = level[i], out[n][2] = hi;  // cyan to blue
 }
 
 constexpr uint8_t kText[16][3] = {
@@ -32,9 +38,9 @@ constexpr uint8_t kText[16][3] = {
 };
 constexpr uint8_t kGrey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
 constexpr uint8_t kRings[9][5] = {
-    {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-    {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-    {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+    {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+    {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+    {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
 };
 
 constexpr palette_table build() {
