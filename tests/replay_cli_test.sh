@@ -1,0 +1,205 @@
+#!/bin/bash
+# vantrel-replay from the outside: the number of frames it runs, Esc ending
+# the run after the frame in which it is held, the trace and the frame dumps,
+# and the messages and exit statuses for bad options, bad key scripts and
+# outputs that cannot be written. Nothing runs when the command line or the
+# key script is wrong.
+# Usage: replay_cli_test.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+runner=$build/tools/vantrel-replay
+assets=$source/assets
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+fail() {
+  echo "replay cli: $*" >&2
+  failed=1
+}
+
+[ -x "$runner" ] || { echo "replay cli: no runner at $runner" >&2; exit 1; }
+
+header='frame,x,y,vx,vy,heading,throttle,turn_rate,ground_colour,on_finish_line,lap_time,total_time,frame_count'
+
+# run NAME KEYS ARGS...: runs the runner in its own folder $work/NAME, with the
+# key script KEYS (printf format; "" for none) as keys.txt there. Leaves the
+# folder in $dir and the exit status in $status.
+run() {
+  local name=$1 keys=$2
+  shift 2
+  dir=$work/$name
+  mkdir -p "$dir"
+  local key_args=()
+  if [ -n "$keys" ]; then
+    printf "$keys" >"$dir/keys.txt"
+    key_args=(--keys keys.txt)
+  fi
+  (cd "$dir" && "$runner" --assets "$assets" "${key_args[@]}" "$@" >out 2>err)
+  status=$?
+}
+
+# expect_rows NAME ROWS: a clean run whose trace has the header and frames
+# 0..ROWS-1, one row each, in order.
+expect_rows() {
+  local name=$1 rows=$2
+  [ "$status" -eq 0 ] || { fail "$name: exit status $status: $(head -1 "$dir/err")"; return; }
+  [ -s "$dir/err" ] && fail "$name: the run wrote on stderr: $(head -1 "$dir/err")"
+  [ "$(head -1 "$dir/t.csv")" = "$header" ] || fail "$name: trace header is '$(head -1 "$dir/t.csv")'"
+  awk -F, -v rows="$rows" -v name="$name" '
+    NR > 1 && $1 != NR - 2 { print "replay cli: " name ": row " NR " is frame " $1; bad = 1; exit }
+    NR > 1 && NF != 13 { print "replay cli: " name ": row " NR " has " NF " fields"; bad = 1; exit }
+    END {
+      if (!bad && NR - 1 != rows) { print "replay cli: " name ": " NR - 1 " frames, expected " rows; bad = 1 }
+      exit bad
+    }' "$dir/t.csv" >&2 || failed=1
+}
+
+# ---- Frames and Esc ------------------------------------------------------------
+
+# Each case: name, key script, --frames (or "" for the default), frames run.
+while IFS='|' read -r name keys frames rows; do
+  [ -z "$name" ] && continue
+  frame_args=()
+  [ -n "$frames" ] && frame_args=(--frames "$frames")
+  run "$name" "$keys" "${frame_args[@]}" --trace t.csv
+  expect_rows "$name" "$rows"
+done <<'EOF'
+frames_given||7|7
+one_frame||1|1
+default_frame_count|||1000
+esc_held_in_frame_5|0 +up\n5 +esc\n|50|6
+esc_held_in_frame_0|0 +esc\n|50|1
+esc_released_the_next_frame|3 +esc\n4 -esc\n|50|4
+esc_pressed_and_released_before_the_read|3 +esc -esc\n|20|20
+esc_after_the_last_frame|30 +esc\n|10|10
+other_keys_only|0 +up\n2 +left\n9 -left\n|12|12
+raw_esc_byte|0 +up\n6 0x01\n|50|7
+EOF
+
+# The Esc frame is a whole frame: the car still moves in it.
+row5=$(awk -F, 'NR == 7 { print $2 }' "$work/esc_held_in_frame_5/t.csv")
+row4=$(awk -F, 'NR == 6 { print $2 }' "$work/esc_held_in_frame_5/t.csv")
+[ -n "$row5" ] && [ "$row5" != "$row4" ] ||
+  fail "esc_held_in_frame_5: the car does not move in the Esc frame (x $row4, then $row5)"
+
+# ---- Frame dumps ---------------------------------------------------------------
+
+# expect_dumps NAME COUNT: frame-000000.raw.. one a frame, 64,000 bytes each,
+# and nothing else in the folder.
+expect_dumps() {
+  local name=$1 count=$2
+  [ "$status" -eq 0 ] || { fail "$name: exit status $status: $(head -1 "$dir/err")"; return; }
+  local files
+  files=$(cd "$dir/d" && ls)
+  local expected
+  expected=$(for ((i = 0; i < count; ++i)); do printf 'frame-%06d.raw\n' "$i"; done)
+  [ "$files" = "$expected" ] || fail "$name: dump folder holds $(echo $files)"
+  for f in "$dir"/d/*.raw; do
+    [ "$(stat -c %s "$f")" -eq 64000 ] || fail "$name: $(basename "$f") is $(stat -c %s "$f") bytes"
+    # Rows 0..94 are the sky, colour 9, in every frame.
+    [ "$(head -c 30400 "$f" | tr -d '\011' | wc -c)" -eq 0 ] || fail "$name: $(basename "$f") has no sky"
+  done
+}
+
+run dump_makes_its_folder "" --frames 3 --dump d
+expect_dumps dump_makes_its_folder 3
+mkdir -p "$work/dump_into_a_folder/d"
+run dump_into_a_folder "" --frames 2 --dump d
+expect_dumps dump_into_a_folder 2
+run dump_until_esc "2 +esc\n" --frames 50 --dump d --trace t.csv
+expect_dumps dump_until_esc 3
+expect_rows dump_until_esc 3
+
+# ---- Bad command lines ---------------------------------------------------------
+
+# Each case: name, arguments (split on spaces), the word the message must start
+# with. The usage may follow the message line; nothing is run, so no trace.
+while IFS='|' read -r name args word; do
+  [ -z "$name" ] && continue
+  # shellcheck disable=SC2086
+  run "$name" "" --trace t.csv $args
+  [ "$status" -eq 2 ] || fail "$name: exit status $status, expected 2"
+  first=$(head -1 "$dir/err")
+  case "$first" in
+    "vantrel-replay: $word"*) ;;
+    *) fail "$name: message '$first' does not start by naming '$word'" ;;
+  esac
+  second=$(sed -n 2p "$dir/err")
+  case "$second" in
+    "" | "usage: vantrel-replay "*) ;;
+    *) fail "$name: the message goes on past one line: '$second'" ;;
+  esac
+  [ -e "$dir/t.csv" ] && fail "$name: a trace was written"
+  [ -s "$dir/out" ] && fail "$name: something on stdout"
+done <<'EOF'
+unknown_option|--bogus|--bogus: unknown option
+unknown_short_option|-x|-x: unknown option
+frames_without_value|--frames|--frames: needs a value
+frames_not_a_number|--frames abc|--frames: 'abc'
+frames_negative|--frames -3|--frames: '-3'
+frames_with_junk|--frames 5x|--frames: '5x'
+frames_too_many|--frames 99999999999|--frames: '99999999999'
+keys_without_value|--keys|--keys: needs a value
+stray_argument|extra|extra: unexpected argument
+first_bad_word_named|extra --bogus|extra: unexpected argument
+EOF
+
+run help "" --help
+[ "$status" -eq 0 ] || fail "help: exit status $status"
+grep -q '^usage: vantrel-replay ' "$dir/out" || fail "help: no usage line on stdout"
+
+# ---- Bad key scripts -----------------------------------------------------------
+
+# Each case: name, key script, the line it is wrong on, a piece of the reason.
+# One line on stderr naming the script and the line, exit 2, nothing run.
+while IFS='|' read -r name keys line reason; do
+  [ -z "$name" ] && continue
+  run "$name" "$keys" --trace t.csv --dump d
+  [ "$status" -eq 2 ] || fail "$name: exit status $status, expected 2"
+  [ "$(wc -l <"$dir/err")" -eq 1 ] || fail "$name: expected one line on stderr, got: $(cat "$dir/err")"
+  grep -qF "vantrel-replay: keys.txt: line $line: " "$dir/err" ||
+    fail "$name: message does not name keys.txt line $line: $(cat "$dir/err")"
+  grep -qF -- "$reason" "$dir/err" || fail "$name: message does not say '$reason': $(cat "$dir/err")"
+  [ -e "$dir/t.csv" ] && fail "$name: a trace was written"
+  [ -e "$dir/d" ] && fail "$name: a dump folder was made"
+done <<'EOF'
+unknown_key|0 +up\n3 +jump\n|2|unknown key 'jump'
+frames_going_back|# start\n5 +up\n2 -up\n|3|frame 2 comes after frame 5
+frame_without_events|0 +up\n4\n|2|frame 4 has no events
+bad_frame_number|x +up\n|1|bad frame number 'x'
+bad_event|1 up\n|1|bad event 'up'
+bad_byte|1 0x4\n|1|bad event '0x4'
+EOF
+
+run missing_script "" --keys no-such.keys --trace t.csv
+[ "$status" -eq 2 ] || fail "missing_script: exit status $status, expected 2"
+grep -qF "vantrel-replay: no-such.keys: cannot read the key script" "$dir/err" ||
+  fail "missing_script: message: $(cat "$dir/err")"
+[ -e "$dir/t.csv" ] && fail "missing_script: a trace was written"
+
+# ---- Outputs that cannot be written --------------------------------------------
+
+# Each case: name, what to make beforehand (a folder or a file named x, or
+# nothing), the output arguments, a piece of the message.
+while IFS='|' read -r name make args message; do
+  [ -z "$name" ] && continue
+  mkdir -p "$work/$name"
+  case "$make" in
+    folder) mkdir "$work/$name/x" ;;
+    file) : >"$work/$name/x" ;;
+  esac
+  # shellcheck disable=SC2086
+  run "$name" "" --frames 3 $args
+  [ "$status" -eq 1 ] || fail "$name: exit status $status, expected 1"
+  [ "$(wc -l <"$dir/err")" -eq 1 ] || fail "$name: expected one line on stderr, got: $(cat "$dir/err")"
+  grep -qF -- "$message" "$dir/err" || fail "$name: message does not say '$message': $(cat "$dir/err")"
+done <<'EOF'
+trace_in_missing_folder||--trace no/such/t.csv|no/such/t.csv: cannot write the trace
+trace_is_a_folder|folder|--trace x|x: cannot write the trace
+dump_in_missing_folder||--dump no/such/d|no/such/d: cannot make the dump folder
+dump_is_a_file|file|--dump x|x/frame-000000.raw: cannot write the frame dump
+EOF
+
+exit $failed
