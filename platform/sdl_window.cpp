@@ -73,13 +73,13 @@ void close_display() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void create_window_and_renderer() {
-  w.window = SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!w.window) plat_fatal("cannot open a window: %s", SDL_GetError());
-  SDL_SetWindowMinimumSize(w.window, 320, 240);
-  w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-  if (!w.renderer) plat_fatal("cannot draw in the window: %s", SDL_GetError());
+SDL_Window* create_window(uint32_t extra_flags) {
+  SDL_Window* window =
+      SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extra_flags);
+  if (!window) plat_fatal("cannot open a window: %s", SDL_GetError());
+  SDL_SetWindowMinimumSize(window, 320, 240);
+  return window;
 }
 
 bool chosen_renderer() {
@@ -88,10 +88,23 @@ bool chosen_renderer() {
 }
 
 // Whether the renderer is OpenGL drawn by the CPU (Mesa's llvmpipe, softpipe).
+bool is_software_gl();
+
+// Asked of a hidden window's renderer, before the real window opens.
 bool renders_in_software_gl() {
+  SDL_Window* probe = create_window(SDL_WINDOW_HIDDEN);
+  SDL_Renderer* renderer = SDL_CreateRenderer(probe, -1, 0);
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(w.renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
-    return false;
+  bool software = false;
+  if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+      std::strncmp(info.name, "opengl", 6) == 0)
+    software = is_software_gl();
+  if (renderer) SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(probe);
+  return software;
+}
+
+bool is_software_gl() {
   using get_string_fn = const unsigned char* (*)(unsigned);
   const auto get_string = reinterpret_cast<get_string_fn>(SDL_GL_GetProcAddress("glGetString"));
   const unsigned kGlRenderer = 0x1F01;
@@ -117,19 +130,16 @@ void open_display() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     plat_fatal("cannot open a window: %s; run it on a desktop, or headless under xvfb-run",
                SDL_GetError());
-  create_window_and_renderer();
   if (!chosen_renderer() && renders_in_software_gl()) {
     // OpenGL without a graphics card (a virtual X server, a remote desktop)
-    // costs ten times the CPU of SDL's own software path: take that instead.
-    // Cheapest of all is to scale straight into the window's own pixels.
-    SDL_DestroyRenderer(w.renderer);
-    SDL_DestroyWindow(w.window);
-    w.renderer = nullptr;
+    // costs ten times the CPU of scaling straight into the window's own
+    // pixels, which is what we do then.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    w.window = SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!w.window) plat_fatal("cannot open a window: %s", SDL_GetError());
-    SDL_SetWindowMinimumSize(w.window, 320, 240);
+    w.window = create_window(0);
+  } else {
+    w.window = create_window(0);
+    w.renderer = SDL_CreateRenderer(w.window, -1, 0);
+    if (!w.renderer) plat_fatal("cannot draw in the window: %s", SDL_GetError());
   }
   w.must_present = true;
 }

@@ -23,7 +23,7 @@ export DISPLAY=:$(cat "$work/display")
 game_pid=$!
 window=""
 for _ in $(seq 100); do
-  window=$(xdotool search --name '^Vantrel$' 2>/dev/null | head -1)
+  window=$(xdotool search --onlyvisible --name '^Vantrel$' 2>/dev/null | head -1)
   [ -n "$window" ] && break
   sleep 0.1
 done
