@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Writes the golden runs anew from the programs in a build:
+#   tests/golden/update.sh BUILD_DIR
+# Only for a change that is meant to alter the drive or the picture: commit
+# the new files with it, and say in the commit message why they changed.
+set -eu
+build=$(cd "$1" && pwd)
+golden=$(cd "$(dirname "$0")" && pwd)
+source=$(cd "$golden/../.." && pwd)
+runner=$build/tools/vantrel-replay
+[ -x "$runner" ] || { echo "update.sh: no runner at $runner" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+grep -v '^#' "$golden/runs.txt" | while read -r name keys frames; do
+  [ -n "$name" ] || continue
+  # From an empty folder, so the built-in pictures are the ones drawn.
+  (cd "$work" && "$runner" --keys "$source/$keys" --frames "$frames" \
+    --trace "$golden/$name.trace.csv" --sums "$golden/$name.sums" 2>/dev/null)
+  echo "$name: $(($(wc -l <"$golden/$name.trace.csv") - 1)) frames"
+done

@@ -1,0 +1,215 @@
+// The golden runs: committed key scripts replayed through the real runner,
+// their whole trace and the checksums of every frame's pictures compared
+// with the committed ones. A difference names the first frame that differs
+// and what changed in it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kSource = VANTREL_SOURCE_DIR;
+const std::string kRunner = std::string(VANTREL_BINARY_DIR) + "/tools/vantrel-replay";
+
+struct golden_run {
+  std::string name, keys;
+  long frames;
+};
+
+void PrintTo(const golden_run& run, std::ostream* out) {
+  *out << run.name << " (" << run.keys << ")";
+}
+
+// tests/golden/runs.txt: one run a line, name, key script, frame limit.
+std::vector<golden_run> golden_runs() {
+  std::vector<golden_run> runs;
+  std::ifstream f(kSource + "/tests/golden/runs.txt");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    golden_run run;
+    if (words >> run.name >> run.keys >> run.frames) runs.push_back(run);
+  }
+  return runs;
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream f(path);
+  for (std::string line; std::getline(f, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> split(const std::string& text, char by) {
+  std::vector<std::string> parts;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, by);) parts.push_back(part);
+  return parts;
+}
+
+// One line of a checksum file: "<frame> <off-screen frame> <screen>", or
+// "trace <whole trace>"; comments start with #.
+struct frame_sums {
+  std::vector<std::vector<std::string>> frames;  // frame, dump, screen
+  std::string trace;
+};
+
+frame_sums read_sums(const std::string& path) {
+  frame_sums sums;
+  for (const std::string& line : read_lines(path)) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> words = split(line, ' ');
+    if (words.size() == 2 && words[0] == "trace")
+      sums.trace = words[1];
+    else
+      sums.frames.push_back(words);
+  }
+  return sums;
+}
+
+// The first row where two traces part, with every field that changed in it;
+// empty if they are the same.
+std::string trace_difference(const std::vector<std::string>& golden,
+                             const std::vector<std::string>& now) {
+  if (golden.empty() || now.empty()) return "a trace is empty";
+  if (golden[0] != now[0]) return "the trace's columns changed: " + now[0];
+  const std::vector<std::string> names = split(golden[0], ',');
+  for (size_t row = 1; row < golden.size() && row < now.size(); ++row) {
+    if (golden[row] == now[row]) continue;
+    const std::vector<std::string> was = split(golden[row], ','), is = split(now[row], ',');
+    std::string out = "frame " + (is.empty() ? std::string("?") : is[0]) + ":";
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string a = i < was.size() ? was[i] : "", b = i < is.size() ? is[i] : "";
+      if (a != b) out += " " + names[i] + " " + b + " (golden " + a + ")";
+    }
+    return out;
+  }
+  if (golden.size() != now.size())
+    return "the run has " + std::to_string(now.size() - 1) + " frames, the golden one " +
+           std::to_string(golden.size() - 1);
+  return "";
+}
+
+// The first frame whose pictures differ, and which of them; empty if none.
+std::string picture_difference(const frame_sums& golden, const frame_sums& now, long* frame) {
+  for (size_t i = 0; i < golden.frames.size() && i < now.frames.size(); ++i) {
+    const std::vector<std::string>& was = golden.frames[i];
+    const std::vector<std::string>& is = now.frames[i];
+    if (was == is) continue;
+    if (was.size() != 3 || is.size() != 3 || was[0] != is[0]) return "the checksum files disagree";
+    *frame = std::atol(is[0].c_str());
+    if (was[1] != is[1])
+      return "frame " + is[0] + ": the view differs (checksum of the off-screen frame " + is[1] +
+             ", golden " + was[1] + ")";
+    return "frame " + is[0] + ": the status line differs, the view is the same (checksum of the " +
+           "screen " + is[2] + ", golden " + was[2] + ")";
+  }
+  if (golden.frames.size() != now.frames.size()) return "the number of frames differs";
+  if (golden.trace != now.trace) return "the trace's checksum differs";
+  return "";
+}
+
+struct folder {
+  std::string path;
+  folder() {
+    char name[] = "/tmp/vantrel-golden-XXXXXX";
+    path = mkdtemp(name);
+  }
+  ~folder() { std::filesystem::remove_all(path); }
+};
+
+// Replays keys from an empty folder (so the built-in pictures are drawn)
+// with extra options; returns the runner's exit status.
+int replay(const folder& in, const std::string& keys, long frames, const std::string& extra) {
+  const std::string command = "cd '" + in.path + "' && '" + kRunner + "' --keys '" + keys +
+                              "' --frames " + std::to_string(frames) + " " + extra + " 2>/dev/null";
+  return std::system(command.c_str());
+}
+
+class GoldenRun : public testing::TestWithParam<golden_run> {};
+
+TEST_P(GoldenRun, ReplaysAsCommitted) {
+  const golden_run& run = GetParam();
+  const std::string golden = kSource + "/tests/golden/" + run.name;
+  folder out;
+  ASSERT_EQ(replay(out, kSource + "/" + run.keys, run.frames, "--trace trace.csv --sums sums.txt"),
+            0);
+  const frame_sums was = read_sums(golden + ".sums"), is = read_sums(out.path + "/sums.txt");
+  ASSERT_FALSE(was.frames.empty()) << "no golden checksums at " << golden << ".sums";
+  const char* hint =
+      "\nIf the change is meant to alter the drive or the picture, write the goldens anew with "
+      "tests/golden/update.sh BUILD_DIR and commit them with a line in the message saying why.";
+  if (was.trace != is.trace) {
+    const std::string why =
+        trace_difference(read_lines(golden + ".trace.csv"), read_lines(out.path + "/trace.csv"));
+    ADD_FAILURE() << run.name << ": the trace differs from the golden one: "
+                  << (why.empty() ? "the golden trace does not match its checksum" : why) << hint;
+    return;
+  }
+  long frame = -1;
+  const std::string why = picture_difference(was, is, &frame);
+  if (why.empty()) return;
+  std::string picture;
+  if (frame >= 0) {
+    // The frame as it is drawn now, to look at beside the golden one.
+    picture = std::string(VANTREL_BINARY_DIR) + "/tests/golden-" + run.name + "-frame-" +
+              std::to_string(frame) + ".png";
+    replay(out, kSource + "/" + run.keys, run.frames,
+           "--png " + std::to_string(frame) + ":'" + picture + "'");
+    picture = "\nThe frame as it is drawn now: " + picture;
+  }
+  ADD_FAILURE() << run.name << ": " << why << picture << hint;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, GoldenRun, testing::ValuesIn(golden_runs()),
+                         [](const testing::TestParamInfo<golden_run>& info) {
+                           return info.param.name;
+                         });
+
+TEST(GoldenRuns, AreListed) { EXPECT_GE(golden_runs().size(), 4u); }
+
+// The comparison itself: a run one key late is caught at the frame where it
+// parts from the golden one, and the fields that changed are named.
+TEST(GoldenCompare, NamesTheFirstFrameAndFieldsThatDiffer) {
+  folder out;
+  std::ofstream(out.path + "/late.keys") << "0 +up\n9 +right\n20 -right\n60 +esc\n";
+  std::ofstream(out.path + "/early.keys") << "0 +up\n8 +right\n20 -right\n60 +esc\n";
+  ASSERT_EQ(replay(out, out.path + "/early.keys", 100, "--trace a.csv --sums a.txt"), 0);
+  ASSERT_EQ(replay(out, out.path + "/late.keys", 100, "--trace b.csv --sums b.txt"), 0);
+  const std::string why =
+      trace_difference(read_lines(out.path + "/a.csv"), read_lines(out.path + "/b.csv"));
+  EXPECT_EQ(why.rfind("frame 8: ", 0), 0u) << why;
+  EXPECT_NE(why.find(" turn_rate 0 (golden "), std::string::npos) << why;
+  EXPECT_NE(why.find(" heading "), std::string::npos) << why;
+  EXPECT_EQ(why.find(" lap_time "), std::string::npos) << "the timers have not parted: " << why;
+
+  long frame = -1;
+  const std::string pictures =
+      picture_difference(read_sums(out.path + "/a.txt"), read_sums(out.path + "/b.txt"), &frame);
+  EXPECT_EQ(frame, 8) << pictures;
+  EXPECT_NE(pictures.find("the view differs"), std::string::npos) << pictures;
+}
+
+TEST(GoldenCompare, AStatusLineAloneIsToldApartFromTheView) {
+  frame_sums was, is;
+  was.frames = {{"0", "aa", "bb"}, {"1", "cc", "dd"}};
+  is.frames = {{"0", "aa", "bb"}, {"1", "cc", "ee"}};
+  long frame = -1;
+  const std::string why = picture_difference(was, is, &frame);
+  EXPECT_EQ(frame, 1);
+  EXPECT_NE(why.find("the status line differs"), std::string::npos) << why;
+}
+
+TEST(GoldenCompare, AShorterRunIsNamed) {
+  const std::vector<std::string> golden = {"frame,x", "0,1", "1,2"}, now = {"frame,x", "0,1"};
+  EXPECT_EQ(trace_difference(golden, now), "the run has 1 frames, the golden one 2");
+}
+
+}  // namespace
