@@ -70,7 +70,7 @@ void close_display() {
   w.picture_w = w.picture_h = 0;
   w.renderer = nullptr;
   w.window = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
 }
 
 SDL_Window* create_window(uint32_t extra_flags) {

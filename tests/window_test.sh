@@ -18,6 +18,10 @@ xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(cat "$work/display")
+# Under the sanitizers: the X, D-Bus and OpenGL libraries keep a few blocks to
+# the end that are not ours to free; the game's own code is leak-checked by
+# every headless test.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 (cd "$work" && exec "$game") 2>"$work/game.err" &
 game_pid=$!
