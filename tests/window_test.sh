@@ -62,6 +62,22 @@ wait $game_pid
 status=$?
 [ $status = 0 ] || fail "the game exited with status $status: $(cat "$work/game.err")"
 
+# SIGTERM and SIGINT end the game the way Esc does: status 0, within a second.
+for signal in TERM INT; do
+  (cd "$work" && exec "$game") 2>"$work/game.err" &
+  game_pid=$!
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Vantrel$' >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  kill -$signal $game_pid
+  for _ in $(seq 10); do kill -0 $game_pid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $game_pid 2>/dev/null && fail "the game was still running 1 s after SIG$signal"
+  wait $game_pid
+  status=$?
+  [ $status = 0 ] || fail "after SIG$signal the game exited with status $status"
+done
+
 # No display at all: one line on stderr, status 1.
 DISPLAY= "$game" >"$work/out" 2>"$work/err"
 status=$?
