@@ -1,6 +1,8 @@
 // PCX pictures into the off-screen frame, and the asset captures.
 #include "gfx/pcx.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +39,15 @@ void pcx_decode(const uint8_t* data, size_t size, uint8_t frame[64000]) {
 }
 
 void PCX_LoadandShow(const char* filename) {
-  if (std::FILE* file = std::fopen(filename, "rb")) {
+  std::FILE* file = std::fopen(filename, "rb");
+  struct stat st;
+  if (file && fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+    // A folder opens on Linux but holds no picture: treat it as unreadable.
+    std::fclose(file);
+    file = nullptr;
+    errno = EISDIR;
+  }
+  if (file) {
     decode(
         [file] {
           const int c = std::fgetc(file);

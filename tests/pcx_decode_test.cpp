@@ -1,6 +1,7 @@
 // The picture decoder on small made-up files, the loader's way to the
 // built-in pictures when a file is missing, and the two captures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -197,6 +198,17 @@ TEST_F(ScratchFolder, GivesTheSystemsReasonWhenItIsNotSimplyMissing) {
   PCX_LoadandShow(name.c_str());
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             name + ": " + std::strerror(ENAMETOOLONG) + ", using the built-in picture\n");
+}
+
+TEST_F(ScratchFolder, AFolderOfThatNameIsNoPicture) {
+  // A folder opens for reading on Linux; it must not decode as a frame of 255.
+  ASSERT_EQ(0, mkdir("cars.pcx", 0700));
+  ::testing::internal::CaptureStderr();
+  PCX_LoadandShow("cars.pcx");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string("cars.pcx: ") + std::strerror(EISDIR) +
+                " in the current directory, using the built-in picture\n");
+  EXPECT_NE(double_buffer[0], kRunDry);
 }
 
 TEST_F(ScratchFolder, APictureBesideTheGameTakesThePlaceOfTheBuiltInOne) {
