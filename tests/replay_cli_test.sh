@@ -84,6 +84,24 @@ row4=$(awk -F, 'NR == 6 { print $2 }' "$work/esc_held_in_frame_5/t.csv")
 [ -n "$row5" ] && [ "$row5" != "$row4" ] ||
   fail "esc_held_in_frame_5: the car does not move in the Esc frame (x $row4, then $row5)"
 
+# Ctrl+C ends a long run the way Esc does: the frame completes, the trace is
+# whole and the exit status is 0.
+dir=$work/interrupted
+mkdir -p "$dir"
+(cd "$dir" && exec "$runner" --assets "$assets" --frames 100000000 --trace t.csv >out 2>err) &
+pid=$!
+for ((i = 0; i < 100; ++i)); do
+  [ -f "$dir/t.csv" ] && [ "$(wc -l <"$dir/t.csv")" -gt 2 ] && break
+  sleep 0.05
+done
+kill -INT "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "interrupted: exit status $status"
+tail -c 1 "$dir/t.csv" | od -An -c | grep -q '\\n' || fail "interrupted: the trace ends inside a row"
+awk -F, 'NR > 1 && (NF != 13 || $1 != NR - 2) { exit 1 }' "$dir/t.csv" ||
+  fail "interrupted: the trace has a broken row"
+
 # ---- Frame dumps ---------------------------------------------------------------
 
 # expect_dumps NAME COUNT: frame-000000.raw.. one a frame, 64,000 bytes each,
