@@ -12,6 +12,7 @@
 // (platform/machine/).
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 // ---- Common machine (platform/machine/) ------------------------------------
@@ -72,6 +73,10 @@ void plat_cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // The 8 x 8 glyph of a printable ASCII character (32..126), one byte a row,
 // bit 7 the leftmost pixel; other characters show as a blank cell.
 const uint8_t* plat_glyph(unsigned char c);
+
+// The common end of plat_fatal, once the backend has closed its display: gives
+// the keyboard back, writes "vantrel: <message>" on stderr, exits with 1.
+[[noreturn]] void plat_machine_fatal(const char* format, va_list args);
 
 // ---- Backend (platform/headless.cpp or platform/sdl_window.cpp) ------------
 

@@ -347,14 +347,9 @@ void plat_idle() {
 }
 
 void plat_fatal(const char* format, ...) {
-  plat_set_vector(9, nullptr);
   if (w.window) close_display();
   SDL_Quit();
-  std::fputs("vantrel: ", stderr);
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
-  std::exit(1);
+  plat_machine_fatal(format, args);
 }
