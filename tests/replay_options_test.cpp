@@ -1,0 +1,103 @@
+// The runner's picture, window and recording options: what each sets, and the
+// one-line message for each kind of bad value.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/replay/options.h"
+
+namespace {
+
+// Parses the words as a command line after the program name.
+bool parse(std::vector<std::string> words, replay_options* o, std::string* error) {
+  words.insert(words.begin(), "vantrel-replay");
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return parse_replay_options(static_cast<int>(words.size()), argv.data(), o, error);
+}
+
+TEST(ReplayOptions, PicturesAndWindow) {
+  replay_options o;
+  std::string error;
+  ASSERT_TRUE(parse({"--png", "0:first.png", "--png", "120:a:b.png", "--gif", "run.gif", "--scale",
+                     "3", "--aspect", "--window", "--sums", "s.txt", "--keys", "k"},
+                    &o, &error))
+      << error;
+  ASSERT_EQ(o.pngs.size(), 2u);
+  EXPECT_EQ(o.pngs[0].frame, 0);
+  EXPECT_EQ(o.pngs[0].path, "first.png");
+  EXPECT_EQ(o.pngs[1].frame, 120);
+  EXPECT_EQ(o.pngs[1].path, "a:b.png");  // the first colon parts frame from file
+  EXPECT_EQ(o.gif, "run.gif");
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.aspect);
+  EXPECT_TRUE(o.window);
+  EXPECT_EQ(o.sums, "s.txt");
+  EXPECT_EQ(o.frames, 1000);
+}
+
+TEST(ReplayOptions, ARecordingHasNoFrameLimitUnlessGivenOne) {
+  replay_options o;
+  std::string error;
+  ASSERT_TRUE(parse({"--record", "drive.keys"}, &o, &error)) << error;
+  EXPECT_EQ(o.record, "drive.keys");
+  EXPECT_EQ(o.frames, 0);
+  replay_options limited;
+  ASSERT_TRUE(parse({"--frames", "500", "--record", "drive.keys"}, &limited, &error)) << error;
+  EXPECT_EQ(limited.frames, 500);
+}
+
+TEST(ReplayOptions, DefaultsAreOneToOneAndHeadless) {
+  replay_options o;
+  std::string error;
+  ASSERT_TRUE(parse({}, &o, &error)) << error;
+  EXPECT_EQ(o.scale, 1);
+  EXPECT_FALSE(o.aspect);
+  EXPECT_FALSE(o.window);
+  EXPECT_TRUE(o.pngs.empty());
+  EXPECT_TRUE(o.gif.empty() && o.record.empty() && o.sums.empty());
+}
+
+struct bad_case {
+  const char* name;
+  std::vector<std::string> words;
+  std::string error;
+};
+
+std::string png_error(const std::string& value) {
+  return "--png: '" + value + "' is not FRAME:FILE with a frame number from 0 to 100000000";
+}
+
+class BadReplayOptions : public testing::TestWithParam<bad_case> {};
+
+TEST_P(BadReplayOptions, AreNamedInOneLine) {
+  replay_options o;
+  std::string error;
+  EXPECT_FALSE(parse(GetParam().words, &o, &error));
+  EXPECT_EQ(error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadReplayOptions,
+    testing::Values(
+        bad_case{"png_without_colon", {"--png", "12"}, png_error("12")},
+        bad_case{"png_without_file", {"--png", "12:"}, png_error("12:")},
+        bad_case{"png_without_frame", {"--png", ":a.png"}, png_error(":a.png")},
+        bad_case{"png_frame_not_a_number", {"--png", "x:a.png"}, png_error("x:a.png")},
+        bad_case{"png_negative_frame", {"--png", "-1:a.png"}, png_error("-1:a.png")},
+        bad_case{"png_without_value", {"--png"}, "--png: needs a value"},
+        bad_case{"scale_zero", {"--scale", "0"}, "--scale: '0' is not a whole number from 1 to 8"},
+        bad_case{"scale_nine", {"--scale", "9"}, "--scale: '9' is not a whole number from 1 to 8"},
+        bad_case{"scale_not_a_number",
+                 {"--scale", "2x"},
+                 "--scale: '2x' is not a whole number from 1 to 8"},
+        bad_case{"gif_without_value", {"--gif"}, "--gif: needs a value"},
+        bad_case{"aspect_with_value", {"--aspect=2"}, "--aspect=2: unknown option"},
+        bad_case{"record_with_keys",
+                 {"--keys", "lap.keys", "--record", "drive.keys"},
+                 "--record takes the keys from the player; it cannot replay --keys as well"}),
+    [](const testing::TestParamInfo<bad_case>& info) { return info.param.name; });
+
+}  // namespace
