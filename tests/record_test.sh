@@ -22,6 +22,10 @@ xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(cat "$work/display")
+# Under the sanitizers: the X, D-Bus and OpenGL libraries keep a few blocks to
+# the end that are not ours to free; the runner's own code is leak-checked by
+# every headless test.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 # Starts the runner in the window with these arguments and waits for it.
 start() {
@@ -29,7 +33,7 @@ start() {
   pid=$!
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --name '^Vantrel$' 2>/dev/null | head -1)
+    window=$(xdotool search --onlyvisible --name '^Vantrel$' 2>/dev/null | head -1)
     [ -n "$window" ] && break
     sleep 0.1
   done
