@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Writes the golden runs anew from the programs in a build:
+# Writes the golden runs anew from the programs in a build, and the README's
+# animation of the lap with them:
 #   tests/golden/update.sh BUILD_DIR
 # Only for a change that is meant to alter the drive or the picture: commit
 # the new files with it, and say in the commit message why they changed.
@@ -18,3 +19,6 @@ grep -v '^#' "$golden/runs.txt" | while read -r name keys frames; do
     --trace "$golden/$name.trace.csv" --sums "$golden/$name.sums" 2>/dev/null)
   echo "$name: $(($(wc -l <"$golden/$name.trace.csv") - 1)) frames"
 done
+(cd "$work" && "$runner" --keys "$source/tests/runs/lap.keys" --frames 5000 \
+  --gif "$source/docs/lap.gif" 2>/dev/null)
+echo "docs/lap.gif: $(stat -c %s "$source/docs/lap.gif") bytes"
