@@ -12,6 +12,15 @@ pid=""
 trap 'kill $pid $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
+# A runner without its window twin beside it says so, and runs nothing.
+cp "$runner" "$work/lone-runner"
+"$work/lone-runner" --record "$work/lone.keys" >"$work/out" 2>"$work/err"
+status=$?
+[ $status = 1 ] || fail "a runner without its window twin exited with $status, not 1"
+[ "$(wc -l <"$work/err")" = 1 ] && grep -q 'needs vantrel-replay-window beside this program' "$work/err" ||
+  fail "a runner without its window twin said: $(cat "$work/err")"
+[ -e "$work/lone.keys" ] && fail "a runner without its window twin wrote a recording"
+
 [ -x "$build/tools/vantrel-replay-window" ] || { echo "no window runner built; skipped"; exit 0; }
 for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || fail "$tool is not installed (the install script brings it)"
