@@ -3,9 +3,12 @@
 // with the committed ones. A difference names the first frame that differs
 // and what changed in it.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -133,6 +136,77 @@ int replay(const folder& in, const std::string& keys, long frames, const std::st
   return std::system(command.c_str());
 }
 
+// The frames of a run whose pictures are kept, tests/golden/pictures/NAME-NNNNNN.png.
+std::vector<long> kept_frames(const std::string& name) {
+  std::vector<long> frames;
+  const std::string prefix = name + "-";
+  for (const auto& entry :
+       std::filesystem::directory_iterator(kSource + "/tests/golden/pictures")) {
+    const std::string file = entry.path().filename().string();
+    if (file.size() == prefix.size() + 10 && file.rfind(prefix, 0) == 0 &&
+        file.substr(prefix.size() + 6) == ".png")
+      frames.push_back(std::atol(file.substr(prefix.size(), 6).c_str()));
+  }
+  std::sort(frames.begin(), frames.end());
+  return frames;
+}
+
+std::vector<uint8_t> read_png_rgb(const std::string& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (image.width != 320 || image.height != 200 ||
+      !png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+    return {};
+  return rgb;
+}
+
+// How many pixels of two screens differ and in which rows; empty if none.
+std::string pixel_difference(const std::string& golden, const std::string& now) {
+  const std::vector<uint8_t> a = read_png_rgb(golden), b = read_png_rgb(now);
+  if (a.empty() || b.empty()) return "a picture cannot be read";
+  int pixels = 0, first_row = -1, last_row = -1;
+  for (int i = 0; i < 64000; ++i)
+    if (std::memcmp(&a[i * 3], &b[i * 3], 3) != 0) {
+      ++pixels;
+      if (first_row < 0) first_row = i / 320;
+      last_row = i / 320;
+    }
+  if (pixels == 0) return "";
+  return std::to_string(pixels) + " of 64000 pixels differ, in rows " + std::to_string(first_row) +
+         ".." + std::to_string(last_row);
+}
+
+// Compares the kept pictures from `frame` on with the run as it is now, and
+// tells of the first that differs.
+std::string kept_picture_difference(const golden_run& run, long frame, const folder& out) {
+  std::string pngs;
+  std::vector<long> frames;
+  for (long k : kept_frames(run.name))
+    if (k >= frame) {
+      frames.push_back(k);
+      pngs += " --png " + std::to_string(k) + ":now-" + std::to_string(k) + ".png";
+    }
+  if (frames.empty()) return "";
+  const std::string keys = kSource + "/" + run.keys;
+  const std::string command = "cd '" + out.path + "' && '" + kRunner + "' --keys '" + keys +
+                              "' --frames " + std::to_string(run.frames) + pngs + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return "";
+  for (long k : frames) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/tests/golden/pictures/%s-%06ld.png", run.name.c_str(), k);
+    const std::string why =
+        pixel_difference(kSource + name, out.path + "/now-" + std::to_string(k) + ".png");
+    if (!why.empty())
+      return "\nAt frame " + std::to_string(k) + ", whose golden picture is kept (" +
+             std::string(name + 1) + "): " + why + ".";
+  }
+  return "";
+}
+
 class GoldenRun : public testing::TestWithParam<golden_run> {};
 
 TEST_P(GoldenRun, ReplaysAsCommitted) {
@@ -158,12 +232,13 @@ TEST_P(GoldenRun, ReplaysAsCommitted) {
   if (why.empty()) return;
   std::string picture;
   if (frame >= 0) {
-    // The frame as it is drawn now, to look at beside the golden one.
-    picture = std::string(VANTREL_BINARY_DIR) + "/tests/golden-" + run.name + "-frame-" +
-              std::to_string(frame) + ".png";
+    picture = kept_picture_difference(run, frame, out);
+    // The frame as it is drawn now, to look at.
+    const std::string now = std::string(VANTREL_BINARY_DIR) + "/tests/golden-" + run.name +
+                            "-frame-" + std::to_string(frame) + ".png";
     replay(out, kSource + "/" + run.keys, run.frames,
-           "--png " + std::to_string(frame) + ":'" + picture + "'");
-    picture = "\nThe frame as it is drawn now: " + picture;
+           "--png " + std::to_string(frame) + ":'" + now + "'");
+    picture += "\nFrame " + std::to_string(frame) + " as it is drawn now: " + now;
   }
   ADD_FAILURE() << run.name << ": " << why << picture << hint;
 }
@@ -173,7 +248,13 @@ INSTANTIATE_TEST_SUITE_P(Runs, GoldenRun, testing::ValuesIn(golden_runs()),
                            return info.param.name;
                          });
 
-TEST(GoldenRuns, AreListed) { EXPECT_GE(golden_runs().size(), 4u); }
+TEST(GoldenRuns, AreListedWithTheirFirstFrameKept) {
+  EXPECT_GE(golden_runs().size(), 4u);
+  for (const golden_run& run : golden_runs()) {
+    const std::vector<long> kept = kept_frames(run.name);
+    EXPECT_TRUE(!kept.empty() && kept[0] == 0) << run.name << ": frame 0 is not kept";
+  }
+}
 
 // The comparison itself: a run one key late is caught at the frame where it
 // parts from the golden one, and the fields that changed are named.

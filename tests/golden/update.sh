@@ -12,12 +12,23 @@ runner=$build/tools/vantrel-replay
 [ -x "$runner" ] || { echo "update.sh: no runner at $runner" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Every hundredth frame's screen is kept as a picture, so that a changed
+# picture can be told in pixels, not only by its checksum.
+keep_every=100
+mkdir -p "$golden/pictures"
 grep -v '^#' "$golden/runs.txt" | while read -r name keys frames; do
   [ -n "$name" ] || continue
   # From an empty folder, so the built-in pictures are the ones drawn.
   (cd "$work" && "$runner" --keys "$source/$keys" --frames "$frames" \
     --trace "$golden/$name.trace.csv" --sums "$golden/$name.sums" 2>/dev/null)
-  echo "$name: $(($(wc -l <"$golden/$name.trace.csv") - 1)) frames"
+  count=$(($(wc -l <"$golden/$name.trace.csv") - 1))
+  rm -f "$golden/pictures/$name"-*.png
+  pngs=()
+  for ((f = 0; f < count; f += keep_every)); do
+    pngs+=(--png "$f:$(printf '%s/pictures/%s-%06d.png' "$golden" "$name" "$f")")
+  done
+  (cd "$work" && "$runner" --keys "$source/$keys" --frames "$frames" "${pngs[@]}" 2>/dev/null)
+  echo "$name: $count frames, $((${#pngs[@]} / 2)) pictures kept"
 done
 (cd "$work" && "$runner" --keys "$source/tests/runs/lap.keys" --frames 5000 \
   --gif "$source/docs/lap.gif" 2>/dev/null)
