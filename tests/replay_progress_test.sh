@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The progress line of a long run: on a terminal, frames done and frames a
+# second, rewritten in place and left on a line of its own at the end.
+# Usage: replay_progress_test.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$(cd "$1" && pwd)
+runner=$build/tools/vantrel-replay
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+command -v script >/dev/null || { echo "no script(1) to make a terminal; skipped"; exit 0; }
+
+# script gives the runner a terminal for its stderr; what it shows lands in
+# the typescript. The run must last past the first quiet second.
+(cd "$work" && script -qec "'$runner' --frames 150000 2>&1 >/dev/null" typescript \
+  >/dev/null) || fail "the runner failed on a terminal"
+shown=$(tr '\r' '\n' <"$work/typescript" | grep 'vantrel-replay: [0-9]* frames, [0-9]* frames a second')
+[ -n "$shown" ] || fail "no progress line on the terminal: $(tr '\r' '\n' <"$work/typescript" | tail -3)"
+last=$(echo "$shown" | tail -1)
+case "$last" in
+  "vantrel-replay: 150000 frames, "*) ;;
+  *) fail "the last progress line is '$last', not the whole run" ;;
+esac
+echo "progress test passed: $last"
