@@ -8,7 +8,7 @@ build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
 runner=$build/tools/vantrel-replay
 work=$(mktemp -d)
-pid=""
+pid="" xvfb_pid=""
 trap 'kill $pid $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -21,20 +21,8 @@ status=$?
   fail "a runner without its window twin said: $(cat "$work/err")"
 [ -e "$work/lone.keys" ] && fail "a runner without its window twin wrote a recording"
 
-[ -x "$build/tools/vantrel-replay-window" ] || { echo "no window runner built; skipped"; exit 0; }
-for tool in Xvfb xdotool; do
-  command -v $tool >/dev/null || fail "$tool is not installed (the install script brings it)"
-done
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(cat "$work/display")
-# Under the sanitizers: the X, D-Bus and OpenGL libraries keep a few blocks to
-# the end that are not ours to free; the runner's own code is leak-checked by
-# every headless test.
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+[ -x "$build/tools/vantrel-replay-window" ] || { echo "no window runner built; skipped"; exit 77; }
+. "$source/tests/xvfb.sh"
 
 # Starts the runner in the window with these arguments and waits for it.
 start() {
@@ -57,8 +45,6 @@ finish() {
   local status=$?
   [ $status = 0 ] || fail "the runner exited with status $status: $(cat "$work/runner.err")"
 }
-# A key is seen when it is held across a frame, so hold each for a while.
-hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
 
 # A drive: throttle, a left turn while on it, off again, a touch of right.
 start --record drive.keys --trace live.csv

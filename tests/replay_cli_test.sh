@@ -133,7 +133,7 @@ expect_rows dump_until_esc 3
 # ---- Bad command lines ---------------------------------------------------------
 
 # Each case: name, arguments (split on spaces), the word the message must start
-# with. The usage may follow the message line; nothing is run, so no trace.
+# with. The message is one line; nothing is run, so no trace.
 while IFS='|' read -r name args word; do
   [ -z "$name" ] && continue
   # shellcheck disable=SC2086
@@ -144,11 +144,7 @@ while IFS='|' read -r name args word; do
     "vantrel-replay: $word"*) ;;
     *) fail "$name: message '$first' does not start by naming '$word'" ;;
   esac
-  second=$(sed -n 2p "$dir/err")
-  case "$second" in
-    "" | "usage: vantrel-replay "*) ;;
-    *) fail "$name: the message goes on past one line: '$second'" ;;
-  esac
+  [ "$(wc -l <"$dir/err")" -eq 1 ] || fail "$name: the message goes on past one line: $(cat "$dir/err")"
   [ -e "$dir/t.csv" ] && fail "$name: a trace was written"
   [ -s "$dir/out" ] && fail "$name: something on stdout"
 done <<'EOF'

@@ -5,23 +5,15 @@ set -u
 build=$(cd "$1" && pwd)
 game=$build/vantrel
 work=$(mktemp -d)
+game_pid="" xvfb_pid=""
 trap 'kill $game_pid $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-for tool in Xvfb xdotool xwd convert; do
+[ -x "$game" ] || { echo "no window game built; skipped"; exit 77; }
+for tool in xwd convert; do
   command -v $tool >/dev/null || fail "$tool is not installed (the install script brings it)"
 done
-
-# A display of our own; Xvfb picks a free number and tells it on fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(cat "$work/display")
-# Under the sanitizers: the X, D-Bus and OpenGL libraries keep a few blocks to
-# the end that are not ours to free; the game's own code is leak-checked by
-# every headless test.
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+. "$(dirname "$0")/xvfb.sh"
 
 (cd "$work" && exec "$game") 2>"$work/game.err" &
 game_pid=$!
@@ -35,8 +27,6 @@ done
 xdotool windowfocus --sync "$window" 2>/dev/null
 sleep 0.5
 
-# A key is seen when it is held across a frame, so hold each for a while.
-hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
 start=$(awk '{print $14 + $15}' /proc/$game_pid/stat)
 hold Up 2
 hold Left 1

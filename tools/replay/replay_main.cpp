@@ -43,7 +43,8 @@ int replay_main(int argc, char** argv, bool has_window) {
       std::printf("%s\n\n%s\n", kReplayUsage, kReplayHelp);
       return 0;
     }
-    std::fprintf(stderr, "vantrel-replay: %s\n%s\n", error.c_str(), kReplayUsage);
+    // One line: what was wrong, and where to read more.
+    std::fprintf(stderr, "vantrel-replay: %s (see vantrel-replay --help)\n", error.c_str());
     return 2;
   }
   const bool wants_window = options.window || !options.record.empty();

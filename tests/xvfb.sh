@@ -1,0 +1,22 @@
+# Sourced by the window tests: a virtual X server of the test's own, and how
+# to hold a key on it. Needs $work (a scratch folder) and fail().
+
+for tool in Xvfb xdotool; do
+  command -v $tool >/dev/null || fail "$tool is not installed (the install script brings it)"
+done
+
+# Xvfb picks a free display number and tells it on fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(cat "$work/display")
+
+# Under the sanitizers: the X, D-Bus and OpenGL libraries keep a few blocks to
+# the end that are not ours to free; the game's own code is leak-checked by
+# every headless test.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
+# The game reads its keys once a frame, so a key is seen only when it is held
+# across one: hold each for a while, as a player does.
+hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
