@@ -2,6 +2,7 @@
 // one-line message for each kind of bad value.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ struct bad_case {
   std::vector<std::string> words;
   std::string error;
 };
+std::ostream& operator<<(std::ostream& os, const bad_case& c) { return os << c.name; }
 
 std::string png_error(const std::string& value) {
   return "--png: '" + value + "' is not FRAME:FILE with a frame number from 0 to 100000000";

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct scale_case {
   bool aspect;
   int width, height;
 };
+std::ostream& operator<<(std::ostream& os, const scale_case& c) {
+  return os << "scale " << c.scale << (c.aspect ? " at 4:3" : "");
+}
 
 class ScaleScreen : public testing::TestWithParam<scale_case> {};
 
@@ -407,6 +411,7 @@ struct failing_case {
   const char* arguments;
   const char* message;
 };
+std::ostream& operator<<(std::ostream& os, const failing_case& c) { return os << c.name; }
 
 class RunnerPictureErrors : public testing::TestWithParam<failing_case> {};
 
