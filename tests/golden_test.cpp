@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/temp_folder.h"
+
 namespace {
 
 const std::string kSource = VANTREL_SOURCE_DIR;
@@ -119,14 +121,7 @@ std::string picture_difference(const frame_sums& golden, const frame_sums& now, 
   return "";
 }
 
-struct folder {
-  std::string path;
-  folder() {
-    char name[] = "/tmp/vantrel-golden-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~folder() { std::filesystem::remove_all(path); }
-};
+using folder = temp_folder;
 
 // Replays keys from an empty folder (so the built-in pictures are drawn)
 // with extra options; returns the runner's exit status.

@@ -28,14 +28,7 @@ status=$?
 start() {
   (cd "$work" && exec "$runner" "$@") 2>"$work/runner.err" &
   pid=$!
-  window=""
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^Vantrel$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window titled Vantrel appeared: $(cat "$work/runner.err")"
-  xdotool windowfocus --sync "$window" 2>/dev/null
+  wait_for_window "$work/runner.err"
   sleep 0.3
 }
 finish() {

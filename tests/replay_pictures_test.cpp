@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/temp_folder.h"
 #include "tools/replay/gif_file.h"
 #include "tools/replay/picture.h"
 #include "tools/replay/png_file.h"
@@ -25,14 +26,7 @@ namespace {
 
 using picture = std::vector<uint8_t>;
 
-struct folder {
-  std::string path;
-  folder() {
-    char name[] = "/tmp/vantrel-pictures-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~folder() { std::filesystem::remove_all(path); }
-};
+using folder = temp_folder;
 
 // A screen whose every pixel tells where it is: no two neighbours alike.
 picture coded_screen() {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/temp_folder.h"
+
 namespace {
 
 constexpr uint8_t kCar = 200;  // the car picture's one colour, found on neither track
@@ -32,14 +34,7 @@ void write_pcx(const std::string& path, const std::function<uint8_t(int, int)>& 
       .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-struct folder {
-  std::string path;
-  folder() {
-    char name[] = "/tmp/vantrel-start-view-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~folder() { std::filesystem::remove_all(path); }
-};
+using folder = temp_folder;
 
 // Frame 0 of a run from `pictures` (empty: the built-in ones), standing still.
 std::vector<uint8_t> first_frame(const std::string& pictures) {

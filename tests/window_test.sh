@@ -17,14 +17,7 @@ done
 
 (cd "$work" && exec "$game") 2>"$work/game.err" &
 game_pid=$!
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --name '^Vantrel$' 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window titled Vantrel appeared: $(cat "$work/game.err")"
-xdotool windowfocus --sync "$window" 2>/dev/null
+wait_for_window "$work/game.err"
 sleep 0.5
 
 start=$(awk '{print $14 + $15}' /proc/$game_pid/stat)
@@ -56,10 +49,7 @@ status=$?
 for signal in TERM INT; do
   (cd "$work" && exec "$game") 2>"$work/game.err" &
   game_pid=$!
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name '^Vantrel$' >/dev/null 2>&1 && break
-    sleep 0.1
-  done
+  wait_for_window "$work/game.err"
   kill -$signal $game_pid
   for _ in $(seq 10); do kill -0 $game_pid 2>/dev/null || break; sleep 0.1; done
   kill -0 $game_pid 2>/dev/null && fail "the game was still running 1 s after SIG$signal"

@@ -20,3 +20,16 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 # The game reads its keys once a frame, so a key is seen only when it is held
 # across one: hold each for a while, as a player does.
 hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
+
+# Waits for the game's window to show, focuses it and sets $window; LOG is the
+# program's stderr, shown if no window comes.
+wait_for_window() {
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^Vantrel$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window titled Vantrel appeared: $(cat "$1")"
+  xdotool windowfocus --sync "$window" 2>/dev/null
+}
