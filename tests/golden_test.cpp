@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/png_read.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -146,22 +147,17 @@ std::vector<long> kept_frames(const std::string& name) {
   return frames;
 }
 
-std::vector<uint8_t> read_png_rgb(const std::string& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (image.width != 320 || image.height != 200 ||
-      !png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
-    return {};
+// A kept golden screen: 320 x 200 RGB, or empty.
+std::vector<uint8_t> read_screen_png(const std::string& path) {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb = read_png_rgb(path, &width, &height);
+  if (width != 320 || height != 200) return {};
   return rgb;
 }
 
 // How many pixels of two screens differ and in which rows; empty if none.
 std::string pixel_difference(const std::string& golden, const std::string& now) {
-  const std::vector<uint8_t> a = read_png_rgb(golden), b = read_png_rgb(now);
+  const std::vector<uint8_t> a = read_screen_png(golden), b = read_screen_png(now);
   if (a.empty() || b.empty()) return "a picture cannot be read";
   int pixels = 0, first_row = -1, last_row = -1;
   for (int i = 0; i < 64000; ++i)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/png_read.h"
 #include "tests/temp_folder.h"
 #include "tools/replay/gif_file.h"
 #include "tools/replay/picture.h"
@@ -113,21 +114,6 @@ TEST(Palette, SixBitComponentsSpreadOverEightBits) {
 }
 
 // ---- PNG ------------------------------------------------------------------------
-
-// The picture as RGB, read back by libpng; empty if it cannot be read.
-std::vector<uint8_t> read_png_rgb(const std::string& path, int* width, int* height,
-                                  bool* colour_mapped) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  *colour_mapped = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
-  *width = static_cast<int>(image.width), *height = static_cast<int>(image.height);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-  return rgb;
-}
 
 TEST(Png, ReadsBackAsThePixelsInThePalettesColours) {
   folder out;
