@@ -1,0 +1,142 @@
+// The track checker on small tracks made here: a plain ring that is sound,
+// and one spoilt copy of it for each problem a track maker can make.
+#include "tools/track/track_check.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tools/mkassets/pcx_writer.h"
+
+namespace {
+
+constexpr uint8_t kSnow = 15, kRoad = 78, kBlue = 1, kYellow = 14, kDark = 16, kLight = 31;
+
+using picture = std::vector<uint8_t>;  // 320 x 200 colour indices
+void put(picture* p, int x, int y, uint8_t c) { (*p)[y * 320 + x] = c; }
+void fill(picture* p, int x0, int y0, int x1, int y1, uint8_t c) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) put(p, x, y, c);
+}
+
+// A rectangular ring of road round a walled island, the finish line a
+// three-texel chequered band across the bottom straight at column 74..76,
+// where the car starts at (75, 182).
+picture ring() {
+  picture p(320 * 200, kSnow);
+  fill(&p, 0, 0, 200, 200, kBlue);
+  fill(&p, 12, 12, 188, 192, kRoad);
+  fill(&p, 40, 40, 160, 164, kYellow);
+  fill(&p, 42, 42, 158, 162, kSnow);
+  for (int y = 164; y < 192; ++y)
+    for (int x = 74; x < 77; ++x) put(&p, x, y, ((x + y) & 1) ? kLight : kDark);
+  return p;
+}
+
+std::vector<uint8_t> as_pcx(const picture& p) {
+  return pcx_encode(p.data(), plat_default_palette());
+}
+
+struct broken_track {
+  const char* name;
+  std::function<void(std::vector<uint8_t>* file, picture* p)> spoil;  // the picture, or the file
+  const char* check;     // the check that must fail, the only one
+  const char* expected;  // words its line must hold
+};
+
+void PrintTo(const broken_track& t, std::ostream* os) { *os << t.name; }
+
+class BrokenTrack : public ::testing::TestWithParam<broken_track> {};
+
+TEST(TrackCheck, TheRingIsSound) {
+  static track_report r;
+  check_track_file("ring.pcx", as_pcx(ring()), &r);
+  EXPECT_TRUE(r.sound()) << format_report(r);
+  EXPECT_EQ(5u, r.findings.size()) << format_report(r);
+  EXPECT_NE(std::string::npos, format_report(r).find("ring.pcx: sound\n"));
+}
+
+TEST_P(BrokenTrack, IsReportedWithWhere) {
+  const broken_track& t = GetParam();
+  picture p = ring();
+  std::vector<uint8_t> file;
+  t.spoil(nullptr, &p);
+  file = as_pcx(p);
+  t.spoil(&file, nullptr);
+  static track_report r;
+  check_track_file("broken.pcx", file, &r);
+  const std::string text = format_report(r);
+  EXPECT_FALSE(r.sound()) << text;
+  int failed = 0;
+  for (const finding& f : r.findings)
+    if (!f.ok) {
+      ++failed;
+      EXPECT_EQ(t.check, f.check) << text;
+      EXPECT_NE(std::string::npos, f.text.find(t.expected)) << text;
+    }
+  EXPECT_EQ(1, failed) << text;
+  EXPECT_NE(std::string::npos, text.find("broken.pcx: 1 problem\n")) << text;
+}
+
+// Spoils the picture only, or the file only.
+auto in_picture(std::function<void(picture*)> f) {
+  return [f](std::vector<uint8_t>* file, picture* p) {
+    if (!file) f(p);
+  };
+}
+auto in_file(std::function<void(std::vector<uint8_t>*)> f) {
+  return [f](std::vector<uint8_t>* file, picture*) {
+    if (file) f(file);
+  };
+}
+
+const broken_track kBroken[] = {
+    {"NotAPcx", in_file([](auto* f) { (*f)[0] = 0x89; }), "picture",
+     "first byte is 0x89, not 0x0A"},
+    {"ShorterThanTheHeader", in_file([](auto* f) { f->resize(100); }), "picture",
+     "100 bytes long, shorter than the 128-byte PCX header"},
+    {"WrongSize", in_file([](auto* f) { (*f)[8] = 0x7F, (*f)[9] = 0x02; }), "picture",
+     "640 x 200 pixels, not 320 x 200"},
+    {"SixteenColours", in_file([](auto* f) { (*f)[3] = 4; }), "picture",
+     "4 bits a pixel in 1 planes"},
+    {"WrongLineLength", in_file([](auto* f) { (*f)[66] = 0x80, (*f)[67] = 0x02; }), "picture",
+     "640 bytes a line"},
+    {"PixelsCutShort", in_file([](auto* f) { f->resize(128 + 300); }), "picture",
+     "the pixel data ends after"},
+    {"StartOffTheLine", in_picture([](picture* p) {
+       fill(p, 74, 164, 77, 192, kRoad);
+       fill(p, 100, 164, 103, 192, kDark);
+     }),
+     "start", "starts at (75, 182) off the finish line (colour 78"},
+    {"StartOnAWall", in_picture([](picture* p) { put(p, 75, 182, kYellow); }), "start",
+     "starts at (75, 182) on a wall (colour 14)"},
+    {"GapInTheWall", in_picture([](picture* p) { fill(p, 120, 192, 123, 200, kRoad); }), "walls",
+     "lets the car off the map at (120, 199)"},
+    // Wall texels that touch only at their corners hold no car.
+    {"GapBetweenCorners", in_picture([](picture* p) {
+       for (int k = 0; k < 8; ++k) put(p, 130 + k, 192 + k, kRoad);
+     }),
+     "walls", "lets the car off the map at (137, 199)"},
+    {"NoLoop", in_picture([](picture* p) { fill(p, 100, 12, 102, 40, kBlue); }), "loop",
+     "does not lead round to the line from behind at (72, 182)"},
+    {"WallRightBehindTheLine", in_picture([](picture* p) { fill(p, 72, 164, 74, 192, kBlue); }),
+     "loop", "no road behind the finish line"},
+    {"LineShortOfTheWall", in_picture([](picture* p) { fill(p, 74, 186, 77, 192, kRoad); }),
+     "finish", "can drive round the finish line instead of across it, past (7"},
+    // A line that steps diagonally lets the car through between its corners.
+    {"DiagonalLine", in_picture([](picture* p) {
+       fill(p, 74, 164, 77, 192, kRoad);
+       for (int y = 164; y < 192; ++y) put(p, 60 + (y - 164), y, kDark);
+       put(p, 75, 182, kDark);
+       fill(p, 74, 181, 77, 184, kDark);
+     }),
+     "finish", "can drive round the finish line"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tracks, BrokenTrack, ::testing::ValuesIn(kBroken),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,251 @@
+// The map checks. The car moves less than a texel a frame in each axis at
+// once and only the texel it lands on counts, so it passes between two
+// texels that touch only at a corner: every way here is eight-connected.
+#include "tools/track/map_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "tools/track/track_rules.h"
+
+namespace {
+
+constexpr int kSide = kMapSide;
+// How near the finish line the way round it must stay to count as a way round
+// the line, not the lap: the lap leaves the line far behind.
+constexpr int kNearLine = 4;
+
+std::string at(map_point p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
+map_point point_of(int i) { return {i % kSide, i / kSide}; }
+
+// Breadth-first search over eight neighbours from `from`, through texels that
+// `pass` admits; stops at the first texel `goal` accepts and returns it, or
+// -1. *came holds each reached texel's predecessor (from's is from).
+template <typename Pass, typename Goal>
+int search(int from, Pass pass, Goal goal, std::vector<int>* came) {
+  came->assign(kSide * kSide, -1);
+  std::deque<int> todo{from};
+  (*came)[from] = from;
+  while (!todo.empty()) {
+    const int i = todo.front();
+    todo.pop_front();
+    if (goal(i)) return i;
+    const int x = i % kSide, y = i / kSide;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= kSide || ny >= kSide) continue;
+        const int n = ny * kSide + nx;
+        if ((*came)[n] < 0 && pass(n)) (*came)[n] = i, todo.push_back(n);
+      }
+  }
+  return -1;
+}
+
+std::vector<map_point> path_to(const std::vector<int>& came, int to) {
+  std::vector<map_point> path;
+  for (int i = to; i >= 0; i = came[i] == i ? -1 : came[i]) path.push_back(point_of(i));
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+struct checker {
+  const uint8_t* map;
+  start_pose start;
+  std::vector<finding> out;
+
+  bool wall(int i) const { return is_wall_colour(map[i]); }
+  bool finish(int i) const { return is_finish_colour(map[i]); }
+  bool open(int i) const { return !wall(i) && !finish(i); }
+  static bool on_edge(int i) {
+    const int x = i % kSide, y = i / kSide;
+    return x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1;
+  }
+  void add(const char* check, bool ok, const std::string& text, std::vector<map_point> marks = {},
+           std::vector<map_point> path = {}) {
+    out.push_back({check, ok, text, std::move(marks), std::move(path)});
+  }
+};
+
+// The first open texel off the finish line from the start along (dx, dy), and
+// one more texel on where the road allows, so the car is clearly off it.
+// Returns -1 with *stop set where a wall or the edge came first.
+int off_the_line(const checker& c, double dx, double dy, map_point* stop) {
+  double x = c.start.x, y = c.start.y;
+  for (int step = 0; step < 4 * 60; ++step, x += dx / 4, y += dy / 4) {
+    const int col = static_cast<int>(std::floor(x)), row = static_cast<int>(std::floor(y));
+    *stop = {col, row};
+    if (col < 0 || row < 0 || col >= kSide || row >= kSide) return -1;
+    const int i = row * kSide + col;
+    if (c.wall(i)) return -1;
+    if (c.open(i)) {
+      const int c2 = static_cast<int>(std::floor(x + dx)),
+                r2 = static_cast<int>(std::floor(y + dy));
+      if (c2 >= 0 && r2 >= 0 && c2 < kSide && r2 < kSide && c.open(r2 * kSide + c2))
+        return r2 * kSide + c2;
+      return i;
+    }
+  }
+  return -1;
+}
+
+void check_start(checker* c, int s) {
+  const map_point p = point_of(s);
+  const int colour = c->map[s];
+  if (c->finish(s))
+    c->add("start", true, "the car starts at " + at(p) + " on the finish line", {p});
+  else if (c->wall(s))
+    c->add("start", false,
+           "the car starts at " + at(p) + " on a wall (colour " + std::to_string(colour) +
+               "): it cannot move",
+           {p});
+  else
+    c->add("start", false,
+           "the car starts at " + at(p) + " off the finish line (colour " + std::to_string(colour) +
+               ", the line is 16 to 31)",
+           {p});
+}
+
+void check_walls(checker* c, int s) {
+  std::vector<int> came;
+  const int edge = search(
+      s, [c](int i) { return !c->wall(i); }, checker::on_edge, &came);
+  if (edge < 0) {
+    c->add("walls", true, "the walls are closed: no way leads from the start off the map");
+    return;
+  }
+  std::vector<map_point> path = path_to(came, edge);
+  // The gap is where the way squeezes through the wall: the texel on it with
+  // the most wall round it.
+  map_point gap = path.back();
+  int most = -1;
+  for (const map_point& p : path) {
+    int walls = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int x = p.x + dx, y = p.y + dy;
+        if (x >= 0 && y >= 0 && x < kSide && y < kSide && c->wall(y * kSide + x)) ++walls;
+      }
+    if (walls > most) most = walls, gap = p;
+  }
+  const map_point edge_at = path.back();
+  c->add("walls", false,
+         "a gap in the wall near " + at(gap) + " lets the car off the map at " + at(edge_at),
+         {gap, edge_at}, std::move(path));
+}
+
+// Texels within kNearLine of a finish-line texel.
+std::vector<bool> near_the_line(const checker& c) {
+  std::vector<bool> near(kSide * kSide, false);
+  for (int i = 0; i < kSide * kSide; ++i) {
+    if (!c.finish(i)) continue;
+    const int x = i % kSide, y = i / kSide;
+    for (int dy = -kNearLine; dy <= kNearLine; ++dy)
+      for (int dx = -kNearLine; dx <= kNearLine; ++dx) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx >= 0 && ny >= 0 && nx < kSide && ny < kSide) near[ny * kSide + nx] = true;
+      }
+  }
+  return near;
+}
+
+void check_loop(checker* c, int ahead, int behind, const std::vector<bool>& near) {
+  // The way must leave the line's neighbourhood on its way, or it is only a
+  // way round the end of the line, which the finish check reports. Each
+  // texel is searched twice: before and after the way has left it.
+  constexpr int kLayer = kSide * kSide;
+  std::vector<int> came(2 * kLayer, -1);
+  std::vector<int> steps(2 * kLayer, 0);
+  std::deque<int> todo{ahead};
+  came[ahead] = ahead;
+  int found = -1, farthest = ahead;
+  while (!todo.empty() && found < 0) {
+    const int s = todo.front();
+    todo.pop_front();
+    const int i = s % kLayer, x = i % kSide, y = i / kSide;
+    if (steps[s] > steps[farthest]) farthest = s;
+    for (int dy = -1; dy <= 1 && found < 0; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= kSide || ny >= kSide) continue;
+        const int n = ny * kSide + nx;
+        if (!c->open(n)) continue;
+        const int layer = (s >= kLayer || !near[n]) ? 1 : 0;
+        const int ns = layer * kLayer + n;
+        if (came[ns] >= 0) continue;
+        came[ns] = s, steps[ns] = steps[s] + 1, todo.push_back(ns);
+        if (ns == kLayer + behind) {
+          found = ns;
+          break;
+        }
+      }
+  }
+  const map_point a = point_of(ahead), b = point_of(behind);
+  if (found < 0) {
+    const map_point end = point_of(farthest % kLayer);
+    c->add("loop", false,
+           "no loop: the road from just ahead of the line at " + at(a) +
+               " does not lead round to the line from behind at " + at(b) + "; it ends near " +
+               at(end),
+           {a, b, end});
+    return;
+  }
+  std::vector<map_point> path;
+  for (int s = found;; s = came[s]) {
+    path.push_back(point_of(s % kLayer));
+    if (came[s] == s) break;
+  }
+  std::reverse(path.begin(), path.end());
+  const std::string text = "the road leads round from " + at(a) + " just ahead of the line to " +
+                           at(b) + " behind it, " + std::to_string(path.size()) + " texels";
+  c->add("loop", true, text, {}, std::move(path));
+}
+
+void check_finish(checker* c, int ahead, int behind, const std::vector<bool>& near) {
+  std::vector<int> came;
+  const int round = search(
+      behind, [&](int i) { return c->open(i) && near[i]; }, [ahead](int i) { return i == ahead; },
+      &came);
+  if (round < 0) {
+    c->add("finish", true, "the finish line runs from wall to wall: the car must cross it");
+    return;
+  }
+  std::vector<map_point> path = path_to(came, round);
+  const map_point past = path[path.size() / 2];
+  const std::string text =
+      "the car can drive round the finish line instead of across it, past " + at(past);
+  c->add("finish", false, text, {past}, std::move(path));
+}
+
+}  // namespace
+
+std::vector<finding> check_map(const uint8_t* map, const start_pose& start) {
+  checker c{map, start, {}};
+  const int col = static_cast<int>(start.x), row = static_cast<int>(start.y);
+  if (col < 0 || row < 0 || col >= kSide || row >= kSide) {
+    c.add("start", false, "the start " + at({col, row}) + " is off the map");
+    return c.out;
+  }
+  const int s = row * kSide + col;
+  check_start(&c, s);
+  check_walls(&c, s);
+  if (!c.finish(s)) return c.out;  // the rest is about the line the car stands on
+
+  const double dx = std::sin(start.heading), dy = std::cos(start.heading);
+  map_point stop_ahead{}, stop_behind{};
+  const int ahead = off_the_line(c, dx, dy, &stop_ahead);
+  const int behind = off_the_line(c, -dx, -dy, &stop_behind);
+  if (ahead < 0 || behind < 0) {
+    const map_point stop = ahead < 0 ? stop_ahead : stop_behind;
+    c.add("loop", false,
+          std::string("no road ") + (ahead < 0 ? "ahead of" : "behind") +
+              " the finish line: along the car's heading the line ends at a wall at " + at(stop),
+          {stop});
+    return c.out;
+  }
+  const std::vector<bool> near = near_the_line(c);
+  check_loop(&c, ahead, behind, near);
+  check_finish(&c, ahead, behind, near);
+  return c.out;
+}

@@ -1,0 +1,30 @@
+// The checks a track map must pass before anyone drives it: where the car
+// starts, whether the walls hold it on the map, whether the road leads round,
+// and whether the finish line is a line the car must cross.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct map_point {
+  int x, y;  // column, row
+};
+
+// One finding of the checker: a check that passed or a problem it found.
+struct finding {
+  std::string check;  // a short name: "picture", "start", "walls", "loop", "finish", ...
+  bool ok;
+  std::string text;              // a sentence with map coordinates
+  std::vector<map_point> marks;  // places to mark on a picture of the map
+  std::vector<map_point> path;   // a way to draw (a leak, a way round the line, the loop)
+};
+
+// The start as the game sets the car down: position and heading.
+struct start_pose {
+  double x, y, heading;
+};
+
+// Runs the map checks on a 200 x 200 map, in order: the start, the walls,
+// the loop, the finish line.
+std::vector<finding> check_map(const uint8_t* map, const start_pose& start);

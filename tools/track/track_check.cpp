@@ -1,0 +1,52 @@
+#include "tools/track/track_check.h"
+
+#include <cstdio>
+
+#include "game/car_state.h"
+#include "gfx/pcx.h"
+#include "gfx/screen.h"
+#include "tools/track/pcx_check.h"
+
+bool track_report::sound() const {
+  for (const finding& f : findings)
+    if (!f.ok) return false;
+  return true;
+}
+
+void check_track_file(const std::string& name, const std::vector<uint8_t>& file, track_report* r) {
+  r->name = name;
+  r->findings.clear();
+  const pcx_form form = examine_pcx(file);
+  for (const std::string& fault : form.faults)
+    r->findings.push_back({"picture", false, fault, {}, {}});
+  if (!form.faults.empty()) {
+    r->map_read = false;
+    return;
+  }
+  r->findings.push_back(
+      {"picture", true, "a 320 x 200 PCX of 256 colours, all 64,000 pixels there", {}, {}});
+  // The map exactly as the game captures it.
+  pcx_decode(file.data(), file.size(), double_buffer);
+  load_track(r->map);
+  r->map_read = true;
+  car_state car, camera;
+  init_car_states(&car, &camera);
+  for (finding& f : check_map(r->map, {car.x, car.y, car.heading})) r->findings.push_back(f);
+}
+
+std::string format_report(const track_report& r) {
+  std::string out = r.name + "\n";
+  int problems = 0;
+  for (const finding& f : r.findings) {
+    char head[48];
+    std::snprintf(head, sizeof head, "  %-8s %-8s ", f.check.c_str(), f.ok ? "ok" : "PROBLEM");
+    out += head + f.text + "\n";
+    problems += f.ok ? 0 : 1;
+  }
+  if (problems == 0)
+    out += r.name + ": sound\n";
+  else
+    out +=
+        r.name + ": " + std::to_string(problems) + (problems == 1 ? " problem\n" : " problems\n");
+  return out;
+}
