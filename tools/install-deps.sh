@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev  # tests and benchmarks
   clang libclang-rt-14-dev          # the fuzzers (libFuzzer)
   xvfb xauth xdotool x11-apps imagemagick  # window tests on a virtual X server
+  dpkg-dev lintian desktop-file-utils man-db bsdextrautils  # the package and its checks
 )
 missing=()
 for p in "${packages[@]}"; do

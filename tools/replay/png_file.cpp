@@ -6,29 +6,50 @@
 #include <cstdio>
 #include <cstring>
 
-bool write_png(const std::string& path, const uint8_t* pixels, picture_size size,
-               const uint8_t palette[256][3], std::string* error) {
-  // libpng's simplified writer: a colour-mapped image is written as a
-  // palette PNG, index for index.
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(size.width);
-  image.height = static_cast<png_uint_32>(size.height);
-  image.format = PNG_FORMAT_RGB_COLORMAP;
-  image.colormap_entries = 256;
+namespace {
+
+// libpng's simplified writer over an open file, so every failure, opening,
+// writing or closing, comes back with the reason.
+bool write_image(const std::string& path, png_image* image, const void* pixels, int stride,
+                 const void* colormap, std::string* error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     *error = path + ": cannot write the picture: " + std::strerror(errno);
     return false;
   }
-  const bool written = png_image_write_to_stdio(&image, f, 0, pixels, size.width, palette) != 0;
+  const bool written = png_image_write_to_stdio(image, f, 0, pixels, stride, colormap) != 0;
   const bool closed = std::fclose(f) == 0;
   if (!written || !closed) {
     *error = path + ": cannot write the picture: " +
-             (written ? std::string(std::strerror(errno)) : std::string(image.message));
-    png_image_free(&image);
+             (written ? std::string(std::strerror(errno)) : std::string(image->message));
+    png_image_free(image);
     return false;
   }
   return true;
+}
+
+png_image image_of(picture_size size, png_uint_32 format) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(size.width);
+  image.height = static_cast<png_uint_32>(size.height);
+  image.format = format;
+  return image;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const uint8_t* pixels, picture_size size,
+               const uint8_t palette[256][3], std::string* error) {
+  // A colour-mapped image is written as a palette PNG, index for index.
+  png_image image = image_of(size, PNG_FORMAT_RGB_COLORMAP);
+  image.colormap_entries = 256;
+  return write_image(path, &image, pixels, size.width, palette, error);
+}
+
+bool write_png_rgba(const std::string& path, const uint8_t* rgba, picture_size size,
+                    std::string* error) {
+  png_image image = image_of(size, PNG_FORMAT_RGBA);
+  return write_image(path, &image, rgba, 4 * size.width, nullptr, error);
 }

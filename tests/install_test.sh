@@ -1,0 +1,99 @@
+#!/bin/bash
+# The installed game: `cmake --install` into a scratch prefix puts every
+# program, picture, the desktop entry, the icon at each size and the manual
+# pages where a desktop and man look for them, and the programs run from
+# there: the runner replays a drive with the installed pictures exactly as
+# the build tree's does, and finds its window twin beside it. The manual
+# pages format without a warning and name every option the programs take.
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() {
+  echo "install: $*" >&2
+  failed=1
+}
+for tool in desktop-file-validate man identify; do
+  command -v $tool >/dev/null || { echo "install: $tool is not installed (the install script brings it)" >&2; exit 1; }
+done
+
+prefix="$work/prefix with space"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+  { echo "install: cmake --install failed: $(tail -3 "$work/install.log")" >&2; exit 1; }
+
+# ---- Files ---------------------------------------------------------------------
+
+programs=(vantrel-replay vantrel-mkassets)
+[ -x "$build/vantrel" ] && programs+=(vantrel vantrel-replay-window)
+[ -x "$build/tools/track/vantrel-track" ] && programs+=(vantrel-track)
+for p in "${programs[@]}"; do
+  [ -x "$prefix/bin/$p" ] || fail "bin/$p is missing"
+done
+for f in cars.pcx track1.pcx; do
+  cmp -s "$source/assets/$f" "$prefix/share/vantrel/$f" || fail "share/vantrel/$f is not the game's picture"
+done
+desktop=$prefix/share/applications/vantrel.desktop
+if [ -f "$desktop" ]; then
+  desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 || fail "desktop entry: $(head -1 "$work/desktop.log")"
+  grep -qx 'Categories=Game;ArcadeGame;' "$desktop" || fail "desktop entry: categories are not Game;ArcadeGame;"
+  grep -qx 'Icon=vantrel' "$desktop" || fail "desktop entry: the icon is not vantrel"
+else
+  fail "share/applications/vantrel.desktop is missing"
+fi
+for size in 16 24 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/vantrel.png
+  got=$(identify -format '%m %wx%h %A' "$icon" 2>/dev/null)
+  [ "$got" = "PNG ${size}x${size} True" ] || fail "icon ${size}x${size}: '$got', expected a ${size}x${size} PNG with alpha"
+done
+
+# ---- Manual pages ----------------------------------------------------------------
+
+# page NAME: the installed page, formatted; troff's warnings in $work/NAME.warn.
+page() {
+  local gz=$prefix/share/man/man6/$1.6.gz
+  [ -f "$gz" ] || { fail "share/man/man6/$1.6.gz is missing"; return 1; }
+  LC_ALL=C.UTF-8 MANWIDTH=100 man --warnings -l "$gz" 2>"$work/$1.warn" | col -b >"$work/$1.txt"
+  [ -s "$work/$1.warn" ] && fail "$1.6: $(head -1 "$work/$1.warn")"
+  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS"; do
+    grep -q "^$section" "$work/$1.txt" || fail "$1.6 has no $section section"
+  done
+  return 0
+}
+# Every long option a program's --help lists is in its page.
+options_in_page() {
+  local name=$1 help=$2
+  for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
+    grep -q -- "$option" "$work/$name.txt" || fail "$name.6 does not mention $option"
+  done
+}
+page vantrel
+page vantrel-mkassets
+page vantrel-replay && options_in_page vantrel-replay "$("$prefix/bin/vantrel-replay" --help)"
+[ -L "$prefix/share/man/man6/vantrel-replay-window.6.gz" ] || [ ! -x "$build/vantrel" ] ||
+  fail "vantrel-replay-window has no manual page"
+
+# ---- Running the installed programs ------------------------------------------------
+
+# A replay with the installed pictures, from another folder, is the build
+# tree's replay to the byte.
+mkdir "$work/elsewhere"
+(cd "$work/elsewhere" &&
+  "$prefix/bin/vantrel-replay" --assets "$prefix/share/vantrel" --keys "$source/tests/runs/lap.keys" \
+    --frames 400 --sums installed.sums 2>err) || fail "installed runner: $(head -1 "$work/elsewhere/err")"
+"$build/tools/vantrel-replay" --assets "$source/assets" --keys "$source/tests/runs/lap.keys" \
+  --frames 400 --sums "$work/built.sums" 2>/dev/null
+cmp -s "$work/built.sums" "$work/elsewhere/installed.sums" ||
+  fail "the installed runner's replay differs from the build tree's"
+
+# The runner hands a window to its twin beside it: with no display the twin
+# itself answers, saying so.
+if [ -x "$build/vantrel" ]; then
+  env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/vantrel-replay" --window --frames 1 >/dev/null 2>"$work/twin.err"
+  grep -q "beside this program" "$work/twin.err" && fail "installed runner cannot find its window twin: $(head -1 "$work/twin.err")"
+fi
+
+[ $failed = 0 ] && echo "install: all checks passed"
+exit $failed

@@ -1,0 +1,60 @@
+#!/bin/bash
+# The Debian package, as tools/package.sh makes it: lintian finds no error
+# or warning in it; unpacked into a scratch root it holds the games in
+# /usr/games, the pictures in /usr/share/vantrel, the desktop entry, the
+# icons and the manual pages, and depends on Debian's SDL2, libpng and giflib;
+# the runner unpacked there replays a drive with the packaged pictures
+# exactly as the build tree's does.
+# Usage: package_test.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+# The package is made once, from the build for play; the sanitizer build
+# has nothing to add to it.
+grep -q '^VANTREL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && exit 77
+[ -x "$build/vantrel" ] || exit 77  # a build without the window makes no package
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() {
+  echo "package: $*" >&2
+  failed=1
+}
+for tool in lintian dpkg-deb cpack; do
+  command -v $tool >/dev/null || { echo "package: $tool is not installed (the install script brings it)" >&2; exit 1; }
+done
+
+"$source/tools/package.sh" "$work/build" >"$work/package.log" 2>&1 ||
+  { echo "package: tools/package.sh failed: $(tail -3 "$work/package.log")" >&2; exit 1; }
+deb=$(ls "$work"/build/vantrel_*.deb 2>/dev/null | head -1)
+[ -n "$deb" ] || { echo "package: no vantrel_*.deb was made" >&2; exit 1; }
+
+# lintian's errors and warnings; its notes on how it was run are not about the package.
+lintian --fail-on none "$deb" 2>&1 | grep -E '^[EW]: ' >"$work/lintian.txt"
+[ -s "$work/lintian.txt" ] && fail "lintian: $(head -3 "$work/lintian.txt" | tr '\n' ' ')"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libsdl2-2.0-0 libpng16-16 libgif7; do
+  grep -q "$library" <<<"$depends" || fail "does not depend on $library: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section is not games"
+
+root=$work/root
+dpkg -x "$deb" "$root"
+for f in usr/games/vantrel usr/games/vantrel-replay usr/games/vantrel-replay-window \
+  usr/games/vantrel-mkassets usr/share/vantrel/cars.pcx usr/share/vantrel/track1.pcx \
+  usr/share/applications/vantrel.desktop usr/share/icons/hicolor/48x48/apps/vantrel.png \
+  usr/share/man/man6/vantrel.6.gz usr/share/man/man6/vantrel-replay.6.gz \
+  usr/share/doc/vantrel/copyright usr/share/doc/vantrel/changelog.gz; do
+  [ -e "$root/$f" ] || fail "/$f is not in the package"
+done
+[ -x "$build/tools/track/vantrel-track" ] && { [ -x "$root/usr/games/vantrel-track" ] || fail "/usr/games/vantrel-track is not in the package"; }
+
+"$root/usr/games/vantrel-replay" --assets "$root/usr/share/vantrel" --keys "$source/tests/runs/lap.keys" \
+  --frames 300 --sums "$work/packaged.sums" 2>"$work/run.err" || fail "packaged runner: $(head -1 "$work/run.err")"
+"$build/tools/vantrel-replay" --assets "$source/assets" --keys "$source/tests/runs/lap.keys" \
+  --frames 300 --sums "$work/built.sums" 2>/dev/null
+cmp -s "$work/built.sums" "$work/packaged.sums" || fail "the packaged runner's replay differs from the build tree's"
+
+[ $failed = 0 ] && echo "package: all checks passed"
+exit $failed
