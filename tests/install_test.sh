@@ -28,7 +28,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
 
 programs=(vantrel-replay vantrel-mkassets)
 [ -x "$build/vantrel" ] && programs+=(vantrel vantrel-replay-window)
-[ -x "$build/tools/track/vantrel-track" ] && programs+=(vantrel-track)
+[ -x "$build/tools/vantrel-track" ] && programs+=(vantrel-track)
 for p in "${programs[@]}"; do
   [ -x "$prefix/bin/$p" ] || fail "bin/$p is missing"
 done
@@ -71,6 +71,8 @@ options_in_page() {
 }
 page vantrel
 page vantrel-mkassets
+[ -x "$build/tools/vantrel-track" ] && page vantrel-track &&
+  options_in_page vantrel-track "$("$prefix/bin/vantrel-track" --help)"
 page vantrel-replay && options_in_page vantrel-replay "$("$prefix/bin/vantrel-replay" --help)"
 [ -L "$prefix/share/man/man6/vantrel-replay-window.6.gz" ] || [ ! -x "$build/vantrel" ] ||
   fail "vantrel-replay-window has no manual page"

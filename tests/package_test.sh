@@ -48,7 +48,7 @@ for f in usr/games/vantrel usr/games/vantrel-replay usr/games/vantrel-replay-win
   usr/share/doc/vantrel/copyright usr/share/doc/vantrel/changelog.gz; do
   [ -e "$root/$f" ] || fail "/$f is not in the package"
 done
-[ -x "$build/tools/track/vantrel-track" ] && { [ -x "$root/usr/games/vantrel-track" ] || fail "/usr/games/vantrel-track is not in the package"; }
+[ -x "$build/tools/vantrel-track" ] && { [ -x "$root/usr/games/vantrel-track" ] || fail "/usr/games/vantrel-track is not in the package"; }
 
 "$root/usr/games/vantrel-replay" --assets "$root/usr/share/vantrel" --keys "$source/tests/runs/lap.keys" \
   --frames 300 --sums "$work/packaged.sums" 2>"$work/run.err" || fail "packaged runner: $(head -1 "$work/run.err")"
