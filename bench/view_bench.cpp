@@ -19,7 +19,7 @@
 namespace {
 
 struct view_setup {
-  uint8_t track_map[200 * 200];
+  track course;
   uint8_t car_sprites[8 * 800];
   double row_distance[100];
   car_state player, camera;
@@ -32,9 +32,9 @@ view_setup make_setup() {
   size_t size = 0;
   if (const uint8_t* pcx = builtin_picture("track1.pcx", &size)) {
     pcx_decode(pcx, size, double_buffer);
-    load_track(s.track_map);
+    load_track(s.course.map);
   } else {
-    for (int i = 0; i < 200 * 200; ++i) s.track_map[i] = static_cast<uint8_t>(i * 7 % 251 + 2);
+    for (int i = 0; i < kTrackTexels; ++i) s.course.map[i] = static_cast<uint8_t>(i * 7 % 251 + 2);
   }
   if (const uint8_t* pcx = builtin_picture("cars.pcx", &size)) {
     pcx_decode(pcx, size, double_buffer);
@@ -42,15 +42,15 @@ view_setup make_setup() {
   } else {
     for (int i = 0; i < 8 * 800; ++i) s.car_sprites[i] = static_cast<uint8_t>(i % 5 ? 40 : 0);
   }
-  init_car_states(&s.player, &s.camera);
+  init_car_states(s.course.start, &s.player, &s.camera);
   build_row_distance(s.row_distance, 0.384, 0.00245, s.camera.z);
   return s;
 }
 
 // Camera headings: the start (along the columns, no change across x) or a
 // sweep of 32 headings from the map's middle, diagonals included.
-car_state camera_for(const view_setup& s, int view) {
-  car_state c = s.camera;
+view_pose camera_for(const view_setup& s, int view) {
+  view_pose c = pose_of(s.camera);
   if (view >= 0) {
     c.x = 100.0, c.y = 100.0;
     c.heading = 6.283 * view / 32.0;
@@ -64,14 +64,14 @@ void ground(benchmark::State& state, bool literal) {
   uint8_t* frame = double_buffer;
   for (auto _ : state) {
     for (int view = 0; view < views; ++view) {
-      const car_state camera = camera_for(s, state.range(0) == 0 ? -1 : view);
+      const view_pose camera = camera_for(s, state.range(0) == 0 ? -1 : view);
       if (literal) {
         ground_span spans[100];
         project_ground_rows(0.384, s.row_distance, &camera, spans);
         for (int16_t i = 0; i < 100; ++i)
-          reference_tex_hline(frame, 100 + i, 5, spans[i], s.track_map);
+          reference_tex_hline(frame, 100 + i, 5, spans[i], s.course.map);
       } else {
-        draw_track(0.384, s.row_distance, &camera, s.track_map);
+        draw_track(0.384, s.row_distance, &camera, s.course.map);
       }
     }
     benchmark::DoNotOptimize(frame[64000 - 1]);
@@ -121,10 +121,11 @@ void BM_Frame(benchmark::State& state) {
     // Round and round; back to the start now and then so the car never sits
     // long against a wall.
     if (++frames % 2000 == 0) player = s.player, camera = s.camera;
-    benchmark::DoNotOptimize(car_step(&player, &camera, key_table, s.track_map, &quit));
+    benchmark::DoNotOptimize(car_step(&player, &camera, key_table, s.course.map, &quit));
     for (int16_t r = 95; r <= 99; ++r) H_Line(0, 319, r, 9);
-    draw_track(0.384, s.row_distance, &camera, s.track_map);
-    draw_car(0.384, 0.00245, &player, &camera, s.car_sprites);
+    const view_pose camera_pose = pose_of(camera), player_pose = pose_of(player);
+    draw_track(0.384, s.row_distance, &camera_pose, s.course.map);
+    draw_car(0.384, 0.00245, &player_pose, &camera_pose, s.car_sprites);
     Double2Video();
     benchmark::ClobberMemory();
   }

@@ -1,5 +1,8 @@
-// A body on the track: the player's car, or the chase camera.
+// A body on the track: a car, or the chase camera.
 #pragma once
+
+#include "track/track.h"
+#include "view/view_pose.h"
 
 struct car_state {
   double x, y;       // texels: x along the map's columns, y along its rows
@@ -11,6 +14,9 @@ struct car_state {
   double turn_rate;  // radians per frame, -2.0..2.0
 };
 
-// Start values: the car on the finish line at (75, 182) pointing along the
-// columns, the camera 9 texels behind it and 1.8 up.
-void init_car_states(car_state* player, car_state* camera);
+// Start values: the car at rest at the track's start, the camera behind it
+// and above it as the car step places it.
+void init_car_states(const track_pose& start, car_state* car, car_state* camera);
+
+// The body as the view takes it.
+inline view_pose pose_of(const car_state& body) { return {body.x, body.y, body.z, body.heading}; }

@@ -7,53 +7,31 @@
 
 #include "input/keyboard.h"
 
-namespace {
-constexpr double kThrottleDecay = 0.005;  // per frame, and the dead band around 0
-constexpr double kTurnDeadBand = 0.0005;
-constexpr double kTurnDecay = 0.978;    // the steering straightens by 2.2 % a frame
-constexpr double kThrottleStep = 0.01;  // Up and Down; also the steering gain on throttle
-constexpr double kSteerGain = 0.004;    // steering gain on the forward speed
-constexpr double kTurnLimit = 2.0;
-constexpr double kHeadingPeriod = 6.283;  // not 2 pi: each wrap turns the car by 0.000185 more
-constexpr double kThrottleMax = 0.05, kThrottleMin = -0.025;
-constexpr double kSpeedCap = 0.65;  // texels per frame
-constexpr double kDrag = 0.015;
-constexpr double kCameraBehind = 9.0;
-constexpr int kWallBlue = 1, kWallYellow = 14;
-}  // namespace
-
 int16_t ground_lookup(const uint8_t* track_map, double x, double y) {
-  // Beyond the map the ground is the plain colour 15 the view shows there:
+  // Beyond the map the ground is the plain colour the view shows there:
   // neither wall nor finish line. Checked on the reals, so that positions
   // too far out to truncate into 16 bits stay off the map too.
-  if (!(x > -1.0 && x < 200.0 && y > -1.0 && y < 200.0)) return 15;
+  if (!(x > -1.0 && x < kTrackSize && y > -1.0 && y < kTrackSize)) return kOffMapColour;
   const int16_t column = static_cast<int16_t>(x), row = static_cast<int16_t>(y);
-  return track_map[row * 200 + column];
+  return track_map[row * kTrackSize + column];
 }
 
 int16_t car_step(car_state* p, car_state* camera, const volatile uint8_t* keys,
                  const uint8_t* track_map, int16_t* quit_requested) {
-  if (p->throttle > kThrottleDecay)
-    p->throttle = p->throttle - kThrottleDecay;
-  else if (p->throttle < -kThrottleDecay)
-    p->throttle = p->throttle + kThrottleDecay;
-  else
-    p->throttle = 0;
+  p->throttle = decayed_throttle(p->throttle);
 
   if (p->turn_rate > kTurnDeadBand || p->turn_rate < -kTurnDeadBand)
     p->turn_rate = p->turn_rate * kTurnDecay;
   else
     p->turn_rate = 0;
 
-  const double forward_speed = std::sin(p->heading) * p->vx + std::cos(p->heading) * p->vy;
+  const double forward = forward_speed(*p);
 
   if (keys[kKeyEsc]) *quit_requested = 1;
   if (keys[kKeyUp]) p->throttle = p->throttle + kThrottleStep;
   if (keys[kKeyDown]) p->throttle = p->throttle - kThrottleStep;
-  if (keys[kKeyLeft])
-    p->turn_rate = p->turn_rate + (kSteerGain * forward_speed + kThrottleStep * p->throttle);
-  if (keys[kKeyRight])
-    p->turn_rate = p->turn_rate - (kSteerGain * forward_speed + kThrottleStep * p->throttle);
+  if (keys[kKeyLeft]) p->turn_rate = p->turn_rate + steering_grip(forward, p->throttle);
+  if (keys[kKeyRight]) p->turn_rate = p->turn_rate - steering_grip(forward, p->throttle);
 
   if (p->turn_rate > kTurnLimit)
     p->turn_rate = kTurnLimit;
@@ -101,7 +79,7 @@ int16_t car_step(car_state* p, car_state* camera, const volatile uint8_t* keys,
   p->y = p->y + p->vy;
 
   const int16_t ground_colour = ground_lookup(track_map, p->x, p->y);
-  if (ground_colour == kWallBlue || ground_colour == kWallYellow) {
+  if (is_wall(ground_colour)) {
     // Walls stop the car dead where it was; heading and turn rate stay, so it
     // can turn away.
     p->x = p->x - p->vx;

@@ -1,14 +1,47 @@
-// Driving on ice: one frame of the player's car, and the camera behind it.
+// Driving on ice: one frame of a car, and the camera behind it. The car's
+// constants live here and nowhere else; the auto-driver reckons with them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "game/car_state.h"
+
+inline constexpr double kThrottleDecay = 0.005;  // per frame, and the dead band around 0
+inline constexpr double kTurnDeadBand = 0.0005;
+inline constexpr double kTurnDecay = 0.978;    // the steering straightens by 2.2 % a frame
+inline constexpr double kThrottleStep = 0.01;  // Up and Down; also the steering gain on throttle
+inline constexpr double kSteerGain = 0.004;    // steering gain on the forward speed
+inline constexpr double kTurnLimit = 2.0;
+inline constexpr double kHeadingPeriod = 6.283;  // not 2 pi: each wrap turns the car 0.000185 more
+inline constexpr double kThrottleMax = 0.05, kThrottleMin = -0.025;
+inline constexpr double kSpeedCap = 0.65;  // texels per frame
+inline constexpr double kDrag = 0.015;
+inline constexpr double kCameraBehind = 9.0;  // texels behind the car, along its heading
+inline constexpr double kCarHeight = 0.6, kCameraHeight = 1.8;
 
 // Steps the car by the held keys, places the camera, moves the car and undoes
 // the move on a wall. Sets *quit_requested when Esc is held. Returns the
 // track-map colour under the moved car (the wall colour after a wall hit).
 int16_t car_step(car_state* player, car_state* camera, const volatile uint8_t* keys,
                  const uint8_t* track_map, int16_t* quit_requested);
-// The map colour at a position; 15, the ground beyond the map, off it.
+// The map colour at a position; the ground beyond the map off it.
 int16_t ground_lookup(const uint8_t* track_map, double x, double y);
+
+// Pieces of the step, for those who plan a drive by it.
+
+// The throttle after this frame's decay, before the pedals.
+inline double decayed_throttle(double throttle) {
+  if (throttle > kThrottleDecay) return throttle - kThrottleDecay;
+  if (throttle < -kThrottleDecay) return throttle + kThrottleDecay;
+  return 0;
+}
+// The velocity along the heading, as the steering takes it.
+inline double forward_speed(const car_state& car) {
+  return std::sin(car.heading) * car.vx + std::cos(car.heading) * car.vy;
+}
+// What a frame of Left adds to the turn rate (Right takes it off), with the
+// throttle as the pedals of that frame leave it, before its clamp.
+inline double steering_grip(double forward, double throttle) {
+  return kSteerGain * forward + kThrottleStep * throttle;
+}

@@ -39,7 +39,7 @@ void run_game(const frame_hooks* hooks) {
   // Forty-odd kilobytes of state for the whole run, set up before the loop.
   game_state g{};
 
-  init_car_states(&g.player, &g.camera);
+  init_car_states(g.course.start, &g.player, &g.camera);
   g.half_view_angle = 0.384;
   g.row_angle_step = 0.00245;
   build_row_distance(g.row_distance, g.half_view_angle, g.row_angle_step, g.camera.z);
@@ -47,7 +47,7 @@ void run_game(const frame_hooks* hooks) {
   PCX_LoadandShow(picture_path(hooks, "cars.pcx").c_str());
   for (int16_t k = 0; k < 8; ++k) load_bitmap(40 * k, 0, 40, 20, g.car_sprites + 800 * k);
   PCX_LoadandShow(picture_path(hooks, "track1.pcx").c_str());
-  load_track(g.track_map);
+  load_track(g.course.map);
   Fill_Screen(kSky);
   Install_Keyboard();
   g.timer = lap_timer{};
@@ -55,10 +55,11 @@ void run_game(const frame_hooks* hooks) {
   for (long frame = 0; !g.quit_requested; ++frame) {
     if (hooks && hooks->before_frame) hooks->before_frame(hooks->context, frame);
     g.frame_start_tick = *clock_ptr;
-    g.ground_colour = car_step(&g.player, &g.camera, key_table, g.track_map, &g.quit_requested);
+    g.ground_colour = car_step(&g.player, &g.camera, key_table, g.course.map, &g.quit_requested);
     for (int16_t r = 95; r <= 99; ++r) H_Line(0, 319, r, kSky);
-    draw_track(g.half_view_angle, g.row_distance, &g.camera, g.track_map);
-    draw_car(g.half_view_angle, g.row_angle_step, &g.player, &g.camera, g.car_sprites);
+    const view_pose camera = pose_of(g.camera), player = pose_of(g.player);
+    draw_track(g.half_view_angle, g.row_distance, &camera, g.course.map);
+    draw_car(g.half_view_angle, g.row_angle_step, &player, &camera, g.car_sprites);
     Double2Video();
     lap_timer_step(&g.timer, g.ground_colour);
     const bool stop = hooks && hooks->after_frame && hooks->after_frame(hooks->context, frame, g);

@@ -6,10 +6,11 @@
 
 #include "game/car_state.h"
 #include "game/lap_timer.h"
+#include "track/track.h"
 
 // Everything main owns for the run.
 struct game_state {
-  uint8_t track_map[200 * 200];
+  track course;
   uint8_t car_sprites[8 * 40 * 20];
   double row_distance[100];
   car_state player, camera;

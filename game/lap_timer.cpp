@@ -3,10 +3,10 @@
 #include "game/lap_timer.h"
 
 #include "platform/platform.h"
+#include "track/track.h"
 
 namespace {
 constexpr int16_t kFramesPerUnit = 18;
-bool is_finish_line(int16_t colour) { return colour >= 16 && colour <= 31; }
 }  // namespace
 
 void lap_timer_step(lap_timer* t, int16_t ground_colour) {

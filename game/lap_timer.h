@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct lap_timer {
-  int16_t on_finish_line;  // 1 while the car stands on colours 16..31
+  int16_t on_finish_line;  // 1 while the car stands on the finish line
   int16_t lap_time;        // units of 18 frames since the car last left the line
   int16_t total_time;      // units since the start, not counting time on the line
   int16_t frame_count;     // frames since the last unit, 0..17

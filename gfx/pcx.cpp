@@ -9,6 +9,7 @@
 
 #include "assets/builtin.h"
 #include "gfx/screen.h"
+#include "track/track.h"
 
 namespace {
 
@@ -81,6 +82,6 @@ void load_bitmap(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t* d
 }
 
 void load_track(uint8_t* destination) {
-  for (int r = 0; r < 200; ++r)
-    std::memcpy(destination + r * 200, double_buffer + r * kScreenWidth, 200);
+  for (int r = 0; r < kTrackSize; ++r)
+    std::memcpy(destination + r * kTrackSize, double_buffer + r * kScreenWidth, kTrackSize);
 }

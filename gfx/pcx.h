@@ -11,7 +11,7 @@
 void PCX_LoadandShow(const char* filename);
 // Copies the width x height rectangle at (x, y) of the frame, row-major, packed.
 void load_bitmap(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t* destination);
-// Copies the frame's top-left 200 x 200 square: the track map.
+// Copies the frame's top-left square, kTrackSize texels a side: the track map.
 void load_track(uint8_t* destination);
 
 // The decoder proper, over bytes in memory: skips the 128-byte header, decodes

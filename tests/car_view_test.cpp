@@ -7,23 +7,23 @@
 #include <ostream>
 #include <vector>
 
-#include "game/car_state.h"
 #include "gfx/screen.h"
 #include "view/sprite.h"
+#include "view/view_pose.h"
 
 namespace {
 
 constexpr double kHalfView = 0.384, kRowStep = 0.00245;
 
-car_state body(double x, double y, double z, double heading) {
-  car_state b{};
+view_pose body(double x, double y, double z, double heading) {
+  view_pose b{};
   b.x = x, b.y = y, b.z = z, b.heading = heading;
   return b;
 }
 
 struct placement_case {
   const char* name;
-  car_state camera, car;
+  view_pose camera, car;
   bool drawn;
   int16_t column = 0, row = 0, sprite = 0;
   double scale = 0;
@@ -45,7 +45,7 @@ TEST_P(Placement, LandsWhereItShould) {
 
 // The camera looks along heading 0, toward increasing rows, from (100, 100),
 // 1.8 up; the car is 0.6 up. A larger x is to the camera's left.
-const car_state kCamera = body(100, 100, 1.8, 0.0);
+const view_pose kCamera = body(100, 100, 1.8, 0.0);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Placement,
@@ -96,8 +96,8 @@ class SpriteChoice : public testing::TestWithParam<heading_case> {};
 TEST_P(SpriteChoice, ByRelativeHeading) {
   const heading_case& c = GetParam();
   // Straight ahead of the camera, whatever way the camera looks.
-  const car_state camera = body(100, 100, 1.8, c.camera);
-  const car_state car =
+  const view_pose camera = body(100, 100, 1.8, c.camera);
+  const view_pose car =
       body(100 + 10 * std::sin(c.camera), 100 + 10 * std::cos(c.camera), 0.6, c.car);
   car_placement p{};
   ASSERT_TRUE(place_car(kHalfView, kRowStep, &car, &camera, &p));
@@ -127,7 +127,7 @@ TEST(DrawCar, DrawsTheChosenImageOrNothing) {
       sprites[k * 800 + i] = static_cast<uint8_t>(i % 40 == 0 ? 0 : 100 + k);
   const struct {
     const char* name;
-    car_state car;
+    view_pose car;
     int colour;  // the one colour drawn, or -1 for nothing
     int left = 0, top = 0, right = -1, bottom = -1;
   } cases[] = {

@@ -8,9 +8,9 @@
 #include <ostream>
 #include <vector>
 
-#include "game/car_state.h"
 #include "gfx/screen.h"
 #include "tests/view_reference.h"
+#include "view/view_pose.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ class EdgePoints : public testing::TestWithParam<edge_case> {};
 TEST_P(EdgePoints, RowRunsBetween) {
   const edge_case& c = GetParam();
   const std::vector<double> table = row_table();
-  car_state camera{};
+  view_pose camera{};
   camera.x = c.camera_x, camera.y = c.camera_y, camera.z = kCameraHeight;
   camera.heading = c.heading;
   ground_span spans[100];
@@ -132,7 +132,7 @@ TEST_P(DrawTrack, RewritesTheLowerHalfOnly) {
   const std::vector<double> table = row_table();
   std::vector<uint8_t> map(200 * 200);
   for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint8_t>(16 + i * 13 % 200);
-  car_state camera{};
+  view_pose camera{};
   camera.x = GetParam().x, camera.y = GetParam().y, camera.z = kCameraHeight;
   camera.heading = GetParam().heading;
 

@@ -9,14 +9,13 @@
 
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
+#include "track/track.h"
 
 namespace {
 
-constexpr int kSize = 200;
-constexpr int kStartX = 75, kStartY = 182;  // where the car stands at the start
-
-bool is_wall(uint8_t c) { return c == 1 || c == 14; }
-bool is_finish(uint8_t c) { return c >= 16 && c <= 31; }
+constexpr int kSize = kTrackSize;
+// The texel the car stands on at the start.
+constexpr int kStartX = static_cast<int>(kTrackStart.x), kStartY = static_cast<int>(kTrackStart.y);
 
 class TrackMap : public ::testing::Test {
  protected:
@@ -55,13 +54,13 @@ class TrackMap : public ::testing::Test {
   std::vector<uint8_t> map_ = std::vector<uint8_t>(kSize * kSize);
 };
 
-TEST_F(TrackMap, TheCarStartsOnTheFinishLine) { EXPECT_TRUE(is_finish(at(kStartX, kStartY))); }
+TEST_F(TrackMap, TheCarStartsOnTheFinishLine) { EXPECT_TRUE(is_finish_line(at(kStartX, kStartY))); }
 
 TEST_F(TrackMap, TheFinishLineRunsAcrossTheRoadFromKerbToKerb) {
   // Up and down column 75 from the start: finish line all the way to a wall.
   for (int step : {-1, 1}) {
     int y = kStartY;
-    while (is_finish(at(kStartX, y))) y += step;
+    while (is_finish_line(at(kStartX, y))) y += step;
     EXPECT_TRUE(is_wall(at(kStartX, y))) << "column 75 leaves the finish line at row " << y
                                          << " onto colour " << int(at(kStartX, y));
   }
@@ -81,24 +80,25 @@ TEST_F(TrackMap, WallsKeepTheCarOffTheMapsEdge) {
 TEST_F(TrackMap, TheRoadLeadsFromTheLineRoundBackToIt) {
   // Just ahead of the line and just behind it, on the start's row.
   int ahead = kStartX, behind = kStartX;
-  while (is_finish(at(ahead, kStartY))) ++ahead;
-  while (is_finish(at(behind, kStartY))) --behind;
+  while (is_finish_line(at(ahead, kStartY))) ++ahead;
+  while (is_finish_line(at(behind, kStartY))) --behind;
   ASSERT_FALSE(is_wall(at(ahead, kStartY)));
   ASSERT_FALSE(is_wall(at(behind, kStartY)));
   // With the line itself shut, the only way from one side to the other is
   // once round the track.
   const std::vector<bool> seen =
-      reach(ahead, kStartY, [](uint8_t c) { return !is_wall(c) && !is_finish(c); });
+      reach(ahead, kStartY, [](uint8_t c) { return !is_wall(c) && !is_finish_line(c); });
   EXPECT_TRUE(seen[kStartY * kSize + behind]);
 }
 
 TEST_F(TrackMap, FinishColoursAreOnlyTheLineUnderTheStart) {
-  // Every texel of colours 16..31 belongs to the one line the car starts on,
+  // Every texel of the finish colours belongs to the one line the car starts on,
   // so the lap timer stops nowhere else.
-  const std::vector<bool> line = reach(kStartX, kStartY, is_finish);
+  const std::vector<bool> line = reach(kStartX, kStartY, is_finish_line);
   for (int i = 0; i < kSize * kSize; ++i) {
-    if (is_finish(map_[i]))
+    if (is_finish_line(map_[i])) {
       ASSERT_TRUE(line[i]) << "a finish colour at (" << i % kSize << ", " << i / kSize << ")";
+    }
   }
 }
 

@@ -23,8 +23,8 @@ int16_t sprite_for_heading(double heading_difference) {
   return static_cast<int16_t>((deg + 22) / 45 % 8);
 }
 
-bool place_car(double half_view_angle, double row_angle_step, const car_state* car,
-               const car_state* camera, car_placement* placement) {
+bool place_car(double half_view_angle, double row_angle_step, const view_pose* car,
+               const view_pose* camera, car_placement* placement) {
   const double h = camera->heading;
   const double dx = car->x - camera->x, dy = car->y - camera->y;
   // Ahead along the camera's heading (sin h, cos h), and across it along
@@ -49,8 +49,8 @@ bool place_car(double half_view_angle, double row_angle_step, const car_state* c
   return true;
 }
 
-void draw_car(double half_view_angle, double row_angle_step, const car_state* car,
-              const car_state* camera, const uint8_t* car_sprites) {
+void draw_car(double half_view_angle, double row_angle_step, const view_pose* car,
+              const view_pose* camera, const uint8_t* car_sprites) {
   car_placement p;
   if (!place_car(half_view_angle, row_angle_step, car, camera, &p)) return;
   draw_scaled_bitmap(p.column, p.row, kSpriteWidth, kSpriteHeight,

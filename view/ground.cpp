@@ -24,7 +24,7 @@ void ground_edge_angles(double heading, double half_view_angle, double* column0_
 }
 
 void project_ground_rows(double half_view_angle, const double* row_distance,
-                         const car_state* camera, ground_span spans[100]) {
+                         const view_pose* camera, ground_span spans[100]) {
   // The edge rays are the same for every row; only their length changes.
   double a0, a1;
   ground_edge_angles(camera->heading, half_view_angle, &a0, &a1);
@@ -42,7 +42,7 @@ void project_ground_rows(double half_view_angle, const double* row_distance,
   }
 }
 
-void draw_track(double half_view_angle, const double* row_distance, const car_state* camera,
+void draw_track(double half_view_angle, const double* row_distance, const view_pose* camera,
                 const uint8_t* track_map) {
   // Far to near: row 100 looks at the horizon's edge, row 199 just ahead.
   ground_span spans[100];

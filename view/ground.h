@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/car_state.h"
+#include "view/view_pose.h"
 
 // One textured screen run; coordinates in fixed point of 1/2^shift texel.
 struct ground_span {
@@ -23,10 +23,11 @@ void ground_edge_angles(double heading, double half_view_angle, double* column0_
 // The spans of screen rows 100..199 (spans[0] is row 100) as the camera sees
 // them: columns 0..319, edge points in 1/32 texel.
 void project_ground_rows(double half_view_angle, const double* row_distance,
-                         const car_state* camera, ground_span spans[100]);
+                         const view_pose* camera, ground_span spans[100]);
 // Draws screen rows 100..199 of double_buffer as the camera sees the map.
-void draw_track(double half_view_angle, const double* row_distance, const car_state* camera,
+void draw_track(double half_view_angle, const double* row_distance, const view_pose* camera,
                 const uint8_t* track_map);
-// Samples texture (200 x 200) along the span into one row of double_buffer.
-// Off the texture the colour is 15. Only pixels inside the frame are written.
+// Samples texture, a track map (track/track.h), along the span into one row
+// of double_buffer. Off the map the colour is the ground beyond its edge.
+// Only pixels inside the frame are written.
 void draw_tex_hline(int16_t row, int16_t shift, ground_span span, const uint8_t* texture);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "game/car_state.h"
+#include "view/view_pose.h"
 
 // Where and how large a car appears: the centre of its sprite on the screen,
 // which of the eight images, and the size factor.
@@ -16,14 +16,14 @@ struct car_placement {
 // Places the car as the camera sees it. False when it is too near (depth 1.0
 // or less), too far (50.0 or more) or beside the field of view; *placement is
 // then unchanged.
-bool place_car(double half_view_angle, double row_angle_step, const car_state* car,
-               const car_state* camera, car_placement* placement);
+bool place_car(double half_view_angle, double row_angle_step, const view_pose* car,
+               const view_pose* camera, car_placement* placement);
 // Which of the eight images shows a car whose heading differs from the
 // camera's by this much (camera minus car, radians).
 int16_t sprite_for_heading(double heading_difference);
 // Draws the car into double_buffer if it is in view.
-void draw_car(double half_view_angle, double row_angle_step, const car_state* car,
-              const car_state* camera, const uint8_t* car_sprites);
+void draw_car(double half_view_angle, double row_angle_step, const view_pose* car,
+              const view_pose* camera, const uint8_t* car_sprites);
 // Draws the width x height bitmap scaled and centred on (center_x, center_y),
 // colour 0 left out when transparent is non-zero. Pixels off the screen are
 // never written, whatever clip says.

@@ -18,12 +18,11 @@
 #include <cstring>
 
 #include "gfx/screen.h"
+#include "track/track.h"
 #include "view/ground.h"
 #include "view/trunc16.h"
 
 namespace {
-
-constexpr uint8_t kOffMap = 15;  // the ground beyond the map's edge
 
 // The run as its set-up leaves it, every value a 16-bit number as on the PC.
 struct span_walk {
@@ -33,18 +32,13 @@ struct span_walk {
   int length;      // S, last column - first column
 };
 
-uint8_t texel(const uint8_t* texture, int tu, int tv) {
-  if (tu < 0 || tv < 0 || tu > 199 || tv > 199) return kOffMap;
-  return texture[tv * 200 + tu];
-}
-
 // Pixel by pixel, exactly as the accumulators step, for columns first..last
 // of which only first_visible..last_visible are written.
 void walk_pixels(const span_walk& w, int shift, int first, int first_visible, int last_visible,
                  const uint8_t* texture, uint8_t* frame_row) {
   int16_t u = w.u, v = w.v, eu = 0, ev = 0;
   for (int c = first; c <= last_visible; ++c) {
-    if (c >= first_visible) frame_row[c] = texel(texture, u >> shift, v >> shift);
+    if (c >= first_visible) frame_row[c] = map_texel(texture, u >> shift, v >> shift);
     eu = static_cast<int16_t>(eu + w.du);
     while (eu > w.length) {
       eu = static_cast<int16_t>(eu - w.length);
@@ -141,7 +135,7 @@ void walk_crossings(const span_walk& w, int shift, int k_first, int count, const
   axis_walk b = a_is_u ? start_axis(w.v, w.sv, w.dv, w.length, k_first, shift)
                        : start_axis(w.u, w.su, w.du, w.length, k_first, shift);
   const auto colour = [&] {
-    return a_is_u ? texel(texture, a.texel, b.texel) : texel(texture, b.texel, a.texel);
+    return a_is_u ? map_texel(texture, a.texel, b.texel) : map_texel(texture, b.texel, a.texel);
   };
   uint8_t c = colour();
   int i = 0;
@@ -250,7 +244,7 @@ void draw_tex_hline(int16_t row, int16_t shift, ground_span span, const uint8_t*
 
   // One column has no length to step over: its one pixel shows the start.
   if (w.length == 0) {
-    frame_row[first] = texel(texture, w.u >> s, w.v >> s);
+    frame_row[first] = map_texel(texture, w.u >> s, w.v >> s);
     return;
   }
   if (fits_stretches(w, s))

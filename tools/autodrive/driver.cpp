@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/car_step.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979;
@@ -80,14 +82,10 @@ unsigned drive(driver* d, const car_state& car) {
 
   // What one frame of Left adds to the turn rate, with the throttle the car
   // will have after this frame's keys.
-  const double throttle_next =
-      std::clamp((car.throttle > 0.005    ? car.throttle - 0.005
-                  : car.throttle < -0.005 ? car.throttle + 0.005
-                                          : 0.0) +
-                     ((keys & kHoldUp) ? 0.01 : 0.0) - ((keys & kHoldDown) ? 0.01 : 0.0),
-                 -0.025, 0.06);
-  const double forward = std::sin(car.heading) * car.vx + std::cos(car.heading) * car.vy;
-  const double grip = 0.004 * forward + 0.01 * throttle_next;
+  double throttle_next = decayed_throttle(car.throttle);
+  if (keys & kHoldUp) throttle_next = throttle_next + kThrottleStep;
+  if (keys & kHoldDown) throttle_next = throttle_next - kThrottleStep;
+  const double grip = steering_grip(forward_speed(car), throttle_next);
   if (std::fabs(grip) < 1e-5) return keys;
 
   // The turn rate that still stops on the wanted heading with the grip there
@@ -95,7 +93,7 @@ unsigned drive(driver* d, const car_state& car) {
   const double reach = std::fabs(grip);
   const double wanted_rate = std::copysign(
       std::min(0.12 * std::fabs(error), std::sqrt(2.0 * reach * std::fabs(error))), error);
-  const double rate_after_decay = car.turn_rate * 0.978;
+  const double rate_after_decay = car.turn_rate * kTurnDecay;
   const double gap = wanted_rate - rate_after_decay;
   if (std::fabs(gap) > reach * 0.5) {
     const bool raise = gap > 0;

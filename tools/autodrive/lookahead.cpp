@@ -34,7 +34,7 @@ double try_keys(const lookahead& look, driver d, car_state car, const uint8_t* m
     const int16_t ground = car_step(&car, &camera, keys, map, &quit);
     // A wall costs the speed it takes away; an early crash costs more than
     // one the driver might still avoid.
-    if (ground == 1 || ground == 14) walls += speed * (2.0 - static_cast<double>(f) / look.horizon);
+    if (is_wall(ground)) walls += speed * (2.0 - static_cast<double>(f) / look.horizon);
     // Sliding a little is driving on ice; broadside or backward is not.
     if (speed > 0.2) {
       double slip = std::fabs(std::atan2(car.vx, car.vy) - car.heading);

@@ -60,11 +60,12 @@ int main(int argc, char** argv) {
   // The track as the game captures it.
   std::string picture = o.assets.empty() ? "track1.pcx" : o.assets + "/track1.pcx";
   PCX_LoadandShow(picture.c_str());
-  static uint8_t track_map[200 * 200];
-  load_track(track_map);
+  static track course;
+  load_track(course.map);
+  const uint8_t* track_map = course.map;
 
   car_state car, camera;
-  init_car_states(&car, &camera);
+  init_car_states(course.start, &car, &camera);
   route way;
   if (!plan_route(track_map, car.x, car.y, car.heading, &way, &error)) {
     std::fprintf(stderr, "vantrel-autodrive: %s: %s\n", picture.c_str(), error.c_str());
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     apply(held, keys);
     const int16_t ground = car_step(&car, &camera, keys, track_map, &quit);
     lap_timer_step(&timer, ground);
-    if (ground == 1 || ground == 14) ++walls;
+    if (is_wall(ground)) ++walls;
     if (log)
       std::fprintf(log, "car,%ld,%.3f,%.3f,%.4f,%.4f,%.4f,%u,%ld,%d\n", frame, car.x, car.y,
                    std::hypot(car.vx, car.vy), car.heading, car.turn_rate, held, d.at, ground);

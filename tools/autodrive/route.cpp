@@ -7,12 +7,11 @@
 #include <cmath>
 #include <queue>
 
+#include "track/track.h"
+
 namespace {
 
-constexpr int kSide = 200;
-
-bool is_wall(uint8_t c) { return c == 1 || c == 14; }
-bool is_finish(uint8_t c) { return c >= 16 && c <= 31; }
+constexpr int kSide = kTrackSize;
 
 // Distance in texels from each texel to the nearest wall or the map's edge,
 // by a two-pass chamfer (steps of 1 and 1.414).
@@ -46,11 +45,11 @@ bool step_off_line(const uint8_t* map, double x, double y, double dx, double dy,
   for (int i = 0; i < 60; ++i, x += dx, y += dy) {
     const int c = static_cast<int>(x), r = static_cast<int>(y);
     if (c < 0 || r < 0 || c >= kSide || r >= kSide || is_wall(map[r * kSide + c])) return false;
-    if (!is_finish(map[r * kSide + c])) {
+    if (!is_finish_line(map[r * kSide + c])) {
       // A couple of texels more, so the car is clearly off the line.
       const int c2 = static_cast<int>(x + 2 * dx), r2 = static_cast<int>(y + 2 * dy);
       const bool further = c2 >= 0 && r2 >= 0 && c2 < kSide && r2 < kSide &&
-                           !is_wall(map[r2 * kSide + c2]) && !is_finish(map[r2 * kSide + c2]);
+                           !is_wall(map[r2 * kSide + c2]) && !is_finish_line(map[r2 * kSide + c2]);
       *out = further ? r2 * kSide + c2 : r * kSide + c;
       return true;
     }
@@ -78,7 +77,7 @@ std::vector<int> cheapest_way(const uint8_t* map, const std::vector<double>& cle
         const int nx = x + dx, ny = y + dy;
         if ((!dx && !dy) || nx < 0 || ny < 0 || nx >= kSide || ny >= kSide) continue;
         const int n = ny * kSide + nx;
-        if (is_wall(map[n]) || is_finish(map[n])) continue;
+        if (is_wall(map[n]) || is_finish_line(map[n])) continue;
         // Near a wall a texel costs much more than one in the open road.
         const double near = std::max(clear[n], 0.5);
         const double step = (dx && dy ? 1.414 : 1.0) * (1.0 + 60.0 / (near * near));
@@ -139,7 +138,7 @@ bool plan_route(const uint8_t* map, double start_x, double start_y, double headi
                 std::string* error) {
   const int column = static_cast<int>(start_x), row = static_cast<int>(start_y);
   if (column < 0 || row < 0 || column >= kSide || row >= kSide ||
-      !is_finish(map[row * kSide + column])) {
+      !is_finish_line(map[row * kSide + column])) {
     *error = "the start is not on the finish line";
     return false;
   }

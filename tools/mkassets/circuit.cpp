@@ -35,8 +35,11 @@ std::map<std::string, uint8_t ground_colours::*> colour_roles() {
 }
 
 // Walls and the finish line are told apart from the ground by colour alone.
-bool is_reserved(long colour) {
-  return colour == 1 || colour == 14 || (colour >= 16 && colour <= 31);
+bool is_reserved(long colour) { return is_wall(colour) || is_finish_line(colour); }
+
+std::string reserved_colours() {
+  return std::to_string(kWallBlue) + ", " + std::to_string(kWallYellow) + ", " +
+         std::to_string(kFinishFirst) + ".." + std::to_string(kFinishLast);
 }
 
 // Reads the numbers after the directive word into out, each within its range.
@@ -71,7 +74,7 @@ bool whole(circuit_parse* p, const source_line& line, size_t count, const double
 bool parse_line(circuit_parse* p, const source_line& line, circuit* t,
                 std::set<std::string>* seen) {
   const std::string& w = line.words[0];
-  const double kMap = kMapSize;
+  const double kMap = kTrackSize;
   int n[8];
   double r[8];
   if (w == "point") {
@@ -125,7 +128,8 @@ bool parse_line(circuit_parse* p, const source_line& line, circuit* t,
       return p->fail(line.number, "colour " + line.words[1] + ": " + what);
     if (is_reserved(index))
       return p->fail(line.number, "colour " + line.words[1] + ": " + line.words[2] +
-                                      " is a wall or finish-line colour (1, 14, 16..31)");
+                                      " is a wall or finish-line colour (" + reserved_colours() +
+                                      ")");
     if (!seen->insert("colour " + line.words[1]).second)
       return p->fail(line.number, "colour " + line.words[1] + " is given twice");
     t->colours.*roles.at(line.words[1]) = static_cast<uint8_t>(index);
@@ -256,7 +260,7 @@ std::string near(const road_sample& r) {
 bool check_circuit(const source_file& source, const circuit& track,
                    const std::vector<road_sample>& samples, double length, std::string* error) {
   circuit_parse p{source, error};
-  const double low = track.border, high = kMapSize - track.border;
+  const double low = track.border, high = kTrackSize - track.border;
   for (const road_sample& r : samples) {
     const double reach = r.width / 2 + track.kerb;
     if (r.x - reach < low || r.x + reach > high || r.y - reach < low || r.y + reach > high)

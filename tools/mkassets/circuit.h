@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "tools/mkassets/source_text.h"
-
-inline constexpr int kMapSize = 200;  // the track map: the picture's top-left 200 x 200
+#include "track/track.h"
 
 struct circuit_point {
   double x, y;   // texel coordinates: x the column, y the row
@@ -33,8 +32,8 @@ struct legend_swatch {
   int x, y;
 };
 
-// The ground's colours by what they paint. None may be a wall colour (1, 14)
-// or a finish-line colour (16..31).
+// The ground's colours by what they paint. None may be a wall colour or a
+// finish-line colour (track/track.h).
 struct ground_colours {
   uint8_t snow, drift, speck, bank;           // off the road
   uint8_t road, road_light, road_dark, mark;  // the road's ice and its tyre marks

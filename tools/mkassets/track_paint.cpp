@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr uint8_t kWallBlue = 1, kWallYellow = 14;      // what the car cannot cross
-constexpr uint8_t kFinishDark = 16, kFinishLight = 31;  // the chequer the lap is timed from
-constexpr int kChequer = 2;                             // texels a side of a chequer square
+// The kerbs are striped in the two wall colours, and the finish line is a
+// chequer of its first and last colours.
+constexpr int kChequer = 2;  // texels a side of a chequer square
 
 // Where each map texel lies against the road: its nearest centreline sample,
 // how far from it, and on which side (lateral > 0 to the driver's left).
@@ -61,7 +61,7 @@ uint8_t road_colour(const painter& p, int x, int y, const place& at) {
   const double s = at.nearest->s, u = at.lateral, w = at.nearest->width;
   const double from_finish = past_finish(p, s);
   if (from_finish >= -p.track.finish_length / 2 && from_finish < p.track.finish_length / 2)
-    return ((x / kChequer + y / kChequer) & 1) ? kFinishLight : kFinishDark;
+    return ((x / kChequer + y / kChequer) & 1) ? kFinishLast : kFinishFirst;
   const uint32_t seed = p.track.seed;
   // Tyre marks: a pair of tracks a car's width apart, wandering across the
   // road and fading in and out along it, so the ice shows which way is forward.
@@ -85,9 +85,9 @@ uint8_t snow_colour(const painter& p, int x, int y) {
 
 void paint_map(painter* p, const std::vector<road_sample>& samples) {
   const circuit& t = p->track;
-  for (int y = 0; y < kMapSize; ++y)
-    for (int x = 0; x < kMapSize; ++x) {
-      const int i = y * kMapSize + x;
+  for (int y = 0; y < kTrackSize; ++y)
+    for (int x = 0; x < kTrackSize; ++x) {
+      const int i = y * kTrackSize + x;
       const place at = find_place(samples, x + 0.5, y + 0.5);
       p->places[i] = at;
       const double half = at.nearest->width / 2;
@@ -116,9 +116,9 @@ struct tree {
 bool room_for(const painter& p, const std::vector<tree>& trees, const tree& n) {
   const circuit& t = p.track;
   if (n.x - n.r - 1 < t.border || n.y - n.r - 1 < t.border ||
-      n.x + n.r + 1 >= kMapSize - t.border || n.y + n.r + 1 >= kMapSize - t.border)
+      n.x + n.r + 1 >= kTrackSize - t.border || n.y + n.r + 1 >= kTrackSize - t.border)
     return false;
-  const place& at = p.places[n.y * kMapSize + n.x];
+  const place& at = p.places[n.y * kTrackSize + n.x];
   if (at.distance - (at.nearest->width / 2 + t.kerb + t.bank) < n.r + 3) return false;
   for (const tree& o : trees)
     if ((o.x - n.x) * (o.x - n.x) + (o.y - n.y) * (o.y - n.y) < (o.r + n.r + 1) * (o.r + n.r + 1))
@@ -145,8 +145,8 @@ void paint_trees(painter* p) {
     }
   }
   auto ground_at = [p](int x, int y) -> uint8_t* {
-    if (x < 0 || y < 0 || x >= kMapSize || y >= kMapSize) return nullptr;
-    if (p->kinds[y * kMapSize + x] != kind::ground) return nullptr;
+    if (x < 0 || y < 0 || x >= kTrackSize || y >= kTrackSize) return nullptr;
+    if (p->kinds[y * kTrackSize + x] != kind::ground) return nullptr;
     return p->picture + y * kPictureWidth + x;
   };
   // The sun stands to the upper left: shadows fall to the lower right, all of
@@ -179,9 +179,9 @@ void paint_trees(painter* p) {
 
 void paint_border(painter* p) {
   const int b = p->track.border;
-  for (int y = 0; y < kMapSize; ++y)
-    for (int x = 0; x < kMapSize; ++x) {
-      if (x >= b && y >= b && x < kMapSize - b && y < kMapSize - b) continue;
+  for (int y = 0; y < kTrackSize; ++y)
+    for (int x = 0; x < kTrackSize; ++x) {
+      if (x >= b && y >= b && x < kTrackSize - b && y < kTrackSize - b) continue;
       // Fence panels of six texels, blue and yellow in turn.
       p->picture[y * kPictureWidth + x] = ((x + y) / 6) & 1 ? kWallYellow : kWallBlue;
     }
@@ -191,12 +191,12 @@ void paint_border(painter* p) {
 void paint_minimap(const painter& p, int left, int top) {
   auto rank = [&p](int x, int y) {
     const uint8_t v = p.picture[y * kPictureWidth + x];
-    if (v >= kFinishDark && v <= kFinishLight) return 3;
-    if (v == kWallBlue || v == kWallYellow) return 2;
-    return p.kinds[y * kMapSize + x] == kind::road ? 1 : 0;
+    if (is_finish_line(v)) return 3;
+    if (is_wall(v)) return 2;
+    return p.kinds[y * kTrackSize + x] == kind::road ? 1 : 0;
   };
-  for (int y = 0; y < kMapSize / 2; ++y)
-    for (int x = 0; x < kMapSize / 2; ++x) {
+  for (int y = 0; y < kTrackSize / 2; ++y)
+    for (int x = 0; x < kTrackSize / 2; ++x) {
       int bx = 2 * x, by = 2 * y;
       for (int k = 1; k < 4; ++k)
         if (rank(2 * x + (k & 1), 2 * y + k / 2) > rank(bx, by))
@@ -217,7 +217,7 @@ void paint_swatch(const painter& p, const legend_swatch& s) {
       uint8_t v = c.road;
       if (s.kind == "kerb") v = (dx / 3) & 1 ? kWallYellow : kWallBlue;
       if (s.kind == "finish")
-        v = ((dx / kChequer + dy / kChequer) & 1) ? kFinishLight : kFinishDark;
+        v = ((dx / kChequer + dy / kChequer) & 1) ? kFinishLast : kFinishFirst;
       if (s.kind == "tree") {
         const int ex = dx - 6, ey = dy - 4;
         v = c.snow;
@@ -239,8 +239,8 @@ void paint_track_picture(const circuit& track, const std::vector<road_sample>& s
                 finish_s,
                 stripes,
                 picture,
-                std::vector<place>(kMapSize * kMapSize),
-                std::vector<kind>(kMapSize * kMapSize)};
+                std::vector<place>(kTrackSize * kTrackSize),
+                std::vector<kind>(kTrackSize * kTrackSize)};
   painter* p = &paint;
   std::memset(picture, track.colours.snow, kPictureBytes);
   paint_map(p, samples);

@@ -1,4 +1,4 @@
-// The track picture: the map in the top-left 200 x 200, the legend beside it.
+// The track picture: the map in its top-left square, the legend beside it.
 #pragma once
 
 #include <cstdint>
