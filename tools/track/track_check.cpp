@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "game/car_state.h"
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
 #include "tools/track/pcx_check.h"
+#include "track/track.h"
 
 bool track_report::sound() const {
   for (const finding& f : findings)
@@ -29,9 +29,8 @@ void check_track_file(const std::string& name, const std::vector<uint8_t>& file,
   pcx_decode(file.data(), file.size(), double_buffer);
   load_track(r->map);
   r->map_read = true;
-  car_state car, camera;
-  init_car_states(&car, &camera);
-  for (finding& f : check_map(r->map, {car.x, car.y, car.heading})) r->findings.push_back(f);
+  const track_pose& start = kTrackStart;
+  for (finding& f : check_map(r->map, {start.x, start.y, start.heading})) r->findings.push_back(f);
 }
 
 std::string format_report(const track_report& r) {

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "tools/track/map_checks.h"
+#include "track/track.h"
 
 struct track_report {
   std::string name;               // the file, as given
   std::vector<finding> findings;  // in the order checked
-  uint8_t map[200 * 200];         // the map as the game captures it
+  uint8_t map[kTrackTexels];      // the map as the game captures it
   bool map_read = false;          // false: the picture's form kept the map checks from running
   bool sound() const;
 };

@@ -1,10 +1,12 @@
 // What the track map's colours mean to the car and the lap timer, for the
-// track tool.
+// track tool: the track value's own rules.
 #pragma once
 
 #include <cstdint>
 
-inline constexpr int kMapSide = 200;
+#include "track/track.h"
 
-inline bool is_wall_colour(uint8_t c) { return c == 1 || c == 14; }
-inline bool is_finish_colour(uint8_t c) { return c >= 16 && c <= 31; }
+inline constexpr int kMapSide = kTrackSize;
+
+inline bool is_wall_colour(uint8_t c) { return is_wall(c); }
+inline bool is_finish_colour(uint8_t c) { return is_finish_line(c); }
