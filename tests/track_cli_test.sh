@@ -29,6 +29,41 @@ head -c 2000 "$source/assets/track1.pcx" >"$work/half.pcx"
 [ $? -eq 1 ] || fail "half a picture: expected exit 1"
 grep -q "PROBLEM  the pixel data ends after" "$work/out" || fail "half a picture: $(cat "$work/out")"
 
+# A track painted in the colour key: a ring of road inside a wall, a wood in
+# the middle, the finish line across the bottom straight.
+convert -size 200x200 xc:'#0000FF' +antialias \
+  -fill '#808080' -draw 'rectangle 10,10 189,193' \
+  -fill '#FFFF00' -draw 'rectangle 40,40 159,165' \
+  -fill '#008000' -draw 'rectangle 43,43 156,162' \
+  -fill '#000000' -draw 'rectangle 74,166 76,193' "$work/painted.png"
+"$tool" import "$work/painted.png" -o "$work/painted.pcx" >"$work/out" 2>"$work/err"
+[ $? -eq 0 ] || fail "import: expected exit 0: $(cat "$work/out" "$work/err")"
+grep -qx "$work/painted.pcx: sound" "$work/out" || fail "import: the check's verdict missing: $(cat "$work/out")"
+# ImageMagick reads it as the 320 x 200 picture it is, in the game's colours:
+# the wall at (0, 0) is colour 1, dark blue.
+[ "$(identify -format '%m %wx%h' "$work/painted.pcx")" = "PCX 320x200" ] ||
+  fail "import: ImageMagick does not read the picture: $(identify "$work/painted.pcx" 2>&1)"
+pixel=$(convert "$work/painted.pcx" -format '%[pixel:p{0,0}]' info:)
+[ "$pixel" = "srgb(0,0,170)" ] || fail "import: the wall at (0, 0) reads as $pixel"
+# The game reads it too: with it as track1.pcx the car drives off the line
+# onto the imported ice (colour 78 or 79).
+mkdir "$work/game"
+cp "$work/painted.pcx" "$work/game/track1.pcx"
+cp "$source/assets/cars.pcx" "$work/game/"
+echo "0 +up" >"$work/up.keys"
+"$build/tools/vantrel-replay" --assets "$work/game" --keys "$work/up.keys" --frames 40 \
+  --trace "$work/up.csv" >/dev/null 2>&1 || fail "the runner does not drive the imported track"
+tail -1 "$work/up.csv" | awk -F, '$2 > 90 && ($9 == 78 || $9 == 79) {ok = 1} END {exit !ok}' ||
+  fail "the car is not on the imported road: $(tail -1 "$work/up.csv")"
+
+# A painting with a pixel off the key: one line, exit 1, nothing written.
+convert "$work/painted.png" -fill '#FF0000' -draw 'point 20,30' "$work/red.png"
+"$tool" import "$work/red.png" -o "$work/red.pcx" >"$work/out" 2>"$work/err"
+[ $? -eq 1 ] || fail "import of a red pixel: expected exit 1"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -qF "the pixel at (20, 30) is #FF0000, not a colour of the key" "$work/err" ||
+  fail "import of a red pixel: $(cat "$work/err")"
+[ ! -e "$work/red.pcx" ] || fail "import of a red pixel: wrote a picture"
+
 # Each: expected status, then the arguments; stderr must be one line holding
 # the given words.
 usage() {
@@ -48,5 +83,9 @@ usage 2 "unknown option '--bogus'" check --bogus a.pcx
 usage 1 "$work/none.pcx: cannot open: No such file or directory" check "$work/none.pcx"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "a missing file: more than one line: $(cat "$work/err")"
 usage 1 "$work: cannot read: Is a directory" check "$work"
+usage 2 "import needs -o FILE.pcx" import "$work/painted.png"
+usage 2 "option -o needs a file" import "$work/painted.png" -o
+usage 2 "import needs a PNG picture" import -o x.pcx
+usage 1 "$work/nowhere/x.pcx: cannot write" import "$work/painted.png" -o "$work/nowhere/x.pcx"
 
 exit $failed

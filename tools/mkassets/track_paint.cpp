@@ -187,13 +187,16 @@ void paint_border(painter* p) {
     }
 }
 
+}  // namespace
+
 // The map at half size: of each 2 x 2 block, the texel that matters most.
-void paint_minimap(const painter& p, int left, int top) {
-  auto rank = [&p](int x, int y) {
-    const uint8_t v = p.picture[y * kPictureWidth + x];
+void paint_minimap(uint8_t* picture, const std::vector<bool>& road, uint8_t road_colour, int left,
+                   int top) {
+  auto rank = [&](int x, int y) {
+    const uint8_t v = picture[y * kPictureWidth + x];
     if (is_finish_line(v)) return 3;
     if (is_wall(v)) return 2;
-    return p.kinds[y * kTrackSize + x] == kind::road ? 1 : 0;
+    return road[y * kTrackSize + x] ? 1 : 0;
   };
   for (int y = 0; y < kTrackSize / 2; ++y)
     for (int x = 0; x < kTrackSize / 2; ++x) {
@@ -201,15 +204,14 @@ void paint_minimap(const painter& p, int left, int top) {
       for (int k = 1; k < 4; ++k)
         if (rank(2 * x + (k & 1), 2 * y + k / 2) > rank(bx, by))
           bx = 2 * x + (k & 1), by = 2 * y + k / 2;
-      uint8_t v = p.picture[by * kPictureWidth + bx];
-      if (rank(bx, by) == 1) v = p.track.colours.road;
+      uint8_t v = picture[by * kPictureWidth + bx];
+      if (rank(bx, by) == 1) v = road_colour;
       const int px = left + x, py = top + y;
-      if (px < kPictureWidth && py < kPictureHeight) p.picture[py * kPictureWidth + px] = v;
+      if (px < kPictureWidth && py < kPictureHeight) picture[py * kPictureWidth + px] = v;
     }
 }
 
-void paint_swatch(const painter& p, const legend_swatch& s) {
-  const ground_colours& c = p.track.colours;
+void paint_swatch(uint8_t* picture, const ground_colours& c, const legend_swatch& s) {
   for (int dy = 0; dy < 8; ++dy)
     for (int dx = 0; dx < 12; ++dx) {
       const int x = s.x + dx, y = s.y + dy;
@@ -224,11 +226,9 @@ void paint_swatch(const painter& p, const legend_swatch& s) {
         if (in_disc(ex, ey, 3))
           v = ex + ey < -1 ? c.canopy_light : ex + ey > 2 ? c.canopy_dark : c.canopy;
       }
-      p.picture[y * kPictureWidth + x] = v;
+      picture[y * kPictureWidth + x] = v;
     }
 }
-
-}  // namespace
 
 void paint_track_picture(const circuit& track, const std::vector<road_sample>& samples,
                          double length, uint8_t* picture) {
@@ -246,7 +246,11 @@ void paint_track_picture(const circuit& track, const std::vector<road_sample>& s
   paint_map(p, samples);
   paint_trees(p);
   paint_border(p);
-  if (track.minimap_x >= 0) paint_minimap(*p, track.minimap_x, track.minimap_y);
-  for (const legend_swatch& s : track.swatches) paint_swatch(*p, s);
+  if (track.minimap_x >= 0) {
+    std::vector<bool> road(kTrackTexels);
+    for (int i = 0; i < kTrackTexels; ++i) road[i] = p->kinds[i] == kind::road;
+    paint_minimap(picture, road, track.colours.road, track.minimap_x, track.minimap_y);
+  }
+  for (const legend_swatch& s : track.swatches) paint_swatch(picture, track.colours, s);
   for (const legend_text& t : track.texts) paint_text(picture, t.x, t.y, t.scale, t.colour, t.text);
 }

@@ -6,10 +6,16 @@
 //
 // Exit status: 0 a sound track, 1 a track with problems (or a file that
 // cannot be read or written), 2 a command line that makes no sense.
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+#include "tools/mkassets/pcx_writer.h"
+#include "tools/track/import.h"
 #include "tools/track/pcx_check.h"
 #include "tools/track/track_check.h"
 
@@ -22,6 +28,69 @@ constexpr const char* kUsage =
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "vantrel-track: %s\n%s\n", what.c_str(), kUsage);
   return 2;
+}
+
+// Writes the bytes to a new file beside path and renames it into place, so
+// an earlier picture of that name is never left half overwritten.
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  const std::string fresh = path + ".new";
+  std::FILE* f = std::fopen(fresh.c_str(), "wb");
+  if (!f) {
+    *error = path + ": cannot write: " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed || std::rename(fresh.c_str(), path.c_str()) != 0) {
+    *error = path + ": cannot write: " + std::strerror(errno);
+    std::remove(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The legend's title: the file's name without its folder and extension.
+std::string title_of(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  name = name.substr(0, name.find_last_of('.'));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+int import(const std::vector<std::string>& args) {
+  std::string image, out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o" || args[i] == "--out") {
+      if (i + 1 >= args.size()) return usage_error("option " + args[i] + " needs a file");
+      out = args[++i];
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      return usage_error("unknown option '" + args[i] + "'");
+    } else if (!image.empty()) {
+      return usage_error("import takes one picture");
+    } else {
+      image = args[i];
+    }
+  }
+  if (image.empty()) return usage_error("import needs a PNG picture");
+  if (out.empty()) return usage_error("import needs -o FILE.pcx, the track picture to write");
+  std::vector<ground_kind> kinds;
+  std::string error;
+  if (!read_painted_track(image, &kinds, &error)) {
+    std::fprintf(stderr, "vantrel-track: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> picture(kPictureBytes);
+  paint_imported_track(kinds, title_of(out), picture.data());
+  const std::vector<uint8_t> bytes = pcx_encode(picture.data(), plat_default_palette());
+  if (!write_file(out, bytes, &error)) {
+    std::fprintf(stderr, "vantrel-track: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s: written from %s\n", out.c_str(), image.c_str());
+  static track_report report;
+  check_track_file(out, bytes, &report);
+  std::fputs(format_report(report).c_str(), stdout);
+  return report.sound() ? 0 : 1;
 }
 
 int check(const std::vector<std::string>& args) {
@@ -56,5 +125,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "check") return check(args);
+  if (command == "import") return import(args);
   return usage_error("unknown command '" + command + "'");
 }
