@@ -2,7 +2,10 @@
 // monitor shows mode 13h, a BIOS tick from the monotonic clock, and the host's
 // keys turned into the scan-code bytes a PC keyboard sends.
 #include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -10,8 +13,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/picture_scale.h"
 #include "platform/platform.h"
 #include "platform/sdl_keys.h"
+#include "platform/sdl_x11.h"
 
 namespace {
 
@@ -28,6 +33,8 @@ struct window_state {
   uint8_t shown_palette[256][3];
   bool must_present = true;
   bool fullscreen = false;
+  SDL_Rect windowed{0, 0, 0, 0};  // where the window was before it filled the screen by itself
+  scaling_mode scaling = scaling_mode::sharp;
   bool close_requested = false;
   uint64_t start_ns = 0;
   uint64_t ticks_since_start = 0;
@@ -87,23 +94,8 @@ bool chosen_renderer() {
   return driver && *driver;
 }
 
-// Whether the renderer is OpenGL drawn by the CPU (Mesa's llvmpipe, softpipe).
-bool is_software_gl();
-
-// Asked of a hidden window's renderer, before the real window opens.
-bool renders_in_software_gl() {
-  SDL_Window* probe = create_window(SDL_WINDOW_HIDDEN);
-  SDL_Renderer* renderer = SDL_CreateRenderer(probe, -1, 0);
-  SDL_RendererInfo info;
-  bool software = false;
-  if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
-      std::strncmp(info.name, "opengl", 6) == 0)
-    software = is_software_gl();
-  if (renderer) SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(probe);
-  return software;
-}
-
+// Whether OpenGL here is drawn by the CPU (Mesa's llvmpipe, softpipe): asked
+// of the current context.
 bool is_software_gl() {
   using get_string_fn = const unsigned char* (*)(unsigned);
   const auto get_string = reinterpret_cast<get_string_fn>(SDL_GL_GetProcAddress("glGetString"));
@@ -113,6 +105,32 @@ bool is_software_gl() {
   const char* text = reinterpret_cast<const char*>(name);
   return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") ||
          std::strstr(text, "Software") || std::strstr(text, "swrast");
+}
+
+// Whether SDL's renderer would draw with a graphics card: asked of a hidden
+// window in a child process, before the game's own process opens the
+// display, so that a software OpenGL (a dozen threads and fifty megabytes)
+// never enters the game when it then draws without it.
+bool renders_with_graphics_card() {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    bool card = false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+      SDL_Window* probe = SDL_CreateWindow("Vantrel", 0, 0, 320, 240, SDL_WINDOW_HIDDEN);
+      SDL_Renderer* renderer = probe ? SDL_CreateRenderer(probe, -1, 0) : nullptr;
+      SDL_RendererInfo info;
+      card = renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
+             (info.flags & SDL_RENDERER_ACCELERATED) &&
+             !(std::strncmp(info.name, "opengl", 6) == 0 && is_software_gl());
+    }
+    _exit(card ? 0 : 1);  // nothing of the game's to close or flush here
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void open_display() {
@@ -127,13 +145,14 @@ void open_display() {
         "no display to open a window on (DISPLAY is not set); run it on a desktop, or "
         "headless under xvfb-run");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // OpenGL without a graphics card (a virtual X server, a remote desktop)
+  // costs ten times the CPU of scaling straight into the window's own
+  // pixels, which is what we do then.
+  const bool without_renderer = !chosen_renderer() && !renders_with_graphics_card();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     plat_fatal("cannot open a window: %s; run it on a desktop, or headless under xvfb-run",
                SDL_GetError());
-  if (!chosen_renderer() && renders_in_software_gl()) {
-    // OpenGL without a graphics card (a virtual X server, a remote desktop)
-    // costs ten times the CPU of scaling straight into the window's own
-    // pixels, which is what we do then.
+  if (without_renderer) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     w.window = create_window(0);
   } else {
@@ -144,41 +163,6 @@ void open_display() {
   w.must_present = true;
 }
 
-// Where the 4:3 picture goes in the window's drawable, in real pixels.
-SDL_Rect letterbox(int width, int height) {
-  SDL_Rect r{0, 0, width, height};
-  if (width * 3 > height * 4)
-    r.w = height * 4 / 3;
-  else
-    r.h = width * 3 / 4;
-  r.x = (width - r.w) / 2;
-  r.y = (height - r.h) / 2;
-  return r;
-}
-
-// Nearest-neighbour scaling of the 320 x 200 screen to width x height real
-// pixels: each picture pixel shows the screen pixel under its centre. Only 200
-// distinct rows exist, so a row that repeats the one above is copied.
-void scale_nearest(const uint8_t* video, const uint32_t argb[256], uint32_t* out, int pitch,
-                   int width, int height) {
-  static int column_of[8192];
-  const int columns = SDL_min(width, 8192);
-  for (int x = 0; x < columns; ++x) column_of[x] = (2 * x + 1) * 320 / (2 * width);
-  int previous_row = -1;
-  uint32_t* previous = nullptr;
-  for (int y = 0; y < height; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + y * pitch);
-    const int source_row = (2 * y + 1) * 200 / (2 * height);
-    if (source_row == previous_row) {
-      std::memcpy(row, previous, columns * sizeof *row);
-    } else {
-      const uint8_t* from = video + source_row * 320;
-      for (int x = 0; x < columns; ++x) row[x] = argb[from[column_of[x]]];
-    }
-    previous_row = source_row, previous = row;
-  }
-}
-
 // Without a renderer: the picture goes straight into the window's pixels.
 void present_to_window_surface(const uint8_t* video, const uint32_t argb[256]) {
   SDL_Surface* surface = SDL_GetWindowSurface(w.window);
@@ -187,7 +171,8 @@ void present_to_window_surface(const uint8_t* video, const uint32_t argb[256]) {
   for (int i = 0; i < 256; ++i)
     colour[i] =
         SDL_MapRGB(surface->format, argb[i] >> 16 & 0xFF, argb[i] >> 8 & 0xFF, argb[i] & 0xFF);
-  const SDL_Rect to = letterbox(surface->w, surface->h);
+  const picture_rect at = picture_layout(surface->w, surface->h, w.scaling);
+  const SDL_Rect to{at.x, at.y, at.width, at.height};
   if (to.w < 1 || to.h < 1) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   const bool new_size = to.w != w.picture_w || to.h != w.picture_h;
@@ -197,7 +182,7 @@ void present_to_window_surface(const uint8_t* video, const uint32_t argb[256]) {
     w.picture_w = to.w, w.picture_h = to.h;
   }
   uint8_t* origin = static_cast<uint8_t*>(surface->pixels) + to.y * surface->pitch + to.x * 4;
-  scale_nearest(video, colour, reinterpret_cast<uint32_t*>(origin), surface->pitch, to.w, to.h);
+  scale_picture(video, colour, to.w, to.h, reinterpret_cast<uint32_t*>(origin), surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (new_size)
     SDL_UpdateWindowSurface(w.window);
@@ -230,7 +215,8 @@ void present() {
   }
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(w.renderer, &width, &height);
-  const SDL_Rect to = letterbox(width, height);
+  const picture_rect at = picture_layout(width, height, w.scaling);
+  const SDL_Rect to{at.x, at.y, at.width, at.height};
   if (to.w < 1 || to.h < 1) return;
   if (to.w != w.picture_w || to.h != w.picture_h) {
     if (w.picture) SDL_DestroyTexture(w.picture);
@@ -242,7 +228,7 @@ void present() {
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(w.picture, nullptr, &pixels, &pitch) != 0) return;
-  scale_nearest(video, argb, static_cast<uint32_t*>(pixels), pitch, to.w, to.h);
+  scale_picture(video, argb, to.w, to.h, static_cast<uint32_t*>(pixels), pitch);
   SDL_UnlockTexture(w.picture);
   SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
   SDL_RenderClear(w.renderer);
@@ -263,6 +249,28 @@ void release_all_keys() {
       if (w.held[e][code]) send_key(e, static_cast<uint8_t>(code), false);
 }
 
+void toggle_fullscreen() {
+  w.fullscreen = !w.fullscreen;
+  w.must_present = true;
+  if (!on_x_without_window_manager(w.window)) {
+    SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return;
+  }
+  if (w.fullscreen) {
+    SDL_GetWindowPosition(w.window, &w.windowed.x, &w.windowed.y);
+    SDL_GetWindowSize(w.window, &w.windowed.w, &w.windowed.h);
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w.window), &screen) != 0) return;
+    SDL_SetWindowBordered(w.window, SDL_FALSE);
+    SDL_SetWindowPosition(w.window, screen.x, screen.y);
+    SDL_SetWindowSize(w.window, screen.w, screen.h);
+  } else {
+    SDL_SetWindowBordered(w.window, SDL_TRUE);
+    SDL_SetWindowSize(w.window, w.windowed.w, w.windowed.h);
+    SDL_SetWindowPosition(w.window, w.windowed.x, w.windowed.y);
+  }
+}
+
 void on_key(const SDL_KeyboardEvent& key) {
   const SDL_Scancode sc = key.keysym.scancode;
   const bool down = key.state == SDL_PRESSED;
@@ -270,11 +278,7 @@ void on_key(const SDL_KeyboardEvent& key) {
   const bool toggle =
       sc == SDL_SCANCODE_F11 ||
       ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
-  if (down && toggle && !key.repeat) {
-    w.fullscreen = !w.fullscreen;
-    SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    w.must_present = true;
-  }
+  if (down && toggle && !key.repeat) toggle_fullscreen();
   if (down && toggle) w.swallowed[sc] = true;
   if (w.swallowed[sc]) {
     if (!down) w.swallowed[sc] = false;

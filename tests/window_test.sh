@@ -26,6 +26,10 @@ hold Left 1
 sleep 2
 used=$(( $(awk '{print $14 + $15}' /proc/$game_pid/stat) - start ))
 echo "cpu: $used of $(( 5 * $(getconf CLK_TCK) )) clock ticks in 5 s of play"
+# Drawing without OpenGL, none of its threads may be left in the game.
+threads=$(ls /proc/$game_pid/task | wc -l)
+echo "while driving: $threads threads, $(awk '/VmRSS/ {print $2, $3}' /proc/$game_pid/status) resident"
+[ "$threads" -le 4 ] || fail "$threads threads while driving: $(cat /proc/$game_pid/task/*/comm | sort | uniq -c | tr '\n' ' ')"
 
 xwd -id "$window" -silent >"$work/shot.xwd" && convert "xwd:$work/shot.xwd" "$work/shot.png" ||
   fail "could not take a screenshot"

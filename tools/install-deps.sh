@@ -4,7 +4,7 @@
 set -eu
 packages=(
   g++ cmake ninja-build pkg-config  # the compiler and the build
-  libsdl2-dev                       # the window
+  libsdl2-dev libx11-dev            # the window
   libpng-dev libgif-dev             # PNG pictures and GIF replays
   googletest libgtest-dev libbenchmark-dev  # tests and benchmarks
   clang libclang-rt-14-dev          # the fuzzers (libFuzzer)

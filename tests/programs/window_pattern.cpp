@@ -1,0 +1,36 @@
+// A test pattern in the game's window, for the window tests to read the
+// scaling back from screenshots: on the upper half every screen row in turn
+// red and white, on the lower half every column blue and green. Runs until Esc, a closed
+// window or a signal.
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+bool quit = false;
+
+bool watch(void*, uint8_t byte) {
+  if (byte == 0x01) quit = true;
+  return false;
+}
+
+}  // namespace
+
+int main() {
+  constexpr uint8_t kBlue = 1, kGreen = 2, kRed = 4, kWhite = 15;  // in the default palette
+  plat_set_video_mode(0x13);
+  uint8_t* screen = plat_video_memory();
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      if (y < 100)
+        screen[y * 320 + x] = y & 1 ? kWhite : kRed;
+      else
+        screen[y * 320 + x] = x & 1 ? kGreen : kBlue;
+    }
+  plat_set_key_filter(watch, nullptr);
+  while (!quit) plat_idle();
+  plat_set_key_filter(nullptr, nullptr);
+  plat_set_video_mode(3);
+  return 0;
+}
