@@ -7,11 +7,11 @@
 #include <cmath>
 #include <deque>
 
-#include "tools/track/track_rules.h"
+#include "track/track.h"
 
 namespace {
 
-constexpr int kSide = kMapSide;
+constexpr int kSide = kTrackSize;
 // How near the finish line the way round it must stay to count as a way round
 // the line, not the lap: the lap leaves the line far behind.
 constexpr int kNearLine = 4;
@@ -52,11 +52,11 @@ std::vector<map_point> path_to(const std::vector<int>& came, int to) {
 
 struct checker {
   const uint8_t* map;
-  start_pose start;
+  track_pose start;
   std::vector<finding> out;
 
-  bool wall(int i) const { return is_wall_colour(map[i]); }
-  bool finish(int i) const { return is_finish_colour(map[i]); }
+  bool wall(int i) const { return is_wall(map[i]); }
+  bool finish(int i) const { return is_finish_line(map[i]); }
   bool open(int i) const { return !wall(i) && !finish(i); }
   static bool on_edge(int i) {
     const int x = i % kSide, y = i / kSide;
@@ -220,7 +220,7 @@ void check_finish(checker* c, int ahead, int behind, const std::vector<bool>& ne
 
 }  // namespace
 
-std::vector<finding> check_map(const uint8_t* map, const start_pose& start) {
+std::vector<finding> check_map(const uint8_t* map, const track_pose& start) {
   checker c{map, start, {}};
   const int col = static_cast<int>(start.x), row = static_cast<int>(start.y);
   if (col < 0 || row < 0 || col >= kSide || row >= kSide) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "track/track.h"
+
 struct map_point {
   int x, y;  // column, row
 };
@@ -20,11 +22,6 @@ struct finding {
   std::vector<map_point> path;   // a way to draw (a leak, a way round the line, the loop)
 };
 
-// The start as the game sets the car down: position and heading.
-struct start_pose {
-  double x, y, heading;
-};
-
 // Runs the map checks on a 200 x 200 map, in order: the start, the walls,
 // the loop, the finish line.
-std::vector<finding> check_map(const uint8_t* map, const start_pose& start);
+std::vector<finding> check_map(const uint8_t* map, const track_pose& start);

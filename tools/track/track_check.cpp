@@ -29,8 +29,7 @@ void check_track_file(const std::string& name, const std::vector<uint8_t>& file,
   pcx_decode(file.data(), file.size(), double_buffer);
   load_track(r->map);
   r->map_read = true;
-  const track_pose& start = kTrackStart;
-  for (finding& f : check_map(r->map, {start.x, start.y, start.heading})) r->findings.push_back(f);
+  for (finding& f : check_map(r->map, kTrackStart)) r->findings.push_back(f);
 }
 
 std::string format_report(const track_report& r) {
