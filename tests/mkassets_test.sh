@@ -20,7 +20,7 @@ fail() {
 
 mkdir "$work/out"
 "$tool" "$source/assets/src" "$work/out" >/dev/null || fail "the generator failed on the committed sources"
-for picture in cars.pcx track1.pcx; do
+for picture in cars.pcx track1.pcx track2.pcx track3.pcx; do
   cmp -s "$work/out/$picture" "$source/assets/$picture" ||
     fail "$picture made from assets/src differs from assets/$picture (run the generator and commit both)"
 done

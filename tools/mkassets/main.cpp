@@ -1,9 +1,12 @@
-// vantrel-mkassets: the game's two pictures from their text sources.
+// vantrel-mkassets: the game's pictures from their text sources.
 //
 //   vantrel-mkassets SOURCE_DIR OUT_DIR
 //
-// reads SOURCE_DIR/cars.txt and SOURCE_DIR/track1.txt and writes
-// OUT_DIR/cars.pcx and OUT_DIR/track1.pcx.
+// reads SOURCE_DIR/cars.txt and SOURCE_DIR/track1.txt, then track2.txt,
+// track3.txt and on for as long as the next one is there, and writes
+// OUT_DIR/cars.pcx and OUT_DIR/trackN.pcx for each.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,10 +49,11 @@ bool make_cars(const std::string& sources, const std::string& out, std::string* 
   return write_picture(out + "/cars.pcx", picture.data(), error);
 }
 
-bool make_track(const std::string& sources, const std::string& out, std::string* error) {
+bool make_track(const std::string& sources, const std::string& out, const std::string& name,
+                std::string* error) {
   source_file source;
   circuit track;
-  if (!read_source(sources + "/track1.txt", &source, error) ||
+  if (!read_source(sources + "/" + name + ".txt", &source, error) ||
       !parse_circuit(source, &track, error))
     return false;
   double length = 0;
@@ -57,8 +61,8 @@ bool make_track(const std::string& sources, const std::string& out, std::string*
   if (!check_circuit(source, track, samples, length, error)) return false;
   std::vector<uint8_t> picture(kPictureBytes);
   paint_track_picture(track, samples, length, picture.data());
-  if (!write_picture(out + "/track1.pcx", picture.data(), error)) return false;
-  std::printf("track1.pcx: a lap of %.0f texels along the centre of the road\n", length);
+  if (!write_picture(out + "/" + name + ".pcx", picture.data(), error)) return false;
+  std::printf("%s.pcx: a lap of %.0f texels along the centre of the road\n", name.c_str(), length);
   return true;
 }
 
@@ -70,7 +74,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  if (!make_cars(argv[1], argv[2], &error) || !make_track(argv[1], argv[2], &error)) {
+  bool made = make_cars(argv[1], argv[2], &error) && make_track(argv[1], argv[2], "track1", &error);
+  for (int n = 2; made; ++n) {
+    const std::string name = "track" + std::to_string(n);
+    if (access((std::string(argv[1]) + "/" + name + ".txt").c_str(), F_OK) != 0) break;
+    made = make_track(argv[1], argv[2], name, &error);
+  }
+  if (!made) {
     std::fprintf(stderr, "vantrel-mkassets: %s\n", error.c_str());
     return 1;
   }
