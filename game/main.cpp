@@ -1,8 +1,32 @@
-// Vantrel: one car on an icy track. No arguments, no configuration: the
-// pictures come from the current directory, or the built-in ones.
-#include "game/game.h"
+// Vantrel: one car on an icy track. The pictures come from the current
+// folder, the installed game's data folder or the built-in ones; the window's
+// settings from the player's settings file.
+#include <cstdio>
+#include <string>
 
-int main() {
-  run_game(nullptr);
+#include "game/command_line.h"
+#include "game/game.h"
+#include "game/picture_folders.h"
+#include "vantrel_version.h"
+
+int main(int argc, char** argv) {
+  game_options options;
+  std::string error;
+  if (!parse_game_options(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "vantrel: %s (see vantrel --help)\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::printf("%s\n\n%s\n", kGameUsage, kGameHelp);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("vantrel %s\n", kVantrelVersion);
+    return 0;
+  }
+  const std::string pictures = picture_folder(program_folder(), VANTREL_CHECKOUT_ASSETS);
+  frame_hooks hooks{};
+  hooks.asset_dir = pictures.c_str();
+  run_game(&hooks);
   return 0;
 }

@@ -58,11 +58,15 @@ void PCX_LoadandShow(const char* filename) {
     std::fclose(file);
     return;
   }
-  const char* reason = errno == ENOENT ? "not found" : std::strerror(errno);
+  // No file there is the usual case (the built-in pictures are the game's
+  // own) and goes without a word; a file there that cannot be read is told.
+  const bool missing = errno == ENOENT || errno == ENOTDIR;
+  const char* reason = missing ? "not found" : std::strerror(errno);
   const char* where = std::strchr(filename, '/') ? "" : " in the current directory";
   size_t size = 0;
   if (const uint8_t* builtin = builtin_picture(filename, &size)) {
-    std::fprintf(stderr, "%s: %s%s, using the built-in picture\n", filename, reason, where);
+    if (!missing)
+      std::fprintf(stderr, "%s: %s%s, using the built-in picture\n", filename, reason, where);
     pcx_decode(builtin, size, double_buffer);
   } else {
     // No picture of that name at all: what a missing file decodes to.

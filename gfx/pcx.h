@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Decodes the named 320 x 200 picture into double_buffer. A picture that
-// cannot be opened is replaced by the built-in one of the same file name, with
-// one line on stderr saying so.
+// Decodes the named 320 x 200 picture into double_buffer. A picture that is
+// not there is replaced by the built-in one of the same file name, quietly;
+// one that is there but cannot be read likewise, with one line on stderr.
 void PCX_LoadandShow(const char* filename);
 // Copies the width x height rectangle at (x, y) of the frame, row-major, packed.
 void load_bitmap(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t* destination);

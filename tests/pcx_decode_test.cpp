@@ -159,12 +159,10 @@ struct MissingCase {
 std::ostream& operator<<(std::ostream& os, const MissingCase& c) { return os << c.name; }
 
 const MissingCase kMissingCases[] = {
-    {"cars", "cars.pcx", "cars.pcx",
-     "cars.pcx: not found in the current directory, using the built-in picture\n"},
-    {"track", "track1.pcx", "track1.pcx",
-     "track1.pcx: not found in the current directory, using the built-in picture\n"},
-    {"in_a_folder", "nowhere/track1.pcx", "track1.pcx",
-     "nowhere/track1.pcx: not found, using the built-in picture\n"},
+    // The built-in pictures are the game's own: no word when no file is there.
+    {"cars", "cars.pcx", "cars.pcx", ""},
+    {"track", "track1.pcx", "track1.pcx", ""},
+    {"in_a_folder", "nowhere/track1.pcx", "track1.pcx", ""},
     {"no_built_in_picture", "other.pcx", nullptr,
      "other.pcx: not found in the current directory, and there is no built-in picture of that "
      "name\n"},
@@ -172,7 +170,7 @@ const MissingCase kMissingCases[] = {
 
 class Missing : public ScratchFolder, public ::testing::WithParamInterface<MissingCase> {};
 
-TEST_P(Missing, DecodesTheBuiltInPictureAndSaysSo) {
+TEST_P(Missing, DecodesTheBuiltInPicture) {
   const MissingCase& c = GetParam();
   static uint8_t expected[kFrameBytes];
   if (c.committed) {

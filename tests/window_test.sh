@@ -48,6 +48,8 @@ kill -0 $game_pid 2>/dev/null && fail "the game was still running 1 s after Esc"
 wait $game_pid
 status=$?
 [ $status = 0 ] || fail "the game exited with status $status: $(cat "$work/game.err")"
+# From a folder without pictures it plays with its own, without a word.
+[ -s "$work/game.err" ] && fail "the game said: $(cat "$work/game.err")"
 
 # SIGTERM and SIGINT end the game the way Esc does: status 0, within a second.
 for signal in TERM INT; do
@@ -68,5 +70,17 @@ status=$?
 [ $status = 1 ] || fail "without a display the game exited with $status, not 1"
 [ "$(wc -l <"$work/err")" = 1 ] && grep -q 'xvfb-run' "$work/err" ||
   fail "without a display the message was: $(cat "$work/err")"
+
+# The command line, before any window: --help and --version on stdout,
+# status 0; a bad word one line on stderr, status 2.
+"$game" --help >"$work/out" 2>"$work/err" || fail "--help exited with $?"
+grep -q '^usage: vantrel' "$work/out" && grep -q 'Esc  *quit' "$work/out" && [ ! -s "$work/err" ] ||
+  fail "--help said: $(cat "$work/out" "$work/err")"
+"$game" --version >"$work/out" 2>"$work/err" || fail "--version exited with $?"
+grep -qx 'vantrel [0-9]*\.[0-9]*\.[0-9]*' "$work/out" || fail "--version said: $(cat "$work/out")"
+"$game" --fast >"$work/out" 2>"$work/err"
+status=$?
+[ $status = 2 ] && [ "$(cat "$work/err")" = "vantrel: --fast: unknown option (see vantrel --help)" ] ||
+  fail "a bad option gave status $status and: $(cat "$work/err")"
 
 echo "window test passed"

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "game/picture_folders.h"
 #include "tools/replay/runner.h"
 
 namespace {
@@ -17,15 +17,13 @@ constexpr const char* kWindowTwin = "vantrel-replay-window";
 // Runs the window twin found next to this program, with the same arguments;
 // returns only if it cannot be run.
 int run_window_twin(char** argv) {
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) {
+  const std::string folder = program_folder();
+  if (folder.empty()) {
     std::fprintf(stderr, "vantrel-replay: cannot find where this program lies: %s\n",
                  std::strerror(errno));
     return 1;
   }
-  std::string path(self, static_cast<size_t>(n));
-  path = path.substr(0, path.rfind('/') + 1) + kWindowTwin;
+  const std::string path = folder + kWindowTwin;
   execv(path.c_str(), argv);
   std::fprintf(stderr,
                "vantrel-replay: a window needs %s beside this program (built with SDL2): %s: %s\n",

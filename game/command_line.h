@@ -1,0 +1,32 @@
+// The game's command line: a few words before the window opens.
+#pragma once
+
+#include <string>
+
+struct game_options {
+  bool help = false;     // --help: say how to play and what the options are
+  bool version = false;  // --version
+};
+
+// Parses argv after the program's name. On a bad word returns false with
+// *error naming it ("--frobnicate: unknown option").
+bool parse_game_options(int argc, char** argv, game_options* options, std::string* error);
+
+inline constexpr const char* kGameUsage = "usage: vantrel [--help] [--version]";
+
+inline constexpr const char* kGameHelp =
+    "One car on an icy track, a chase view and a lap timer.\n"
+    "\n"
+    "Options:\n"
+    "  --help       show this and quit\n"
+    "  --version    show the version and quit\n"
+    "\n"
+    "Keys:\n"
+    "  Up                 throttle\n"
+    "  Down               brake, then reverse\n"
+    "  Left, Right        steer\n"
+    "  F11, Alt+Enter     full screen and back\n"
+    "  Esc                quit\n"
+    "\n"
+    "Pictures: cars.pcx and track1.pcx from\n"
+    "the current folder, else the installed game's, else the built-in ones.";
