@@ -56,12 +56,17 @@ void run_game(const frame_hooks* hooks) {
     if (hooks && hooks->before_frame) hooks->before_frame(hooks->context, frame);
     g.frame_start_tick = *clock_ptr;
     g.ground_colour = car_step(&g.player, &g.camera, key_table, g.course.map, &g.quit_requested);
-    for (int16_t r = 95; r <= 99; ++r) H_Line(0, 319, r, kSky);
-    const view_pose camera = pose_of(g.camera), player = pose_of(g.player);
-    draw_track(g.half_view_angle, g.row_distance, &camera, g.course.map);
-    draw_car(g.half_view_angle, g.row_angle_step, &player, &camera, g.car_sprites);
-    Double2Video();
-    lap_timer_step(&g.timer, g.ground_colour);
+    if (!hooks || !hooks->rules_only) {
+      for (int16_t r = 95; r <= 99; ++r) H_Line(0, 319, r, kSky);
+      const view_pose camera = pose_of(g.camera), player = pose_of(g.player);
+      draw_track(g.half_view_angle, g.row_distance, &camera, g.course.map);
+      draw_car(g.half_view_angle, g.row_angle_step, &player, &camera, g.car_sprites);
+      Double2Video();
+    }
+    if (hooks && hooks->rules_only)
+      lap_timer_count(&g.timer, g.ground_colour);
+    else
+      lap_timer_step(&g.timer, g.ground_colour);
     const bool stop = hooks && hooks->after_frame && hooks->after_frame(hooks->context, frame, g);
     wait_for_tick(g.frame_start_tick);
     if (stop) g.quit_requested = 1;

@@ -30,6 +30,9 @@ struct frame_hooks {
   // After frame f's lap-timer step, before its wait. Returning true ends the
   // run after this frame, as Esc would.
   bool (*after_frame)(void* context, long frame, const game_state& state);
+  // Nothing will look at the pictures: the frame runs the rules and skips the
+  // drawing, the status line with it.
+  bool rules_only = false;
 };
 
 // Runs the game from start-up to shutdown. hooks may be nullptr.

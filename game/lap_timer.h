@@ -13,3 +13,5 @@ struct lap_timer {
 // Advances the counters from this frame's ground colour and writes
 // "Lap: %d  Total: %d" at the top-left character cell of the screen.
 void lap_timer_step(lap_timer* timer, int16_t ground_colour);
+// The counting half of the step alone, for runs that show nothing.
+void lap_timer_count(lap_timer* timer, int16_t ground_colour);

@@ -103,3 +103,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<bad_case>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Which runs need pictures: any of them draws every frame; without them the
+// frames run the rules only.
+struct drawing_case {
+  const char* name;
+  std::vector<std::string> words;
+  bool rules_only;
+};
+std::ostream& operator<<(std::ostream& os, const drawing_case& c) { return os << c.name; }
+
+class RulesOnlyRuns : public testing::TestWithParam<drawing_case> {};
+
+TEST_P(RulesOnlyRuns, SkipDrawingWhenNoOutputNeedsAPicture) {
+  replay_options o;
+  std::string error;
+  ASSERT_TRUE(parse(GetParam().words, &o, &error)) << error;
+  EXPECT_EQ(rules_only_run(o), GetParam().rules_only);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RulesOnlyRuns,
+    testing::Values(drawing_case{"nothing", {}, true},
+                    drawing_case{"trace", {"--trace", "t.csv"}, true},
+                    drawing_case{"laps", {"--laps", "--trace", "t.csv"}, true},
+                    drawing_case{"draw", {"--laps", "--draw"}, false},
+                    drawing_case{"dump", {"--trace", "t.csv", "--dump", "d"}, false},
+                    drawing_case{"sums", {"--sums", "s.txt"}, false},
+                    drawing_case{"png", {"--laps", "--png", "3:a.png"}, false},
+                    drawing_case{"gif", {"--gif", "a.gif"}, false},
+                    drawing_case{"window", {"--window"}, false},
+                    drawing_case{"record", {"--record", "r.keys"}, false}),
+    [](const testing::TestParamInfo<drawing_case>& info) { return info.param.name; });
+
+}  // namespace

@@ -11,14 +11,15 @@ fail() { echo "FAIL: $*"; exit 1; }
 command -v script >/dev/null || { echo "no script(1) to make a terminal; skipped"; exit 0; }
 
 # script gives the runner a terminal for its stderr; what it shows lands in
-# the typescript. The run must last past the first quiet second.
-(cd "$work" && script -qec "'$runner' --frames 150000 2>&1 >/dev/null" typescript \
+# the typescript. The run must last past the first quiet second, so it draws
+# every frame (the rules alone would be done long before).
+(cd "$work" && script -qec "'$runner' --frames 300000 --draw 2>&1 >/dev/null" typescript \
   >/dev/null) || fail "the runner failed on a terminal"
 shown=$(tr '\r' '\n' <"$work/typescript" | grep 'vantrel-replay: [0-9]* frames, [0-9]* frames a second')
 [ -n "$shown" ] || fail "no progress line on the terminal: $(tr '\r' '\n' <"$work/typescript" | tail -3)"
 last=$(echo "$shown" | tail -1)
 case "$last" in
-  "vantrel-replay: 150000 frames, "*) ;;
+  "vantrel-replay: 300000 frames, "*) ;;
   *) fail "the last progress line is '$last', not the whole run" ;;
 esac
 echo "progress test passed: $last"

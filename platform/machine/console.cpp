@@ -2,6 +2,7 @@
 // mode 13h: 40 columns by 25 rows of 8 x 8 cells straight into video memory.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -11,11 +12,21 @@ constexpr uint8_t kInk = 15;            // white glyphs
 constexpr uint8_t kPaper = 0;           // on a black cell, readable over any ground
 int cursor_column = 0, cursor_row = 0;  // from 0 inside
 
+// The eight pixels of every possible glyph row, bit 7 leftmost: the status
+// line is written every frame, so a cell is eight copies rather than 64 tests.
+struct row_pixels {
+  uint8_t pixels[256][8];
+  row_pixels() {
+    for (int bits = 0; bits < 256; ++bits)
+      for (int x = 0; x < 8; ++x) pixels[bits][x] = (bits & (0x80 >> x)) ? kInk : kPaper;
+  }
+};
+
 void put_cell(int column, int row, unsigned char c) {
+  static const row_pixels rows;
   const uint8_t* glyph = plat_glyph(c);
   uint8_t* p = plat_video_memory() + row * 8 * 320 + column * 8;
-  for (int y = 0; y < 8; ++y, p += 320)
-    for (int x = 0; x < 8; ++x) p[x] = (glyph[y] & (0x80 >> x)) ? kInk : kPaper;
+  for (int y = 0; y < 8; ++y, p += 320) std::memcpy(p, rows.pixels[glyph[y]], 8);
 }
 }  // namespace
 

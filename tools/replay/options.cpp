@@ -43,6 +43,8 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
     kAspect,
     kWindow,
     kRecord,
+    kLaps,
+    kDraw,
     kHelp
   };
   static const option kLong[] = {{"assets", required_argument, nullptr, kAssets},
@@ -57,6 +59,8 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
                                  {"aspect", no_argument, nullptr, kAspect},
                                  {"window", no_argument, nullptr, kWindow},
                                  {"record", required_argument, nullptr, kRecord},
+                                 {"laps", no_argument, nullptr, kLaps},
+                                 {"draw", no_argument, nullptr, kDraw},
                                  {"help", no_argument, nullptr, kHelp},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
@@ -96,6 +100,12 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
         break;
       case kRecord:
         o->record = optarg;
+        break;
+      case kLaps:
+        o->laps = true;
+        break;
+      case kDraw:
+        o->draw = true;
         break;
       case kFrames:
         if (!parse_count(optarg, 1, 100000000, &o->frames)) {
@@ -148,4 +158,9 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
     if (!frames_given) o->frames = 0;
   }
   return true;
+}
+
+bool rules_only_run(const replay_options& o) {
+  return !o.draw && o.dump.empty() && o.sums.empty() && o.pngs.empty() && o.gif.empty() &&
+         !o.window && o.record.empty();
 }

@@ -22,7 +22,13 @@ struct replay_options {
   bool aspect = false;  // pictures stretched to 4:3, as the window shows the screen
   bool window = false;  // play in a window at the game's pace
   std::string record;   // write the player's keys, played live in a window, as a key script
+  bool laps = false;    // each completed lap, its time and splits, on standard output
+  bool draw = false;    // draw every frame even when no output needs it (for timing)
 };
+
+// True when no output of the run needs a picture: the frames then run the
+// rules only, without drawing.
+bool rules_only_run(const replay_options& options);
 
 // Parses argv. On a bad option returns false with *error naming it; on --help
 // returns false with *error empty.
@@ -33,7 +39,7 @@ inline constexpr const char* kReplayUsage =
     "DIR]\n"
     "                      [--sums FILE] [--png FRAME:FILE]... [--gif FILE] [--scale N] "
     "[--aspect]\n"
-    "                      [--window] [--record SCRIPT]";
+    "                      [--window] [--record SCRIPT] [--laps] [--draw]";
 
 inline constexpr const char* kReplayHelp =
     "Runs the game from a key script, headless and as fast as it goes, or in a window.\n"
@@ -50,4 +56,8 @@ inline constexpr const char* kReplayHelp =
     "  --scale N          enlarge pictures N times (1 to 8, default 1)\n"
     "  --aspect           show pictures at 4:3, as the window does\n"
     "  --window           play the run in a window at the game's pace\n"
-    "  --record SCRIPT    play live in a window and write the player's keys to SCRIPT";
+    "  --record SCRIPT    play live in a window and write the player's keys to SCRIPT\n"
+    "  --laps             write each completed lap on standard output:\n"
+    "                     lap N: F frames (S.SS s) splits F1 F2 F3\n"
+    "  --draw             draw every frame even when no output needs a picture (a run\n"
+    "                     without pictures runs the rules only, many times faster)";

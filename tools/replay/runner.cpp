@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "game/game.h"
+#include "game/lap_clock.h"
 #include "gfx/screen.h"
 #include "platform/platform.h"
 #include "tools/replay/checksum.h"
@@ -45,6 +48,8 @@ struct replay_run {
   bool gif_open = false;
   std::vector<bool> png_done;
   progress_line progress;
+  std::unique_ptr<lap_course> road;  // the lap's course on this track, for --laps
+  lap_clock clock{};
 };
 
 [[noreturn]] void fail(const std::string& message) { plat_fatal("%s", message.c_str()); }
@@ -71,15 +76,37 @@ void deliver_keys(void* context, long frame) {
   run.delivering = false;
 }
 
+// One real as printf's %.17g writes it (enough digits to read back the very
+// double), then a comma. The library's to_chars gives the same text several
+// times faster where it has it.
+char* put_real(char* out, char* end, double v) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+  out = std::to_chars(out, end, v, std::chars_format::general, 17).ptr;
+#else
+  out += std::snprintf(out, static_cast<size_t>(end - out), "%.17g", v);
+#endif
+  *out++ = ',';
+  return out;
+}
+
 void write_trace_row(replay_run& run, long frame, const game_state& g) {
+  if (!run.trace && !run.sums) return;
   const car_state& p = g.player;
   char row[512];
-  const int n = std::snprintf(
-      row, sizeof row, "%ld,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%d,%d,%d,%d,%d\n", frame, p.x,
-      p.y, p.vx, p.vy, p.heading, p.throttle, p.turn_rate, g.ground_colour, g.timer.on_finish_line,
-      g.timer.lap_time, g.timer.total_time, g.timer.frame_count);
-  run.trace_sum = fnv1a64(row, static_cast<size_t>(n), run.trace_sum);
-  if (run.trace) std::fwrite(row, 1, static_cast<size_t>(n), run.trace);
+  char* const end = row + sizeof row;
+  char* out = std::to_chars(row, end, frame).ptr;
+  *out++ = ',';
+  for (double v : {p.x, p.y, p.vx, p.vy, p.heading, p.throttle, p.turn_rate})
+    out = put_real(out, end - 64, v);
+  for (int16_t v : {g.ground_colour, g.timer.on_finish_line, g.timer.lap_time, g.timer.total_time,
+                    g.timer.frame_count}) {
+    out = std::to_chars(out, end, v).ptr;
+    *out++ = ',';
+  }
+  out[-1] = '\n';
+  const size_t n = static_cast<size_t>(out - row);
+  if (run.sums) run.trace_sum = fnv1a64(row, n, run.trace_sum);
+  if (run.trace) std::fwrite(row, 1, n, run.trace);
 }
 
 void write_dump(const std::string& folder, long frame) {
@@ -116,10 +143,28 @@ void write_pictures(replay_run& run, long frame) {
   }
 }
 
+// The lap clock beside the game's own timer; a completed lap on stdout.
+void step_laps(replay_run& run, long frame, const game_state& g) {
+  if (frame == 0) {
+    run.road = std::make_unique<lap_course>();
+    build_lap_course(run.road.get(), g.course.map, g.course.start.heading);
+    lap_clock_start(&run.clock);
+  }
+  lap_result lap;
+  if (lap_clock_step(&run.clock, *run.road, g.player.x, g.player.y, g.ground_colour, &lap) !=
+      kLapDone)
+    return;
+  char seconds[24];
+  format_lap_seconds(lap.frames(), seconds, sizeof seconds);
+  std::printf("lap %ld: %ld frames (%s s) splits %ld %ld %ld\n", lap.number, lap.frames(), seconds,
+              lap.splits[0], lap.splits[1], lap.splits[2]);
+}
+
 bool after_frame(void* context, long frame, const game_state& g) {
   replay_run& run = *static_cast<replay_run*>(context);
   const replay_options& o = *run.options;
   write_trace_row(run, frame, g);
+  if (o.laps) step_laps(run, frame, g);
   if (run.sums)
     std::fprintf(run.sums, "%ld %016" PRIx64 " %016" PRIx64 "\n", frame,
                  fnv1a64(double_buffer, kFrameBytes), fnv1a64(plat_video_memory(), kVideoBytes));
@@ -156,6 +201,8 @@ bool open_outputs(replay_run& run) {
   const replay_options& o = *run.options;
   if (!o.trace.empty()) {
     if (!(run.trace = open_output(o.trace, "trace"))) return false;
+    // A row is about 140 bytes: a long run writes it in large blocks.
+    std::setvbuf(run.trace, nullptr, _IOFBF, 1 << 20);
   }
   if (!o.sums.empty()) {
     if (!(run.sums = open_output(o.sums, "checksums"))) return false;
@@ -244,7 +291,7 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
 
   progress_start(&run.progress);
   frame_hooks hooks{&run, options.assets.empty() ? nullptr : options.assets.c_str(), deliver_keys,
-                    after_frame};
+                    after_frame, rules_only_run(options)};
   run_game(&hooks);
   plat_set_key_filter(nullptr, nullptr);
   progress_finish(&run.progress, run.frames_run);
@@ -265,5 +312,9 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   ok &= close_output(run.sums, options.sums, "checksums");
   ok &= close_output(run.trace, options.trace, "trace");
   if (record) ok &= write_recording(run, record);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "vantrel-replay: cannot write the laps on standard output\n");
+    ok = false;
+  }
   return ok ? 0 : 1;
 }

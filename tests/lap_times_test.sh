@@ -1,0 +1,63 @@
+#!/bin/bash
+# The time trial through the real runner: --laps on the committed lap gives
+# its time to the frame and its splits, and nothing else on standard output;
+# a lap that ends in the run's last frame still counts. A run with no
+# picture wanted runs the rules only, and its trace is byte for byte the
+# golden one.
+# Usage: lap_times_test.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+runner=$build/tools/vantrel-replay
+keys=$source/tests/runs/lap.keys
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+fail() {
+  echo "lap times: $*" >&2
+  failed=1
+}
+
+[ -x "$runner" ] || { echo "lap times: no runner at $runner" >&2; exit 1; }
+cd "$work" || exit 1
+
+# The committed lap leaves the line in frame 14 and is back on it in frame
+# 973, as the game's own trace shows: 959 frames, 959 x 65,536 / 1,193,182 s.
+lap='lap 1: 959 frames (52.67 s) splits 244 486 705'
+"$runner" --keys "$keys" --frames 5000 --laps --trace t.csv >out 2>err || fail "the runner failed: $(head -1 err)"
+[ "$(cat out)" = "$lap" ] || fail "--laps wrote '$(cat out)', expected '$lap'"
+left=$(awk -F, 'NR > 1 && $10 == 0 { print $1; exit }' t.csv)
+back=$(awk -F, -v left="$left" 'NR > 1 && $1 > left && $10 == 1 { print $1; exit }' t.csv)
+[ "$left $back" = "14 973" ] || fail "the trace leaves the line in frame $left and is back in $back"
+
+# Frames 0..973: the lap ends in the last frame of the run, and counts.
+"$runner" --keys "$keys" --frames 974 --laps >out 2>/dev/null || fail "974 frames: the runner failed"
+[ "$(cat out)" = "$lap" ] || fail "974 frames: --laps wrote '$(cat out)'"
+"$runner" --keys "$keys" --frames 973 --laps >out 2>/dev/null || fail "973 frames: the runner failed"
+[ -s out ] && fail "973 frames: a lap before the car is back on the line: '$(cat out)'"
+
+# Other outputs beside --laps write nothing more on stdout.
+"$runner" --keys "$keys" --frames 1000 --laps --sums s.txt --png 500:p.png >out 2>/dev/null ||
+  fail "with pictures: the runner failed"
+[ "$(cat out)" = "$lap" ] || fail "with pictures: --laps wrote '$(cat out)'"
+
+# Reversing over the line, in the golden reverse run, is no lap.
+"$runner" --keys "$source/tests/golden/reverse.keys" --frames 1000 --laps >out 2>/dev/null ||
+  fail "reverse: the runner failed"
+[ -s out ] && fail "reverse: a lap: '$(cat out)'"
+
+# Every golden run's trace, rules only and drawn, is the committed one.
+while read -r name script frames; do
+  case $name in '#'* | '') continue ;; esac
+  "$runner" --keys "$source/$script" --frames "$frames" --trace "$name.csv" 2>/dev/null ||
+    fail "$name: the runner failed"
+  cmp -s "$name.csv" "$source/tests/golden/$name.trace.csv" ||
+    fail "$name: the rules-only trace differs from the golden one"
+  "$runner" --keys "$source/$script" --frames "$frames" --trace "$name.drawn.csv" --draw 2>/dev/null ||
+    fail "$name --draw: the runner failed"
+  cmp -s "$name.drawn.csv" "$source/tests/golden/$name.trace.csv" ||
+    fail "$name: the drawn trace differs from the golden one"
+done <"$source/tests/golden/runs.txt"
+
+exit $failed
