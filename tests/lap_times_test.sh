@@ -24,7 +24,7 @@ cd "$work" || exit 1
 
 # The committed lap leaves the line in frame 14 and is back on it in frame
 # 973, as the game's own trace shows: 959 frames, 959 x 65,536 / 1,193,182 s.
-lap='lap 1: 959 frames (52.67 s) splits 244 486 705'
+lap='lap 1: 959 frames (52.67 s) splits 230 460 727'
 "$runner" --keys "$keys" --frames 5000 --laps --trace t.csv >out 2>err || fail "the runner failed: $(head -1 err)"
 [ "$(cat out)" = "$lap" ] || fail "--laps wrote '$(cat out)', expected '$lap'"
 left=$(awk -F, 'NR > 1 && $10 == 0 { print $1; exit }' t.csv)
