@@ -69,7 +69,7 @@ options_in_page() {
     grep -q -- "$option" "$work/$name.txt" || fail "$name.6 does not mention $option"
   done
 }
-page vantrel
+page vantrel && [ -x "$prefix/bin/vantrel" ] && options_in_page vantrel "$("$prefix/bin/vantrel" --help)"
 page vantrel-mkassets
 [ -x "$build/tools/vantrel-track" ] && page vantrel-track &&
   options_in_page vantrel-track "$("$prefix/bin/vantrel-track" --help)"
@@ -78,6 +78,12 @@ page vantrel-replay && options_in_page vantrel-replay "$("$prefix/bin/vantrel-re
   fail "vantrel-replay-window has no manual page"
 
 # ---- Running the installed programs ------------------------------------------------
+
+if [ -x "$prefix/bin/vantrel" ]; then
+  version=$("$prefix/bin/vantrel" --version 2>&1)
+  [ "$version" = "vantrel $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ] ||
+    fail "installed vantrel --version says '$version'"
+fi
 
 # A replay with the installed pictures, from another folder, is the build
 # tree's replay to the byte.
