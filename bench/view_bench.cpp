@@ -115,13 +115,12 @@ void BM_Frame(benchmark::State& state) {
     key_table[kKeyUp] = 1;
     key_table[kKeyLeft] = 1;
   }
-  int16_t quit = 0;
   long frames = 0;
   for (auto _ : state) {
     // Round and round; back to the start now and then so the car never sits
     // long against a wall.
     if (++frames % 2000 == 0) player = s.player, camera = s.camera;
-    benchmark::DoNotOptimize(car_step(&player, &camera, key_table, s.course.map, &quit));
+    benchmark::DoNotOptimize(car_step(&player, &camera, key_table, s.course.map));
     for (int16_t r = 95; r <= 99; ++r) H_Line(0, 319, r, 9);
     const view_pose camera_pose = pose_of(camera), player_pose = pose_of(player);
     draw_track(0.384, s.row_distance, &camera_pose, s.course.map);

@@ -17,7 +17,7 @@ int16_t ground_lookup(const uint8_t* track_map, double x, double y) {
 }
 
 int16_t car_step(car_state* p, car_state* camera, const volatile uint8_t* keys,
-                 const uint8_t* track_map, int16_t* quit_requested) {
+                 const uint8_t* track_map) {
   p->throttle = decayed_throttle(p->throttle);
 
   if (p->turn_rate > kTurnDeadBand || p->turn_rate < -kTurnDeadBand)
@@ -27,7 +27,6 @@ int16_t car_step(car_state* p, car_state* camera, const volatile uint8_t* keys,
 
   const double forward = forward_speed(*p);
 
-  if (keys[kKeyEsc]) *quit_requested = 1;
   if (keys[kKeyUp]) p->throttle = p->throttle + kThrottleStep;
   if (keys[kKeyDown]) p->throttle = p->throttle - kThrottleStep;
   if (keys[kKeyLeft]) p->turn_rate = p->turn_rate + steering_grip(forward, p->throttle);
@@ -67,9 +66,11 @@ int16_t car_step(car_state* p, car_state* camera, const volatile uint8_t* keys,
 
   // The camera stands behind where the car was before this frame's move,
   // along its new heading.
-  camera->x = p->x - kCameraBehind * std::sin(h);
-  camera->y = p->y - kCameraBehind * std::cos(h);
-  camera->heading = h;
+  if (camera) {
+    camera->x = p->x - kCameraBehind * std::sin(h);
+    camera->y = p->y - kCameraBehind * std::cos(h);
+    camera->heading = h;
+  }
 
   p->ax = p->ax - kDrag * p->vx;
   p->ay = p->ay - kDrag * p->vy;

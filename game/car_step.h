@@ -20,11 +20,12 @@ inline constexpr double kDrag = 0.015;
 inline constexpr double kCameraBehind = 9.0;  // texels behind the car, along its heading
 inline constexpr double kCarHeight = 0.6, kCameraHeight = 1.8;
 
-// Steps the car by the held keys, places the camera, moves the car and undoes
-// the move on a wall. Sets *quit_requested when Esc is held. Returns the
+// Steps the car by the held keys of its table, places the camera behind it
+// (none: nullptr), moves the car and undoes the move on a wall. Returns the
 // track-map colour under the moved car (the wall colour after a wall hit).
-int16_t car_step(car_state* player, car_state* camera, const volatile uint8_t* keys,
-                 const uint8_t* track_map, int16_t* quit_requested);
+// Called by the race step for every car, once a frame.
+int16_t car_step(car_state* car, car_state* camera, const volatile uint8_t* keys,
+                 const uint8_t* track_map);
 // The map colour at a position; the ground beyond the map off it.
 int16_t ground_lookup(const uint8_t* track_map, double x, double y);
 

@@ -1,42 +1,70 @@
-// The game: start-up, the frame loop and shutdown. One loop serves every
-// program: the game itself passes no hooks; the runner watches and steers.
+// The game as every program runs it: start-up, one frame, shutdown.
+//
+//   game_start(&g, asset_dir);          // once
+//   plat_run_frames(frame_step, &ctx);  // the backend's loop; each frame
+//                                       // calls game_frame(&g) once
+//   game_end(&g);                       // once
+//
+// run_game does exactly that for the game itself. A runner calls game_frame
+// from a frame step of its own that hands over its keys first and writes its
+// outputs after; a web page calls it from its animation callback.
 #pragma once
 
 #include <cstdint>
 
-#include "game/car_state.h"
-#include "game/lap_timer.h"
+#include "game/race.h"
+#include "input/key_feed.h"
+#include "input/keyboard.h"
 #include "track/track.h"
 
-// Everything main owns for the run.
+inline constexpr uint8_t kSkyColour = 9;  // the sky, and the band under the horizon
+
+// Everything the game owns for the run, set up by game_start.
 struct game_state {
   track course;
   uint8_t car_sprites[8 * 40 * 20];
   double row_distance[100];
-  car_state player, camera;
   double half_view_angle, row_angle_step;
-  int16_t quit_requested;
+  race_state race;
+  long frame;  // frames run so far: the number of the next one
+  // Nothing will look at the pictures: each frame runs the race step and
+  // skips the drawing, the status line with it. Set by a runner after
+  // game_start; the race goes exactly as it does drawn.
+  bool rules_only;
   uint16_t frame_start_tick;
-  int16_t ground_colour;
-  lap_timer timer;
+  // The cars other than the player's: their own key tables, and the key
+  // scripts that fill them, by the cars' indices in the race.
+  uint8_t car_keys[kMaxCars][kKeyTableSize];
+  key_feed car_feeds[kMaxCars];
 };
 
-struct frame_hooks {
-  void* context;
-  // Folder the two pictures are read from; nullptr: the current directory.
-  const char* asset_dir;
-  // Before frame f reads the tick: the runner delivers that frame's keys.
-  void (*before_frame)(void* context, long frame);
-  // After frame f's lap-timer step, before its wait. Returning true ends the
-  // run after this frame, as Esc would.
-  bool (*after_frame)(void* context, long frame, const game_state& state);
-  // Nothing will look at the pictures: the frame runs the rules and skips the
-  // drawing, the status line with it.
-  bool rules_only = false;
-};
+// Start-up, in the game's order: the race at the track's start, the view's
+// table, the mode switch, the two pictures (from asset_dir; nullptr or "":
+// the current folder) captured into the sprites and the track, the sky, the
+// keyboard handler. Called once, before the frame loop.
+void game_start(game_state* g, const char* asset_dir);
 
-// Runs the game from start-up to shutdown. hooks may be nullptr.
-void run_game(const frame_hooks* hooks);
+// Adds a car at the start driven by a key script (a ghost): its keys come
+// from events, which must outlive the run, by the same delivery a runner
+// uses for the player, into a table of its own. Returns its index in the
+// race, or -1 when the race is full. Called after game_start.
+int game_add_scripted_car(game_state* g, const key_event* events, size_t count);
 
-// The frame wait: returns once the tick word differs from start_tick.
-void wait_for_tick(uint16_t start_tick);
+// One frame: the other cars' keys in, the tick read, the race step, then the
+// frame's drawing (unless rules_only). Returns false once the player has asked to quit (this
+// frame is then whole: drawn, presented, its status line shown). Called by the
+// frame loop, once a frame.
+bool game_frame(game_state* g);
+
+// The frame's drawing, from the race as its step left it: the band under the
+// horizon, the ground, the cars, the copy to the screen, then the status line
+// on the screen over it. Called by game_frame; reads the race, writes pixels.
+void draw_frame(const game_state* g);
+
+// Shutdown: the keyboard handler given back, text mode. Called once, after
+// the frame loop.
+void game_end(game_state* g);
+
+// The whole game: start-up, the backend's frame loop over game_frame,
+// shutdown.
+void run_game(const char* asset_dir);

@@ -10,12 +10,6 @@ constexpr int16_t kFramesPerUnit = 18;
 }  // namespace
 
 void lap_timer_step(lap_timer* t, int16_t ground_colour) {
-  lap_timer_count(t, ground_colour);
-  plat_gotoxy(1, 1);
-  plat_cprintf("Lap: %d  Total: %d", t->lap_time, t->total_time);
-}
-
-void lap_timer_count(lap_timer* t, int16_t ground_colour) {
   if (is_finish_line(ground_colour)) {
     t->on_finish_line = 1;
   } else {
@@ -31,4 +25,9 @@ void lap_timer_count(lap_timer* t, int16_t ground_colour) {
       t->lap_time = static_cast<int16_t>(static_cast<uint16_t>(t->lap_time) + 1);
     }
   }
+}
+
+void draw_status_line(const lap_timer* t) {
+  plat_gotoxy(1, 1);
+  plat_cprintf("Lap: %d  Total: %d", t->lap_time, t->total_time);
 }

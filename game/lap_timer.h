@@ -10,8 +10,9 @@ struct lap_timer {
   int16_t frame_count;     // frames since the last unit, 0..17
 };
 
-// Advances the counters from this frame's ground colour and writes
-// "Lap: %d  Total: %d" at the top-left character cell of the screen.
+// Advances the counters from this frame's ground colour under the car.
+// Called by the race step, once a frame; draws nothing.
 void lap_timer_step(lap_timer* timer, int16_t ground_colour);
-// The counting half of the step alone, for runs that show nothing.
-void lap_timer_count(lap_timer* timer, int16_t ground_colour);
+// Writes "Lap: %d  Total: %d" at the top-left character cell of the visible
+// screen. Called by the frame's drawing, after the frame is presented.
+void draw_status_line(const lap_timer* timer);

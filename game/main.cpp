@@ -25,8 +25,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string pictures = picture_folder(program_folder(), VANTREL_CHECKOUT_ASSETS);
-  frame_hooks hooks{};
-  hooks.asset_dir = pictures.c_str();
-  run_game(&hooks);
+  run_game(pictures.c_str());
   return 0;
 }

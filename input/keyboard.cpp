@@ -12,14 +12,18 @@ void New_Key_Int() {
   // then the interrupt to the interrupt controller.
   plat_outportb(0x61, plat_inportb(0x61) & 0x82);
   plat_outportb(0x20, 0x20);
+  key_table_byte(key_table, s);
+}
+
+void key_table_byte(volatile uint8_t* table, uint8_t s) {
   // Make codes 1..99 press, their break codes 129..227 release; everything
   // else (0, 100..128, 228..255, controller replies) is ignored. The prefixes
   // E0h and E1h read as releases of 96 and 97, so a grey cursor key lands on
   // the same entry as its keypad twin.
   if (s >= 1 && s <= 99)
-    key_table[s] = 1;
+    table[s] = 1;
   else if (s >= 129 && s <= 227)
-    key_table[s - 128] = 0;
+    table[s - 128] = 0;
 }
 
 void Install_Keyboard() {

@@ -19,3 +19,6 @@ void Install_Keyboard();
 void Delete_Keyboard();
 // The interrupt handler itself; only the keyboard controller calls it.
 void New_Key_Int();
+// What one scan-code byte does to a table of held keys: the handler's rule,
+// for key_table and for the tables of cars fed from a key script.
+void key_table_byte(volatile uint8_t* table, uint8_t byte);

@@ -23,9 +23,16 @@ void plat_set_video_mode(uint8_t mode) {
   }
 }
 
-void plat_idle() {
+namespace {
+// The frame wait's idle: the next tick comes at once.
+void next_tick() {
   plat_set_tick(static_cast<uint16_t>(*plat_tick_word() + 1));
   if (stop_requested) plat_key_byte(0x01);  // Esc held
+}
+}  // namespace
+
+void plat_run_frames(plat_frame_step frame, void* context) {
+  plat_machine_run_frames(frame, context, next_tick);
 }
 
 void plat_fatal(const char* format, ...) {

@@ -22,9 +22,10 @@
 inline constexpr int kVideoBytes = 64000;
 uint8_t* plat_video_memory();
 
-// The BIOS timer tick count, low word. Read by the frame loop through
-// clock_ptr. The backend advances it: about 18.2065 times a second in the
-// window, by one each plat_idle() headless. Wraps 65535 -> 0.
+// The BIOS timer tick count, low word. Read by the frame step through
+// clock_ptr and by the frame loop's wait. The backend advances it: about
+// 18.2065 times a second in the window, by one each time the frame loop
+// waits headless. Wraps 65535 -> 0.
 const volatile uint16_t* plat_tick_word();
 void plat_set_tick(uint16_t tick);  // backends and tests only
 
@@ -74,6 +75,14 @@ void plat_cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // bit 7 the leftmost pixel; other characters show as a blank cell.
 const uint8_t* plat_glyph(unsigned char c);
 
+// The frame loop both backends run: calls frame(context), then waits until
+// the tick word differs from what it was just before that call (a 16-bit
+// difference, so 65535 -> 0 is a tick like any other), calling idle() between
+// two reads of it; again, until frame returns false, whose wait is still
+// waited. Called by the backends' plat_run_frames.
+using plat_frame_step = bool (*)(void* context);
+void plat_machine_run_frames(plat_frame_step frame, void* context, void (*idle)());
+
 // The common end of plat_fatal, once the backend has closed its display: gives
 // the keyboard back, writes "vantrel: <message>" on stderr, exits with 1.
 [[noreturn]] void plat_machine_fatal(const char* format, va_list args);
@@ -85,10 +94,16 @@ const uint8_t* plat_glyph(unsigned char c);
 // graphics display. Called by Set_Video_Mode at start-up and shutdown.
 void plat_set_video_mode(uint8_t mode);
 
-// The frame wait's idle: called by the frame loop between two reads of the
-// tick word. Sleeps until the next tick or a host event, delivers host key
-// events, shows video memory. Headless: advances the tick by one.
-void plat_idle();
+// The frame loop: runs frame(context) once a frame until it returns false,
+// with the frame wait between frames. Called once by each program, after its
+// start-up, with its frame step (game_frame, or a runner's around it).
+// Window: the wait shows video memory, sleeps until the next tick is due or a
+// host event comes, and delivers the host's keys (closing the window or a
+// signal: Esc). Headless: as fast as it goes, the wait moves the tick on by
+// one (after a signal it delivers Esc). A web page has no loop of its own to
+// block in: its backend calls the frame step from the page's animation
+// callback instead.
+void plat_run_frames(plat_frame_step frame, void* context);
 
 // The one way out on a fatal error: gives the keyboard back, ends the graphics
 // display, writes "vantrel: <message>" on stderr and exits with status 1.

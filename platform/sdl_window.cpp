@@ -327,7 +327,10 @@ void plat_set_video_mode(uint8_t mode) {
   }
 }
 
-void plat_idle() {
+namespace {
+// The frame wait's idle: shows video memory, sleeps until the next tick is
+// due or a host event comes, and delivers the host's keys.
+void show_and_sleep() {
   if (w.window) present();
   const uint16_t before = *plat_tick_word();
   update_tick();
@@ -348,6 +351,11 @@ void plat_idle() {
   while (w.window && SDL_PollEvent(&e)) handle(e);
   // Closing the window or a signal ends the game as Esc does.
   if (w.close_requested || signal_received) plat_key_byte(0x01);
+}
+}  // namespace
+
+void plat_run_frames(plat_frame_step frame, void* context) {
+  plat_machine_run_frames(frame, context, show_and_sleep);
 }
 
 void plat_fatal(const char* format, ...) {

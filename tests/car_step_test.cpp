@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint8_t kIce = 7;  // plain ground: neither wall nor finish line
 
-enum : unsigned { kUp = 1, kDown = 2, kLeft = 4, kRight = 8, kEsc = 16 };
+enum : unsigned { kUp = 1, kDown = 2, kLeft = 4, kRight = 8 };
 
 // A car, its camera, the held keys and a 200 x 200 map of plain ice.
 struct Rig {
@@ -24,7 +24,6 @@ struct Rig {
   car_state camera{};
   uint8_t keys[kKeyTableSize] = {};
   std::vector<uint8_t> map = std::vector<uint8_t>(200 * 200, kIce);
-  int16_t quit = 0;
 
   Rig() {
     car.x = 100.0, car.y = 100.0, car.z = 0.6, car.heading = 1.571;
@@ -35,9 +34,8 @@ struct Rig {
     keys[kKeyDown] = (held & kDown) ? 1 : 0;
     keys[kKeyLeft] = (held & kLeft) ? 1 : 0;
     keys[kKeyRight] = (held & kRight) ? 1 : 0;
-    keys[kKeyEsc] = (held & kEsc) ? 1 : 0;
   }
-  int16_t step() { return car_step(&car, &camera, keys, map.data(), &quit); }
+  int16_t step() { return car_step(&car, &camera, keys, map.data()); }
   double speed() const { return std::sqrt(car.vx * car.vx + car.vy * car.vy); }
 };
 
@@ -357,21 +355,6 @@ TEST(Camera, PushGoesAlongTheNewHeading) {
   EXPECT_NEAR(rig.car.ax, std::sin(0.978) * 0.025, 1e-15);
   EXPECT_NEAR(rig.car.ay, std::cos(0.978) * 0.025, 1e-15);
   EXPECT_NEAR(rig.car.vx, std::sin(0.978) * 0.025, 1e-15);
-}
-
-// ---- Esc --------------------------------------------------------------------
-
-TEST(Esc, SetsTheQuitFlagAndTheFrameStillRuns) {
-  Rig rig;
-  rig.hold(kEsc | kUp);
-  rig.step();
-  EXPECT_EQ(rig.quit, 1);
-  EXPECT_EQ(rig.car.throttle, 0.01);
-  EXPECT_GT(rig.car.x, 100.0);
-
-  Rig idle;
-  idle.step();
-  EXPECT_EQ(idle.quit, 0);
 }
 
 // ---- Walls and the ground under the car -------------------------------------

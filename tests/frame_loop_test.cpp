@@ -25,10 +25,17 @@ void PrintTo(const wait_case& c, std::ostream* os) { *os << c.name; }
 
 class Wait : public testing::TestWithParam<wait_case> {};
 
+// One frame that leaves the tick at `now`, as if its work took that long.
+bool frame_ending_at(void* now) {
+  plat_set_tick(*static_cast<const uint16_t*>(now));
+  return false;
+}
+
 TEST_P(Wait, EndsOnceTheTickHasChanged) {
   const wait_case& c = GetParam();
-  plat_set_tick(c.now);
-  wait_for_tick(c.start);
+  plat_set_tick(c.start);
+  uint16_t now = c.now;
+  plat_run_frames(frame_ending_at, &now);
   EXPECT_EQ(*clock_ptr, c.after);
 }
 
@@ -82,6 +89,7 @@ struct run_script {
 
 struct run_log {
   const run_script* script;
+  game_state* game;
   std::vector<seen_frame> frames;
   std::vector<uint8_t> off_screen;  // as the last frame left it
 };
@@ -94,22 +102,23 @@ void deliver(const run_script& s, long frame, bool in_wait) {
     if (k.frame == frame && k.in_wait == in_wait) plat_key_byte(k.byte);
 }
 
-void before_frame(void* context, long frame) {
+// The game's frame with the script's doings around it, as a runner's is.
+bool scripted_frame(void* context) {
   run_log& log = *static_cast<run_log*>(context);
+  const game_state& g = *log.game;
+  const long frame = g.frame;
   deliver(*log.script, frame, false);
   if (frame == log.script->paint_band_before)
     std::memset(double_buffer + 90 * 320, kPaint, 10 * 320);
-}
+  const bool go_on = game_frame(log.game);
 
-bool after_frame(void* context, long frame, const game_state& g) {
-  run_log& log = *static_cast<run_log*>(context);
   const uint8_t* screen = plat_video_memory();
   const int below = kStatusRows * 320;
   seen_frame f{frame,
                g.frame_start_tick,
-               g.player,
-               g.timer,
-               g.quit_requested,
+               g.race.cars[0].body,
+               g.race.timer,
+               g.race.quit_requested,
                plat_get_vector(9) == New_Key_Int,
                std::memcmp(screen + below, double_buffer + below, kFrameBytes - below) == 0,
                std::memcmp(screen, double_buffer, below) != 0};
@@ -120,14 +129,16 @@ bool after_frame(void* context, long frame, const game_state& g) {
   deliver(*log.script, frame, true);
   for (const slow_frame& s : log.script->slow)
     if (s.frame == frame) plat_set_tick(static_cast<uint16_t>(*clock_ptr + s.ticks));
-  return frame >= log.script->last_frame;
+  return go_on && frame < log.script->last_frame;
 }
 
 run_log run(const run_script& script, uint16_t first_tick = 1000) {
-  run_log log{&script, {}, {}};
+  static game_state game;
+  run_log log{&script, &game, {}, {}};
   plat_set_tick(first_tick);
-  const frame_hooks hooks{&log, VANTREL_SOURCE_DIR "/assets", before_frame, after_frame};
-  run_game(&hooks);
+  game_start(&game, VANTREL_SOURCE_DIR "/assets");
+  plat_run_frames(scripted_frame, &log);
+  game_end(&game);
   return log;
 }
 

@@ -57,8 +57,8 @@ std::string status_line() {
   return text;
 }
 
-// The frame loop's order around the timer: present the off-screen frame,
-// then step the timer, which writes over what was presented.
+// The frame's order around the timer: the race step counts, the frame is
+// presented, then the status line is written over what was presented.
 class LapTimer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,8 +66,9 @@ class LapTimer : public ::testing::Test {
     std::memset(double_buffer, kGround, kFrameBytes);
   }
   void frame(int16_t colour) {
-    Double2Video();
     lap_timer_step(&timer, colour);
+    Double2Video();
+    draw_status_line(&timer);
   }
   void run(const std::vector<stretch>& stretches) {
     for (const stretch& s : stretches)
@@ -167,6 +168,18 @@ TEST_F(LapTimer, ShorterLineLeavesNoStaleDigit) {
   for (int y = 0; y < 200; ++y)
     for (int x = (y < 8 ? 17 * 8 : 0); x < 320; ++x)
       ASSERT_EQ(screen[y * 320 + x], kGround) << "pixel (" << x << ", " << y << ")";
+}
+
+// The step only counts: the screen and the off-screen frame are the status
+// line's business, after the frame is presented.
+TEST_F(LapTimer, StepDrawsNothing) {
+  Double2Video();
+  for (int i = 0; i < 40; ++i) lap_timer_step(&timer, i % 3 ? kIce : kFinish);
+  const uint8_t* screen = plat_video_memory();
+  for (int i = 0; i < kFrameBytes; ++i) {
+    ASSERT_EQ(screen[i], kGround) << "the screen was written at " << i;
+    ASSERT_EQ(double_buffer[i], kGround) << "the off-screen frame was written at " << i;
+  }
 }
 
 // The counters are 16 bits: after 32,767 units they go on from -32,768.

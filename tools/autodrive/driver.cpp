@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "game/car_step.h"
+#include "input/keyboard.h"
 
 namespace {
 
@@ -101,4 +102,11 @@ unsigned drive(driver* d, const car_state& car) {
     keys |= (raise == (grip > 0)) ? kHoldLeft : kHoldRight;
   }
   return keys;
+}
+
+void hold_keys(unsigned held, uint8_t* keys) {
+  keys[kKeyUp] = (held & kHoldUp) ? 1 : 0;
+  keys[kKeyDown] = (held & kHoldDown) ? 1 : 0;
+  keys[kKeyLeft] = (held & kHoldLeft) ? 1 : 0;
+  keys[kKeyRight] = (held & kHoldRight) ? 1 : 0;
 }

@@ -2,6 +2,8 @@
 // to hold in the next frame to follow a route.
 #pragma once
 
+#include <cstdint>
+
 #include "game/car_state.h"
 #include "tools/autodrive/route.h"
 
@@ -19,3 +21,6 @@ struct driver {
 
 // The keys (kHold... bits) for the next frame.
 unsigned drive(driver* d, const car_state& car);
+
+// Sets the four arrow keys of a key table as the kHold... bits say.
+void hold_keys(unsigned held, uint8_t* keys);

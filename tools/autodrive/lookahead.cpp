@@ -3,35 +3,28 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/car_step.h"
 #include "input/keyboard.h"
 
 namespace {
-
-void set_keys(unsigned held, uint8_t* keys) {
-  keys[kKeyUp] = (held & kHoldUp) ? 1 : 0;
-  keys[kKeyDown] = (held & kHoldDown) ? 1 : 0;
-  keys[kKeyLeft] = (held & kHoldLeft) ? 1 : 0;
-  keys[kKeyRight] = (held & kHoldRight) ? 1 : 0;
-}
 
 // Drives `first` for look.hold frames and then lets the driver go on to the
 // horizon. The score is the distance gone round the route, less a heavy
 // price for every frame against a wall and a lighter one for ending up off
 // the middle of the road.
-double try_keys(const lookahead& look, driver d, car_state car, const uint8_t* map, unsigned first,
-                int hold) {
+double try_keys(const lookahead& look, driver d, race_state race, unsigned first, int hold) {
   const long n = static_cast<long>(d.way->points.size());
   const long from = d.at;
-  car_state camera{};
+  // The race goes on ahead on a copy, its player driven by this table.
   uint8_t keys[kKeyTableSize] = {};
-  int16_t quit = 0;
+  race.cars[0].keys = keys;
+  const car_state& car = race.cars[0].body;
   double walls = 0, sideways = 0;
   for (int f = 0; f < look.horizon; ++f) {
     const unsigned held = f < hold ? first : drive(&d, car);
-    set_keys(held, keys);
+    hold_keys(held, keys);
     const double speed = std::hypot(car.vx, car.vy);
-    const int16_t ground = car_step(&car, &camera, keys, map, &quit);
+    race_step(&race);
+    const int16_t ground = race.cars[0].ground_colour;
     // A wall costs the speed it takes away; an early crash costs more than
     // one the driver might still avoid.
     if (is_wall(ground)) walls += speed * (2.0 - static_cast<double>(f) / look.horizon);
@@ -52,17 +45,16 @@ double try_keys(const lookahead& look, driver d, car_state car, const uint8_t* m
 
 }  // namespace
 
-unsigned choose_keys(const lookahead& look, const driver& d, const car_state& car,
-                     const uint8_t* track_map) {
+unsigned choose_keys(const lookahead& look, const driver& d, const race_state& race) {
   driver mine = d;
-  const unsigned own = drive(&mine, car);
+  const unsigned own = drive(&mine, race.cars[0].body);
   unsigned best = own;
-  double best_score = try_keys(look, d, car, track_map, own, look.hold);
+  double best_score = try_keys(look, d, race, own, look.hold);
   for (int hold : {look.hold, 3 * look.hold, 8 * look.hold})
     for (unsigned pedal : {0u, unsigned{kHoldUp}, unsigned{kHoldDown}})
       for (unsigned steer : {0u, unsigned{kHoldLeft}, unsigned{kHoldRight}}) {
         const unsigned keys = pedal | steer;
-        const double score = try_keys(look, d, car, track_map, keys, hold);
+        const double score = try_keys(look, d, race, keys, hold);
         if (score > best_score + 1e-9) best_score = score, best = keys;
       }
   return best;

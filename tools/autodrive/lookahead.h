@@ -1,11 +1,11 @@
 // Trying the keys out before pressing them: each choice of keys is driven on
-// ahead by the car step itself, and the one that gets furthest round the
+// ahead by the race step itself, and the one that gets furthest round the
 // route without touching a wall wins.
 #pragma once
 
 #include <cstdint>
 
-#include "game/car_state.h"
+#include "game/race.h"
 #include "tools/autodrive/driver.h"
 
 struct lookahead {
@@ -16,6 +16,5 @@ struct lookahead {
   double free_slip, slip_price;
 };
 
-// The keys for the next frame.
-unsigned choose_keys(const lookahead& look, const driver& d, const car_state& car,
-                     const uint8_t* track_map);
+// The keys for the next frame of the race's player.
+unsigned choose_keys(const lookahead& look, const driver& d, const race_state& race);

@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/car_state.h"
-#include "game/car_step.h"
-#include "game/lap_timer.h"
+#include "game/race.h"
 #include "gfx/pcx.h"
 #include "input/keyboard.h"
 #include "tools/autodrive/driver.h"
@@ -36,13 +34,6 @@ void change_keys(long frame, unsigned before, unsigned now, std::vector<key_even
   }
 }
 
-void apply(unsigned held, uint8_t* keys) {
-  keys[kKeyUp] = (held & kHoldUp) ? 1 : 0;
-  keys[kKeyDown] = (held & kHoldDown) ? 1 : 0;
-  keys[kKeyLeft] = (held & kHoldLeft) ? 1 : 0;
-  keys[kKeyRight] = (held & kHoldRight) ? 1 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,12 +53,15 @@ int main(int argc, char** argv) {
   PCX_LoadandShow(picture.c_str());
   static track course;
   load_track(course.map);
-  const uint8_t* track_map = course.map;
 
-  car_state car, camera;
-  init_car_states(course.start, &car, &camera);
+  // The race as the game runs it, the player alone, its keys the driver's.
+  uint8_t keys[kKeyTableSize] = {};
+  race_state race;
+  race_start(&race, &course, keys);
+  const car_state& car = race.cars[0].body;
+  const lap_timer& timer = race.timer;
   route way;
-  if (!plan_route(track_map, car.x, car.y, car.heading, &way, &error)) {
+  if (!plan_route(course.map, car.x, car.y, car.heading, &way, &error)) {
     std::fprintf(stderr, "vantrel-autodrive: %s: %s\n", picture.c_str(), error.c_str());
     return 1;
   }
@@ -87,10 +81,7 @@ int main(int argc, char** argv) {
       std::fprintf(log, "route,%zu,%.3f,%.3f,,,,,,\n", i, way.points[i].x, way.points[i].y);
   }
 
-  uint8_t keys[kKeyTableSize] = {};
   std::vector<key_event> events;
-  lap_timer timer{};
-  int16_t quit = 0;
   unsigned held = 0;
   long left_line = -1, arrived = -1, walls = 0;
   int16_t lap_time = 0;
@@ -102,7 +93,7 @@ int main(int argc, char** argv) {
     unsigned now = 0;
     if (arrived < 0) {
       // Without a horizon the driver drives alone.
-      now = o.horizon > 0 ? choose_keys(look, d, car, track_map) : drive(&d, car);
+      now = o.horizon > 0 ? choose_keys(look, d, race) : drive(&d, car);
       drive(&d, car);
     }
     change_keys(frame, held, now, &events);
@@ -111,9 +102,9 @@ int main(int argc, char** argv) {
       events.push_back({frame, kKeyEsc});
       break;
     }
-    apply(held, keys);
-    const int16_t ground = car_step(&car, &camera, keys, track_map, &quit);
-    lap_timer_step(&timer, ground);
+    hold_keys(held, keys);
+    race_step(&race);
+    const int16_t ground = race.cars[0].ground_colour;
     if (is_wall(ground)) ++walls;
     if (log)
       std::fprintf(log, "car,%ld,%.3f,%.3f,%.4f,%.4f,%.4f,%u,%ld,%d\n", frame, car.x, car.y,

@@ -12,10 +12,7 @@
 #include <string>
 #include <vector>
 
-struct key_event {
-  long frame;    // delivered before this frame's car step
-  uint8_t byte;  // the scan-code byte, as the keyboard controller sends it
-};
+#include "input/key_feed.h"
 
 // Parses the whole text. On a bad line returns false with *error set to
 // "line N: what is wrong"; *events is then unspecified.

@@ -28,8 +28,8 @@ constexpr const char* kTraceHeader =
 
 struct replay_run {
   const replay_options* options = nullptr;
-  const std::vector<key_event>* events = nullptr;
-  size_t next_event = 0;
+  game_state* game = nullptr;
+  key_feed keys;            // the script's keys, on their way to the keyboard
   bool delivering = false;  // the runner is handing over a scripted byte
   // The frame whose car step will see a byte the machine delivers now: bytes
   // that come while frame f waits for the tick are read by frame f + 1.
@@ -65,17 +65,6 @@ bool on_key_byte(void* context, uint8_t byte) {
   return true;
 }
 
-void deliver_keys(void* context, long frame) {
-  replay_run& run = *static_cast<replay_run*>(context);
-  // From here on the game's own handler holds vector 9.
-  if (frame == 0) plat_set_key_filter(on_key_byte, &run);
-  const std::vector<key_event>& events = *run.events;
-  run.delivering = true;
-  while (run.next_event < events.size() && events[run.next_event].frame <= frame)
-    plat_key_byte(events[run.next_event++].byte);
-  run.delivering = false;
-}
-
 // One real as printf's %.17g writes it (enough digits to read back the very
 // double), then a comma. The library's to_chars gives the same text several
 // times faster where it has it.
@@ -89,17 +78,18 @@ char* put_real(char* out, char* end, double v) {
   return out;
 }
 
-void write_trace_row(replay_run& run, long frame, const game_state& g) {
+void write_trace_row(replay_run& run, long frame, const race_state& race) {
   if (!run.trace && !run.sums) return;
-  const car_state& p = g.player;
+  const car_state& p = race.cars[0].body;
+  const lap_timer& t = race.timer;
   char row[512];
   char* const end = row + sizeof row;
   char* out = std::to_chars(row, end, frame).ptr;
   *out++ = ',';
   for (double v : {p.x, p.y, p.vx, p.vy, p.heading, p.throttle, p.turn_rate})
     out = put_real(out, end - 64, v);
-  for (int16_t v : {g.ground_colour, g.timer.on_finish_line, g.timer.lap_time, g.timer.total_time,
-                    g.timer.frame_count}) {
+  for (int16_t v :
+       {race.cars[0].ground_colour, t.on_finish_line, t.lap_time, t.total_time, t.frame_count}) {
     out = std::to_chars(out, end, v).ptr;
     *out++ = ',';
   }
@@ -145,14 +135,15 @@ void write_pictures(replay_run& run, long frame) {
 
 // The lap clock beside the game's own timer; a completed lap on stdout.
 void step_laps(replay_run& run, long frame, const game_state& g) {
+  const race_car& player = g.race.cars[0];
   if (frame == 0) {
     run.road = std::make_unique<lap_course>();
     build_lap_course(run.road.get(), g.course.map, g.course.start.heading);
     lap_clock_start(&run.clock);
   }
   lap_result lap;
-  if (lap_clock_step(&run.clock, *run.road, g.player.x, g.player.y, g.ground_colour, &lap) !=
-      kLapDone)
+  if (lap_clock_step(&run.clock, *run.road, player.body.x, player.body.y, player.ground_colour,
+                     &lap) != kLapDone)
     return;
   char seconds[24];
   format_lap_seconds(lap.frames(), seconds, sizeof seconds);
@@ -160,11 +151,18 @@ void step_laps(replay_run& run, long frame, const game_state& g) {
               lap.splits[0], lap.splits[1], lap.splits[2]);
 }
 
-bool after_frame(void* context, long frame, const game_state& g) {
+// One frame of the run: the script's keys for it, the game's frame, then
+// what the run writes of it. False ends the run after this frame.
+bool replay_frame(void* context) {
   replay_run& run = *static_cast<replay_run*>(context);
   const replay_options& o = *run.options;
-  write_trace_row(run, frame, g);
-  if (o.laps) step_laps(run, frame, g);
+  const long frame = run.game->frame;
+  run.delivering = true;
+  feed_keys(&run.keys, frame, [](uint8_t byte) { plat_key_byte(byte); });
+  run.delivering = false;
+  const bool go_on = game_frame(run.game);
+  write_trace_row(run, frame, run.game->race);
+  if (o.laps) step_laps(run, frame, *run.game);
   if (run.sums)
     std::fprintf(run.sums, "%ld %016" PRIx64 " %016" PRIx64 "\n", frame,
                  fnv1a64(double_buffer, kFrameBytes), fnv1a64(plat_video_memory(), kVideoBytes));
@@ -174,8 +172,8 @@ bool after_frame(void* context, long frame, const game_state& g) {
   run.seen_by = frame + 1;
   progress_update(&run.progress, run.frames_run);
   const bool stop = o.frames > 0 && frame + 1 >= o.frames;
-  run.ended = stop || g.quit_requested;
-  return stop;
+  run.ended = stop || !go_on;
+  return go_on && !stop;
 }
 
 std::FILE* open_output(const std::string& path, const char* what) {
@@ -281,7 +279,7 @@ bool load_key_script(const std::string& path, std::vector<key_event>* events, st
 int run_replay(const replay_options& options, const std::vector<key_event>& events) {
   replay_run run;
   run.options = &options;
-  run.events = &events;
+  run.keys = key_feed{events.data(), events.size(), 0};
   std::FILE* record = nullptr;
   // The recording's file is made before the drive, so a bad name costs no drive.
   if (!options.record.empty() && !(record = open_output(options.record, "recording"))) return 1;
@@ -290,9 +288,15 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   run.trace_sum = fnv1a64(kTraceHeader, std::strlen(kTraceHeader));
 
   progress_start(&run.progress);
-  frame_hooks hooks{&run, options.assets.empty() ? nullptr : options.assets.c_str(), deliver_keys,
-                    after_frame, rules_only_run(options)};
-  run_game(&hooks);
+  // The game's state lives for the whole run, as the game's own does.
+  static game_state game;
+  run.game = &game;
+  game_start(&game, options.assets.c_str());
+  game.rules_only = rules_only_run(options);
+  // From here on the game's own handler holds vector 9.
+  plat_set_key_filter(on_key_byte, &run);
+  plat_run_frames(replay_frame, &run);
+  game_end(&game);
   plat_set_key_filter(nullptr, nullptr);
   progress_finish(&run.progress, run.frames_run);
 

@@ -1,0 +1,49 @@
+// Start-up and shutdown: everything set up before the first frame, in order,
+// and given back after the last.
+#include <string>
+
+#include "game/game.h"
+#include "gfx/pcx.h"
+#include "gfx/screen.h"
+#include "view/ground.h"
+
+namespace {
+
+std::string picture_path(const char* asset_dir, const char* name) {
+  if (!asset_dir || !*asset_dir) return name;
+  std::string path = asset_dir;
+  if (path.back() != '/') path += '/';
+  return path + name;
+}
+
+}  // namespace
+
+void game_start(game_state* g, const char* asset_dir) {
+  race_start(&g->race, &g->course, key_table);
+  g->frame = 0;
+  g->rules_only = false;
+  g->half_view_angle = 0.384;
+  g->row_angle_step = 0.00245;
+  build_row_distance(g->row_distance, g->half_view_angle, g->row_angle_step, g->race.camera.z);
+  Set_Video_Mode(0x13);
+  PCX_LoadandShow(picture_path(asset_dir, "cars.pcx").c_str());
+  for (int16_t k = 0; k < 8; ++k) load_bitmap(40 * k, 0, 40, 20, g->car_sprites + 800 * k);
+  PCX_LoadandShow(picture_path(asset_dir, "track1.pcx").c_str());
+  load_track(g->course.map);
+  Fill_Screen(kSkyColour);
+  Install_Keyboard();
+  g->race.timer = lap_timer{};
+}
+
+int game_add_scripted_car(game_state* g, const key_event* events, size_t count) {
+  const int n = g->race.car_count;
+  if (n >= kMaxCars) return -1;
+  for (uint8_t& k : g->car_keys[n]) k = 0;
+  g->car_feeds[n] = key_feed{events, count, 0};
+  return race_add_car(&g->race, g->car_keys[n]);
+}
+
+void game_end(game_state*) {
+  Delete_Keyboard();
+  Set_Video_Mode(3);
+}
