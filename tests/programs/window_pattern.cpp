@@ -15,6 +15,9 @@ bool watch(void*, uint8_t byte) {
   return false;
 }
 
+// The pattern stays as it is; only the window's wait runs between frames.
+bool still_frame(void*) { return !quit; }
+
 }  // namespace
 
 int main() {
@@ -29,7 +32,7 @@ int main() {
         screen[y * 320 + x] = x & 1 ? kGreen : kBlue;
     }
   plat_set_key_filter(watch, nullptr);
-  while (!quit) plat_idle();
+  plat_run_frames(still_frame, nullptr);
   plat_set_key_filter(nullptr, nullptr);
   plat_set_video_mode(3);
   return 0;
