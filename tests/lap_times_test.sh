@@ -47,6 +47,33 @@ back=$(awk -F, -v left="$left" 'NR > 1 && $1 > left && $10 == 1 { print $1; exit
   fail "reverse: the runner failed"
 [ -s out ] && fail "reverse: a lap: '$(cat out)'"
 
+# --keep-best keeps the lap as the track's best: a key script that replays
+# to it, in $XDG_DATA_HOME/vantrel/, else ~/.local/share/vantrel/.
+XDG_DATA_HOME=$work/data "$runner" --keys "$keys" --frames 5000 --keep-best >out 2>err ||
+  fail "--keep-best: the runner failed: $(head -1 err)"
+best=$(ls "$work"/data/vantrel/best-*.keys 2>/dev/null)
+[ -n "$best" ] || fail "--keep-best: no best file in $work/data/vantrel"
+[ -s out ] && fail "--keep-best: wrote on stdout: $(head -1 out)"
+grep -qx "vantrel-replay: best lap on this track, 52.67 s, kept in $best" err ||
+  fail "--keep-best: stderr says '$(cat err)'"
+"$runner" --keys "$best" --laps >out 2>/dev/null || fail "the best file does not replay"
+[ "$(cat out)" = "$lap" ] || fail "the best file replays to '$(cat out)'"
+cp "$best" kept.keys
+# The same lap again is no better: nothing written, nothing said.
+XDG_DATA_HOME=$work/data "$runner" --keys "$keys" --frames 5000 --keep-best >out 2>err
+[ -s err ] && fail "--keep-best again: stderr says '$(cat err)'"
+cmp -s "$best" kept.keys || fail "--keep-best again: the best file changed"
+# A spoilt best file is set aside with one line, and the lap kept anew.
+echo "0 +up" >"$best"
+XDG_DATA_HOME=$work/data "$runner" --keys "$keys" --frames 5000 --keep-best >out 2>err
+grep -q "^vantrel-replay: $best: not a best lap to keep (it does not name its track and lap); set aside as $best.bad\$" err ||
+  fail "a spoilt best file: stderr says '$(cat err)'"
+[ "$(cat "$best.bad")" = "0 +up" ] || fail "the spoilt best file is not kept aside"
+cmp -s "$best" kept.keys || fail "the lap is not kept again after the spoilt file"
+# Without XDG_DATA_HOME, under the home folder.
+(unset XDG_DATA_HOME; HOME=$work/home "$runner" --keys "$keys" --frames 5000 --keep-best >/dev/null 2>&1)
+ls "$work"/home/.local/share/vantrel/best-*.keys >/dev/null 2>&1 || fail "no best file under HOME"
+
 # Every golden run's trace, rules only and drawn, is the committed one.
 while read -r name script frames; do
   case $name in '#'* | '') continue ;; esac

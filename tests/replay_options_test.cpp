@@ -45,6 +45,7 @@ TEST(ReplayOptions, ARecordingHasNoFrameLimitUnlessGivenOne) {
   ASSERT_TRUE(parse({"--record", "drive.keys"}, &o, &error)) << error;
   EXPECT_EQ(o.record, "drive.keys");
   EXPECT_EQ(o.frames, 0);
+  EXPECT_TRUE(o.keep_best);  // the player drove it
   replay_options limited;
   ASSERT_TRUE(parse({"--frames", "500", "--record", "drive.keys"}, &limited, &error)) << error;
   EXPECT_EQ(limited.frames, 500);

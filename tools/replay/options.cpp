@@ -45,6 +45,7 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
     kRecord,
     kLaps,
     kDraw,
+    kKeepBest,
     kHelp
   };
   static const option kLong[] = {{"assets", required_argument, nullptr, kAssets},
@@ -61,6 +62,7 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
                                  {"record", required_argument, nullptr, kRecord},
                                  {"laps", no_argument, nullptr, kLaps},
                                  {"draw", no_argument, nullptr, kDraw},
+                                 {"keep-best", no_argument, nullptr, kKeepBest},
                                  {"help", no_argument, nullptr, kHelp},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
@@ -106,6 +108,9 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
         break;
       case kDraw:
         o->draw = true;
+        break;
+      case kKeepBest:
+        o->keep_best = true;
         break;
       case kFrames:
         if (!parse_count(optarg, 1, 100000000, &o->frames)) {
@@ -156,6 +161,7 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
     }
     // A drive lasts as long as the player likes.
     if (!frames_given) o->frames = 0;
+    o->keep_best = true;
   }
   return true;
 }

@@ -24,6 +24,9 @@ struct replay_options {
   std::string record;   // write the player's keys, played live in a window, as a key script
   bool laps = false;    // each completed lap, its time and splits, on standard output
   bool draw = false;    // draw every frame even when no output needs it (for timing)
+  // Keep the run's best lap as the track's best when it beats the kept one
+  // (always while recording: the player drove it).
+  bool keep_best = false;
 };
 
 // True when no output of the run needs a picture: the frames then run the
@@ -39,7 +42,8 @@ inline constexpr const char* kReplayUsage =
     "DIR]\n"
     "                      [--sums FILE] [--png FRAME:FILE]... [--gif FILE] [--scale N] "
     "[--aspect]\n"
-    "                      [--window] [--record SCRIPT] [--laps] [--draw]";
+    "                      [--window] [--record SCRIPT] [--laps] [--draw]\n"
+    "                      [--keep-best]";
 
 inline constexpr const char* kReplayHelp =
     "Runs the game from a key script, headless and as fast as it goes, or in a window.\n"
@@ -60,4 +64,7 @@ inline constexpr const char* kReplayHelp =
     "  --laps             write each completed lap on standard output:\n"
     "                     lap N: F frames (S.SS s) splits F1 F2 F3\n"
     "  --draw             draw every frame even when no output needs a picture (a run\n"
-    "                     without pictures runs the rules only, many times faster)";
+    "                     without pictures runs the rules only, many times faster)\n"
+    "  --keep-best        keep the run's best lap as the track's best lap if it beats\n"
+    "                     the one kept (under $XDG_DATA_HOME/vantrel/); recording\n"
+    "                     always does";

@@ -13,6 +13,7 @@
 #include "game/lap_clock.h"
 #include "gfx/screen.h"
 #include "platform/platform.h"
+#include "tools/replay/best_lap.h"
 #include "tools/replay/checksum.h"
 #include "tools/replay/gif_file.h"
 #include "tools/replay/picture.h"
@@ -50,6 +51,10 @@ struct replay_run {
   progress_line progress;
   std::unique_ptr<lap_course> road;  // the lap's course on this track, for --laps
   lap_clock clock{};
+  // The track's best lap, for --keep-best and recordings.
+  std::string best_path;  // empty: none is kept this run
+  bool have_best = false;
+  best_lap best{};
 };
 
 [[noreturn]] void fail(const std::string& message) { plat_fatal("%s", message.c_str()); }
@@ -133,22 +138,66 @@ void write_pictures(replay_run& run, long frame) {
   }
 }
 
+// Finds the track's best lap before the first frame, and proves it.
+void open_best(replay_run& run, const track& t) {
+  const std::string folder = best_lap_folder();
+  if (folder.empty()) {
+    std::fprintf(stderr, "vantrel-replay: no HOME or XDG_DATA_HOME: best laps are not kept\n");
+    return;
+  }
+  const std::string path = best_lap_path(folder, track_id(t.map));
+  std::string note;
+  const best_read found = read_best_lap(path, t, &run.best, &note);
+  if (!note.empty()) std::fprintf(stderr, "vantrel-replay: %s\n", note.c_str());
+  if (found == best_read::kStuck) return;  // never written over
+  run.best_path = path;
+  run.have_best = found == best_read::kProved;
+}
+
+// A lap that beats the kept one replaces it, with the keys of the run so far.
+void keep_if_best(replay_run& run, const lap_result& lap, uint64_t track) {
+  if (run.best_path.empty() || (run.have_best && lap.frames() >= run.best.lap.frames())) return;
+  const std::vector<key_event> keys =
+      run.options->record.empty()
+          ? std::vector<key_event>(run.keys.events, run.keys.events + run.keys.count)
+          : run.recorded;
+  best_lap best = best_lap_of(track, lap, keys);
+  std::string error;
+  char seconds[24];
+  format_lap_seconds(lap.frames(), seconds, sizeof seconds);
+  if (!write_best_lap(run.best_path, best, &error)) {
+    std::fprintf(stderr, "vantrel-replay: %s (the lap of %s s is not kept)\n", error.c_str(),
+                 seconds);
+    run.best_path.clear();  // one line is enough
+    return;
+  }
+  std::fprintf(stderr, "vantrel-replay: best lap on this track, %s s, kept in %s\n", seconds,
+               run.best_path.c_str());
+  run.best = std::move(best);
+  run.have_best = true;
+}
+
 // The lap clock beside the game's own timer; a completed lap on stdout.
 void step_laps(replay_run& run, long frame, const game_state& g) {
   const race_car& player = g.race.cars[0];
+  const replay_options& o = *run.options;
   if (frame == 0) {
     run.road = std::make_unique<lap_course>();
     build_lap_course(run.road.get(), g.course.map, g.course.start.heading);
     lap_clock_start(&run.clock);
+    if (o.keep_best) open_best(run, g.course);
   }
   lap_result lap;
   if (lap_clock_step(&run.clock, *run.road, player.body.x, player.body.y, player.ground_colour,
                      &lap) != kLapDone)
     return;
-  char seconds[24];
-  format_lap_seconds(lap.frames(), seconds, sizeof seconds);
-  std::printf("lap %ld: %ld frames (%s s) splits %ld %ld %ld\n", lap.number, lap.frames(), seconds,
-              lap.splits[0], lap.splits[1], lap.splits[2]);
+  if (o.laps) {
+    char seconds[24];
+    format_lap_seconds(lap.frames(), seconds, sizeof seconds);
+    std::printf("lap %ld: %ld frames (%s s) splits %ld %ld %ld\n", lap.number, lap.frames(),
+                seconds, lap.splits[0], lap.splits[1], lap.splits[2]);
+  }
+  if (o.keep_best) keep_if_best(run, lap, track_id(g.course.map));
 }
 
 // One frame of the run: the script's keys for it, the game's frame, then
@@ -162,7 +211,7 @@ bool replay_frame(void* context) {
   run.delivering = false;
   const bool go_on = game_frame(run.game);
   write_trace_row(run, frame, run.game->race);
-  if (o.laps) step_laps(run, frame, *run.game);
+  if (o.laps || o.keep_best) step_laps(run, frame, *run.game);
   if (run.sums)
     std::fprintf(run.sums, "%ld %016" PRIx64 " %016" PRIx64 "\n", frame,
                  fnv1a64(double_buffer, kFrameBytes), fnv1a64(plat_video_memory(), kVideoBytes));

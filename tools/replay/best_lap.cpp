@@ -1,0 +1,254 @@
+#include "tools/replay/best_lap.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "game/race.h"
+#include "input/key_feed.h"
+#include "input/keyboard.h"
+#include "tools/replay/checksum.h"
+
+namespace {
+
+constexpr uint8_t kEscMake = kKeyEsc;
+constexpr const char* kTag = "# best-lap ";
+// No best file is bigger: a lap of an hour at one key a frame is under 1 MiB.
+constexpr long kMaxBytes = 16L << 20;
+
+bool read_file(const std::string& path, std::string* text, int* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    *error = errno;
+    return false;
+  }
+  char chunk[4096];
+  size_t n;
+  text->clear();
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text->size() <= kMaxBytes)
+    text->append(chunk, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  *error = failed ? EIO : text->size() > kMaxBytes ? EFBIG : 0;
+  return *error == 0;
+}
+
+// The claims in the comment lines: the track, then the lap.
+bool parse_claims(const std::string& text, best_lap* best, std::string* why) {
+  bool have_track = false, have_lap = false;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.compare(0, std::strlen(kTag), kTag) != 0) continue;
+    const char* rest = line.c_str() + std::strlen(kTag);
+    int used = -1;
+    lap_result& lap = best->lap;
+    long frames = 0;
+    char seconds[24] = {};
+    if (std::sscanf(rest, "track %16" SCNx64 "%n", &best->track_id, &used) == 1 &&
+        rest[used] == '\0') {
+      have_track = true;
+    } else if (std::sscanf(rest,
+                           "lap %ld first %ld last %ld frames %ld time %23s splits %ld %ld %ld%n",
+                           &lap.number, &lap.first_frame, &lap.last_frame, &frames, seconds,
+                           &lap.splits[0], &lap.splits[1], &lap.splits[2], &used) == 8 &&
+               rest[used] == '\0') {
+      char expected[24];
+      format_lap_seconds(lap.frames(), expected, sizeof expected);
+      if (frames != lap.frames() || std::strcmp(seconds, expected) != 0) {
+        *why = "its lap's frames and time do not agree";
+        return false;
+      }
+      have_lap = true;
+    } else {
+      *why = "a best-lap line cannot be read";
+      return false;
+    }
+  }
+  if (!have_track || !have_lap) {
+    *why = "it does not name its track and lap";
+    return false;
+  }
+  return true;
+}
+
+bool same_lap(const lap_result& a, const lap_result& b) {
+  return a.first_frame == b.first_frame && a.last_frame == b.last_frame &&
+         a.splits[0] == b.splits[0] && a.splits[1] == b.splits[1] && a.splits[2] == b.splits[2];
+}
+
+// Why the file at path is no best lap of this track, or "" if it is one.
+std::string check_best(const std::string& text, const track& t, best_lap* best) {
+  std::string why;
+  if (!parse_claims(text, best, &why)) return why;
+  if (!parse_key_script(text.data(), text.size(), &best->keys, &why)) return "its keys: " + why;
+  char id[17];
+  std::snprintf(id, sizeof id, "%016" PRIx64, track_id(t.map));
+  if (best->track_id != track_id(t.map))
+    return "it is the best lap of another track, not " + std::string(id);
+  if (best->lap.first_frame < 0 || best->lap.last_frame <= best->lap.first_frame)
+    return "its lap's frames are out of order";
+  for (const lap_result& lap : drive_laps(best->keys, t, best->lap.last_frame + 1))
+    if (same_lap(lap, best->lap)) {
+      best->lap.number = lap.number;
+      return "";
+    }
+  return "its keys do not drive the lap it claims";
+}
+
+// Moves a bad file out of the way without losing it.
+bool set_aside(const std::string& path, std::string* where) {
+  for (int n = 1; n <= 100; ++n) {
+    *where = path + (n == 1 ? ".bad" : ".bad-" + std::to_string(n));
+    struct stat st;
+    if (lstat(where->c_str(), &st) == 0) continue;
+    return std::rename(path.c_str(), where->c_str()) == 0;
+  }
+  return false;
+}
+
+bool make_folders(const std::string& folder, std::string* error) {
+  for (size_t at = 1; at <= folder.size(); ++at) {
+    if (at < folder.size() && folder[at] != '/') continue;
+    const std::string part = folder.substr(0, at);
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+      *error = part + ": cannot make the folder for best laps: " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+uint64_t track_id(const uint8_t* map) { return fnv1a64(map, kTrackTexels); }
+
+std::string best_lap_folder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return std::string(data) + "/vantrel";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.local/share/vantrel";
+  return "";
+}
+
+std::string best_lap_path(const std::string& folder, uint64_t track) {
+  char name[40];
+  std::snprintf(name, sizeof name, "/best-%016" PRIx64 ".keys", track);
+  return folder + name;
+}
+
+std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const track& t,
+                                   long frames) {
+  auto course = std::make_unique<lap_course>();
+  build_lap_course(course.get(), t.map, t.start.heading);
+  uint8_t held[kKeyTableSize] = {};
+  race_state race;
+  race_start(&race, &t, held);
+  lap_clock clock;
+  lap_clock_start(&clock);
+  std::vector<lap_result> laps;
+  key_feed feed{keys.data(), keys.size(), 0};
+  for (long frame = 0; frame < frames && !race.quit_requested; ++frame) {
+    feed_keys(&feed, frame, [&held](uint8_t byte) { key_table_byte(held, byte); });
+    race_step(&race);
+    const race_car& car = race.cars[0];
+    lap_result lap;
+    if (lap_clock_step(&clock, *course, car.body.x, car.body.y, car.ground_colour, &lap) ==
+        kLapDone)
+      laps.push_back(lap);
+  }
+  return laps;
+}
+
+best_lap best_lap_of(uint64_t track, const lap_result& lap, const std::vector<key_event>& keys) {
+  best_lap best{track, lap, {}};
+  for (const key_event& k : keys)
+    if (k.frame <= lap.last_frame) best.keys.push_back(k);
+  best.keys.push_back({lap.last_frame + 1, kEscMake});
+  return best;
+}
+
+std::string format_best_lap(const best_lap& b) {
+  const lap_result& lap = b.lap;
+  char seconds[24];
+  format_lap_seconds(lap.frames(), seconds, sizeof seconds);
+  char head[512];
+  std::snprintf(head, sizeof head,
+                "# The best lap on this track: %ld frames (%s s), splits %ld %ld %ld, lap %ld of\n"
+                "# the drive below. Replay it: vantrel-replay --keys FILE --laps --frames %ld\n"
+                "%strack %016" PRIx64
+                "\n"
+                "%slap %ld first %ld last %ld frames %ld time %s splits %ld %ld %ld\n",
+                lap.frames(), seconds, lap.splits[0], lap.splits[1], lap.splits[2], lap.number,
+                lap.last_frame + 2, kTag, b.track_id, kTag, lap.number, lap.first_frame,
+                lap.last_frame, lap.frames(), seconds, lap.splits[0], lap.splits[1], lap.splits[2]);
+  return head + format_key_script(b.keys);
+}
+
+best_read read_best_lap(const std::string& path, const track& t, best_lap* best,
+                        std::string* note) {
+  note->clear();
+  std::string text;
+  int error = 0;
+  std::string why;
+  if (!read_file(path, &text, &error)) {
+    if (error == ENOENT) return best_read::kNone;
+    why = std::string("it cannot be read: ") + std::strerror(error);
+  } else {
+    why = check_best(text, t, best);
+    if (why.empty()) return best_read::kProved;
+  }
+  std::string where;
+  if (set_aside(path, &where)) {
+    *note = path + ": not a best lap to keep (" + why + "); set aside as " + where;
+    return best_read::kSetAside;
+  }
+  *note = path + ": not a best lap to keep (" + why +
+          "), and it cannot be moved aside: " + std::strerror(errno) +
+          "; no best lap will be written over it";
+  return best_read::kStuck;
+}
+
+bool write_best_lap(const std::string& path, const best_lap& best, std::string* error) {
+  const std::string folder = path.substr(0, path.rfind('/'));
+  if (!make_folders(folder, error)) return false;
+  const std::string fresh = path + ".new-" + std::to_string(getpid());
+  const std::string text = format_best_lap(best);
+  const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = fresh + ": cannot write the best lap: " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const int saved = errno;
+  const bool written = done == text.size() && fsync(fd) == 0;
+  const int sync_error = errno;
+  if (close(fd) != 0 || !written) {
+    *error = fresh + ": cannot write the best lap: " +
+             std::strerror(done < text.size() ? saved : sync_error);
+    unlink(fresh.c_str());
+    return false;
+  }
+  if (std::rename(fresh.c_str(), path.c_str()) != 0) {
+    *error = path + ": cannot put the best lap in place: " + std::strerror(errno);
+    unlink(fresh.c_str());
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,60 @@
+// The best lap of each track, kept between runs as the key script of the run
+// that drove it: anyone can replay it to see the lap, and the time trial
+// proves it the same way before it believes it.
+//
+// A track is known by the FNV-1a 64 checksum of its 200 x 200 map; its best
+// lap lives in best-<16 hex digits>.keys under $XDG_DATA_HOME/vantrel/
+// (default ~/.local/share/vantrel/). Besides the keys the file holds comment
+// lines naming the track and the lap's first and last frame, splits and time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/lap_clock.h"
+#include "tools/replay/key_script.h"
+#include "track/track.h"
+
+struct best_lap {
+  uint64_t track_id;
+  lap_result lap;
+  // The keys of the run from its first frame to the lap's last, and Esc in
+  // the frame after, so that a plain replay ends just past the line.
+  std::vector<key_event> keys;
+};
+
+// The checksum that names a track.
+uint64_t track_id(const uint8_t* map);
+// $XDG_DATA_HOME/vantrel, else $HOME/.local/share/vantrel; empty if neither
+// is set to an absolute folder.
+std::string best_lap_folder();
+std::string best_lap_path(const std::string& folder, uint64_t track);
+
+// The laps the keys drive on the track by the game's rules alone (the car
+// step and the lap clock, nothing drawn), over at most `frames` frames; the
+// drive also ends after a frame in which Esc is held, as the game does.
+std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const track& t, long frames);
+
+// The best lap of this track for a lap driven by these keys: the run's keys up
+// to the lap's end, then Esc.
+best_lap best_lap_of(uint64_t track, const lap_result& lap, const std::vector<key_event>& keys);
+
+enum class best_read { kNone, kProved, kSetAside, kStuck };
+
+// Reads the best file at path and replays it on the track. kNone: there is
+// none. kProved: *best holds it. kSetAside: it could not be read, is not a
+// best file, names another track, or does not replay to the lap it claims; it
+// has been renamed to PATH.bad (or PATH.bad-2 and on) and *note says so in one
+// line. kStuck: such a file could not be moved away; *note says so, and no
+// best lap may be written over it.
+best_read read_best_lap(const std::string& path, const track& t, best_lap* best, std::string* note);
+
+// Writes the best lap to path through a new file in the same folder (made,
+// with its parents, if missing), synced and renamed over the old one, so a
+// crash leaves the old best or the new, never half of one. False with
+// *error, and the old file as it was, when it cannot.
+bool write_best_lap(const std::string& path, const best_lap& best, std::string* error);
+
+// The file's text.
+std::string format_best_lap(const best_lap& best);
