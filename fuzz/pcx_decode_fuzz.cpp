@@ -1,16 +1,40 @@
 // Any bytes at all as a picture file. The decoder must fill the whole frame
 // and stop there, reading nothing outside the file and writing nothing
-// outside the frame, however the file is cut or spoilt.
+// outside the frame, however the file is cut or spoilt; and the file's way
+// in (opening, the header and length checks) must decode it the same.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "gfx/pcx.h"
+#include "gfx/screen.h"
 
 namespace {
 constexpr size_t kFrame = 64000;
+
+// The bytes as a file of their own, loaded the game's way with its one line
+// of warning kept off the fuzzer's output.
+void load_as_file(const uint8_t* data, size_t size) {
+  static const std::string path = "/tmp/vantrel-pcx-fuzz-" + std::to_string(getpid()) + ".pcx";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
+  std::fflush(stderr);
+  const int saved = dup(2), quiet = open("/dev/null", O_WRONLY);
+  dup2(quiet, 2);
+  PCX_LoadandShow(path.c_str());
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(quiet);
+  unlink(path.c_str());
 }
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The frame sits between two guard bands that must come through untouched.
@@ -30,5 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (; i < kFrame; ++i)
         if (frame[i] != 255) std::abort();
   }
+  load_as_file(data, size);
+  if (std::memcmp(double_buffer, frame, kFrame) != 0) std::abort();
   return 0;
 }

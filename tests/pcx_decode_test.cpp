@@ -2,6 +2,7 @@
 // built-in pictures when a file is missing, and the two captures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,9 +24,13 @@ using bytes = std::vector<uint8_t>;
 
 constexpr uint8_t kRunDry = 255;  // what every read past the end of a file yields
 
-// A file: 128 header bytes (never examined, so not zero), then the pixel data.
+// A file: the 128-byte header of a 320 x 200 picture of 256 colours (the
+// bytes the decoder never reads are not zero), then the pixel data.
 bytes picture_file(const bytes& data) {
   bytes file(128 + data.size(), 0x5A);
+  const uint8_t fields[] = {0x0A, 5, 1, 8, 0, 0, 0, 0, 0x3F, 0x01, 0xC7, 0x00};
+  std::copy(std::begin(fields), std::end(fields), file.begin());
+  file[65] = 1;  // one plane
   for (size_t i = 0; i < data.size(); ++i) file[128 + i] = data[i];
   return file;
 }
@@ -70,6 +75,8 @@ struct DecodeCase {
   // The frame is checked pixel by pixel against these runs, in order from
   // pixel 0; pixels past them must be kRunDry.
   std::vector<std::pair<int, uint8_t>> runs;  // (count, colour)
+  // What loading it as short.pcx says on stderr.
+  const char* warning;
 };
 std::ostream& operator<<(std::ostream& os, const DecodeCase& c) { return os << c.name; }
 
@@ -86,17 +93,38 @@ bytes runs_to_the_end() {
 }
 
 const DecodeCase kDecodeCases[] = {
-    {"count_C0_stores_nothing_and_drops_its_byte", picture_file({0xC0, 0x05, 0x07}), {{1, 7}}},
-    {"count_FF_repeats_its_byte_63_times", picture_file({0xFF, 0x07, 0x01}), {{63, 7}, {1, 1}}},
-    {"byte_BF_is_one_pixel", picture_file({0xBF, 0x02}), {{1, 191}, {1, 2}}},
-    {"byte_C1_is_a_run_of_one", picture_file({0xC1, 0xC8, 0x05}), {{1, 200}, {1, 5}}},
-    {"run_cut_at_the_last_pixel", runs_to_the_end(), {{63990, 3}, {10, 9}}},
-    {"header_only", picture_file({}), {}},
-    {"shorter_than_a_header", bytes(50, 0x11), {}},
-    {"empty_file", bytes{}, {}},
+    {"count_C0_stores_nothing_and_drops_its_byte",
+     picture_file({0xC0, 0x05, 0x07}),
+     {{1, 7}},
+     "short.pcx: ends after 1 of 64,000 pixels\n"},
+    {"count_FF_repeats_its_byte_63_times",
+     picture_file({0xFF, 0x07, 0x01}),
+     {{63, 7}, {1, 1}},
+     "short.pcx: ends after 64 of 64,000 pixels\n"},
+    {"byte_BF_is_one_pixel",
+     picture_file({0xBF, 0x02}),
+     {{1, 191}, {1, 2}},
+     "short.pcx: ends after 2 of 64,000 pixels\n"},
+    {"byte_C1_is_a_run_of_one",
+     picture_file({0xC1, 0xC8, 0x05}),
+     {{1, 200}, {1, 5}},
+     "short.pcx: ends after 2 of 64,000 pixels\n"},
+    {"run_cut_at_the_last_pixel", runs_to_the_end(), {{63990, 3}, {10, 9}}, ""},
+    {"header_only", picture_file({}), {}, "short.pcx: ends after 0 of 64,000 pixels\n"},
+    {"shorter_than_a_header",
+     bytes(50, 0x11),
+     {},
+     "short.pcx: ends inside its 128-byte header, after 50 bytes\n"},
+    {"empty_file", bytes{}, {}, "short.pcx: the file is empty\n"},
     // Runs out in the middle of a run: its value byte is the end, 255.
-    {"truncated_after_a_count", picture_file({0x04, 0xC3}), {{1, 4}, {3, kRunDry}}},
-    {"truncated_after_some_pixels", picture_file({0xC2, 0x08, 0x0A}), {{2, 8}, {1, 10}}},
+    {"truncated_after_a_count",
+     picture_file({0x04, 0xC3}),
+     {{1, 4}, {3, kRunDry}},
+     "short.pcx: ends after 1 of 64,000 pixels\n"},
+    {"truncated_after_some_pixels",
+     picture_file({0xC2, 0x08, 0x0A}),
+     {{2, 8}, {1, 10}},
+     "short.pcx: ends after 3 of 64,000 pixels\n"},
 };
 
 class Decode : public ::testing::TestWithParam<DecodeCase> {};
@@ -122,9 +150,57 @@ TEST_P(DecodeFile, FromAFileIntoTheFrame) {
   std::fill(std::begin(double_buffer), std::end(double_buffer), 0x77);
   ::testing::internal::CaptureStderr();
   PCX_LoadandShow("short.pcx");
-  // A file that opens is decoded as it stands, however short: nothing is said.
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  // A file that opens is decoded as it stands, however short, and a short one is said.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), GetParam().warning);
   expect_runs(double_buffer, GetParam());
+}
+
+// A whole frame of pixels behind a header that is not the game's kind of
+// picture: decoded all the same, with one line saying what the header is.
+struct HeaderCase {
+  const char* name;
+  int at;  // the header byte changed
+  uint8_t value;
+  const char* warning;
+};
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+
+class BadHeader : public ScratchFolder, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(BadHeader, IsSaidAndDecodedAsEver) {
+  bytes pixels;
+  for (int i = 0; i < kFrameBytes; ++i) pixels.push_back(static_cast<uint8_t>(i % 192));
+  bytes file = picture_file(pixels);
+  file[GetParam().at] = GetParam().value;
+  write_file("short.pcx", file);
+  ::testing::internal::CaptureStderr();
+  PCX_LoadandShow("short.pcx");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            std::string("short.pcx: not a 320 x 200 PCX picture of 256 colours: ") +
+                GetParam().warning + "\n");
+  for (int i = 0; i < kFrameBytes; ++i) ASSERT_EQ(double_buffer[i], i % 192) << "pixel " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, BadHeader,
+    ::testing::Values(HeaderCase{"not_pcx", 0, 0x89, "its first byte is 89h, not 0Ah"},
+                      HeaderCase{"old_version", 1, 3, "version 3, not 5"},
+                      HeaderCase{"not_run_length", 2, 0, "encoding 0, not 1 (run-length)"},
+                      HeaderCase{"four_bits", 3, 4, "4 bits a pixel, not 8"},
+                      HeaderCase{"three_planes", 65, 3, "3 planes, not 1"},
+                      HeaderCase{"wider", 8, 0x7F, "384 x 200 pixels, not 320 x 200"},
+                      HeaderCase{"shorter", 10, 0x63, "320 x 100 pixels, not 320 x 200"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScratchFolder, APipeIsNoPictureAndIsNotWaitedOn) {
+  // A pipe with no writer would block the open for ever.
+  ASSERT_EQ(0, mkfifo("track1.pcx", 0600));
+  ::testing::internal::CaptureStderr();
+  PCX_LoadandShow("track1.pcx");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "track1.pcx: not a regular file in the current directory, using the built-in "
+            "picture\n");
+  EXPECT_NE(double_buffer[0], kRunDry);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, Decode, ::testing::ValuesIn(kDecodeCases),
@@ -210,12 +286,13 @@ TEST_F(ScratchFolder, AFolderOfThatNameIsNoPicture) {
 }
 
 TEST_F(ScratchFolder, APictureBesideTheGameTakesThePlaceOfTheBuiltInOne) {
-  write_file("track1.pcx", picture_file({0xC4, 0x21}));
+  bytes pixels;
+  for (int i = 0; i < kFrameBytes / 40; ++i) pixels.push_back(0xE8), pixels.push_back(0x21);
+  write_file("track1.pcx", picture_file(pixels));
   ::testing::internal::CaptureStderr();
   PCX_LoadandShow("track1.pcx");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(double_buffer[i], 0x21);
-  EXPECT_EQ(double_buffer[4], kRunDry);
+  for (int i = 0; i < kFrameBytes; ++i) ASSERT_EQ(double_buffer[i], 0x21) << "pixel " << i;
 }
 
 // ---- Captures -------------------------------------------------------------
