@@ -1,25 +1,16 @@
 // The headless machine: video memory in plain memory, no display, and a
 // virtual tick that moves on by one each time the frame waits, so a run goes
 // as fast as the CPU allows and every run of the same keys is the same.
-#include <csignal>
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/platform.h"
-
-namespace {
-volatile std::sig_atomic_t stop_requested = 0;
-void on_signal(int) { stop_requested = 1; }
-}  // namespace
 
 void plat_set_video_mode(uint8_t mode) {
   if (mode == 0x13) {
     plat_machine_enter_mode13();
     // Ctrl+C ends a long run the way Esc ends the game: the frame completes
     // and the run shuts down in order, so traces and dumps are whole.
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
+    plat_catch_stop_signals();
   }
 }
 
@@ -27,7 +18,7 @@ namespace {
 // The frame wait's idle: the next tick comes at once.
 void next_tick() {
   plat_set_tick(static_cast<uint16_t>(*plat_tick_word() + 1));
-  if (stop_requested) plat_key_byte(0x01);  // Esc held
+  if (plat_take_stop_request()) plat_key_byte(0x01);  // Esc pressed
 }
 }  // namespace
 
@@ -38,5 +29,5 @@ void plat_run_frames(plat_frame_step frame, void* context) {
 void plat_fatal(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  plat_machine_fatal(format, args);
+  plat_machine_fatal(nullptr, format, args);
 }

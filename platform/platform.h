@@ -83,9 +83,31 @@ const uint8_t* plat_glyph(unsigned char c);
 using plat_frame_step = bool (*)(void* context);
 void plat_machine_run_frames(plat_frame_step frame, void* context, void (*idle)());
 
-// The common end of plat_fatal, once the backend has closed its display: gives
-// the keyboard back, writes "vantrel: <message>" on stderr, exits with 1.
-[[noreturn]] void plat_machine_fatal(const char* format, va_list args);
+// SIGINT, SIGTERM and SIGHUP (Ctrl+C, kill, the terminal closed) become a
+// request to stop, caught without restarting a blocked call. Called by the
+// backends' plat_set_video_mode; plat_take_stop_request is true once for each
+// request, and the backend's plat_idle then sends Esc.
+void plat_catch_stop_signals();
+bool plat_take_stop_request();
+
+// The program's own name, the prefix of its fatal line ("vantrel" unless the
+// program says otherwise). Set by a program's main before anything else.
+void plat_set_program_name(const char* name);
+
+// A program's own part of a fatal error: closes what it has written so that
+// it stays readable (a trace up to its last whole row, an animation with its
+// end) and returns a note for the end of the fatal line, or nullptr. Called
+// once by plat_fatal, after the message is formatted and before the line is
+// written; a fatal error inside it ends the program at once. One at a time;
+// nullptr removes it.
+using plat_fatal_cleanup = const char* (*)(void* context);
+void plat_set_fatal_cleanup(plat_fatal_cleanup cleanup, void* context);
+
+// The common end of plat_fatal: formats the message first (it may hold text
+// that closing the display frees), then has close_display (may be nullptr)
+// end the display, runs the program's cleanup, gives the keyboard back, writes
+// "<program>: <message>" on stderr and exits with 1.
+[[noreturn]] void plat_machine_fatal(void (*close_display)(), const char* format, va_list args);
 
 // ---- Backend (platform/headless.cpp or platform/sdl_window.cpp) ------------
 
@@ -105,6 +127,7 @@ void plat_set_video_mode(uint8_t mode);
 // callback instead.
 void plat_run_frames(plat_frame_step frame, void* context);
 
-// The one way out on a fatal error: gives the keyboard back, ends the graphics
-// display, writes "vantrel: <message>" on stderr and exits with status 1.
+// The one way out on a fatal error: ends the graphics display, closes the
+// program's outputs, gives the keyboard back, writes "<program>: <message>"
+// on stderr and exits with status 1.
 [[noreturn]] void plat_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));

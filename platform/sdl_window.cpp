@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
 #include "platform/picture_scale.h"
 #include "platform/platform.h"
@@ -45,9 +45,6 @@ struct window_state {
   bool swallowed[SDL_NUM_SCANCODES] = {};
 };
 window_state w;
-
-volatile std::sig_atomic_t signal_received = 0;
-void on_signal(int) { signal_received = 1; }
 
 uint64_t now_ns() {
   timespec t;
@@ -133,6 +130,21 @@ bool renders_with_graphics_card() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// SDL's drivers that draw to nothing: with one the game would play unseen
+// until killed. SDL falls back on them when the display does not answer.
+void check_shows_windows(const char* chosen) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool unseen = false;
+  for (const char* name : {"offscreen", "dummy", "evdev"})
+    unseen |= driver && SDL_strcasecmp(driver, name) == 0;
+  if (!unseen) return;
+  if (chosen && *chosen)
+    plat_fatal("SDL_VIDEODRIVER=%s cannot show a window; unset it to play in one", chosen);
+  const char* display = std::getenv("DISPLAY");
+  plat_fatal("no display answers at DISPLAY=%s; run it on a desktop, or headless under xvfb-run",
+             display ? display : "");
+}
+
 void open_display() {
   if (w.window) return;
   // Without a display SDL would quietly pick its offscreen driver and play to
@@ -149,9 +161,13 @@ void open_display() {
   // costs ten times the CPU of scaling straight into the window's own
   // pixels, which is what we do then.
   const bool without_renderer = !chosen_renderer() && !renders_with_graphics_card();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (chosen && *chosen)
+      plat_fatal("cannot open a window with SDL_VIDEODRIVER=%s: %s", chosen, SDL_GetError());
     plat_fatal("cannot open a window: %s; run it on a desktop, or headless under xvfb-run",
                SDL_GetError());
+  }
+  check_shows_windows(chosen);
   if (without_renderer) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     w.window = create_window(0);
@@ -317,8 +333,7 @@ void plat_set_video_mode(uint8_t mode) {
     if (!w.start_ns) {
       w.start_ns = now_ns();
       w.first_tick = *plat_tick_word();
-      std::signal(SIGINT, on_signal);
-      std::signal(SIGTERM, on_signal);
+      plat_catch_stop_signals();
     }
     open_display();
     plat_machine_enter_mode13();
@@ -349,8 +364,11 @@ void show_and_sleep() {
   }
   SDL_Event e;
   while (w.window && SDL_PollEvent(&e)) handle(e);
-  // Closing the window or a signal ends the game as Esc does.
-  if (w.close_requested || signal_received) plat_key_byte(0x01);
+  // Closing the window or a signal ends the game as Esc does: one press for
+  // each, or a recording would show the Esc as often as the frame waited.
+  const bool stop = plat_take_stop_request();
+  if (w.close_requested || stop) plat_key_byte(0x01);
+  w.close_requested = false;
 }
 }  // namespace
 
@@ -359,9 +377,8 @@ void plat_run_frames(plat_frame_step frame, void* context) {
 }
 
 void plat_fatal(const char* format, ...) {
-  if (w.window) close_display();
-  SDL_Quit();
   va_list args;
   va_start(args, format);
-  plat_machine_fatal(format, args);
+  // The message may quote SDL_GetError(), which SDL_Quit frees.
+  plat_machine_fatal(close_display, format, args);
 }

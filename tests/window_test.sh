@@ -83,4 +83,46 @@ status=$?
 [ $status = 2 ] && [ "$(cat "$work/err")" = "vantrel: --fast: unknown option (see vantrel --help)" ] ||
   fail "a bad option gave status $status and: $(cat "$work/err")"
 
+# A window that cannot be shown is an error, not a game played to nobody:
+# no X server at DISPLAY (SDL would fall back on drawing off screen), or a
+# driver chosen that draws to nothing, or none that exists. Each case: the
+# environment, the message after the program's name. For the game and for the
+# runner's window alike: one printable line, status 1, at once.
+free=749
+while [ -e /tmp/.X11-unix/X$free ] || [ -e /tmp/.X$free-lock ]; do free=$((free + 1)); done
+mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+runner=$build/tools/vantrel-replay
+while IFS='|' read -r setting message; do
+  [ -z "$setting" ] && continue
+  for program in "vantrel:$game" "vantrel-replay:$runner --window --frames 3"; do
+    name=${program%%:*}
+    # shellcheck disable=SC2086
+    (cd "$work" && env XDG_RUNTIME_DIR="$work/runtime" "$setting" timeout -k 5 20 ${program#*:} \
+      >"$work/out" 2>"$work/err")
+    status=$?
+    [ $status = 1 ] || fail "$name with $setting exited with $status, not 1: $(cat "$work/err")"
+    grep -v '\.pcx: ' "$work/err" >"$work/said"
+    [ "$(cat "$work/said")" = "$name: $message" ] || fail "$name with $setting said: $(cat "$work/err")"
+  done
+done <<EOF
+DISPLAY=:$free|no display answers at DISPLAY=:$free; run it on a desktop, or headless under xvfb-run
+SDL_VIDEODRIVER=dummy|SDL_VIDEODRIVER=dummy cannot show a window; unset it to play in one
+SDL_VIDEODRIVER=offscreen|SDL_VIDEODRIVER=offscreen cannot show a window; unset it to play in one
+SDL_VIDEODRIVER=bogus|cannot open a window with SDL_VIDEODRIVER=bogus: bogus not available
+EOF
+
+# A pipe named like a picture is not waited on: the game starts with the
+# built-in picture and says why; SIGTERM ends it as ever.
+mkfifo "$work/track1.pcx"
+(cd "$work" && exec "$game") 2>"$work/game.err" &
+game_pid=$!
+wait_for_window "$work/game.err"
+kill -TERM $game_pid
+for _ in $(seq 10); do kill -0 $game_pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $game_pid 2>/dev/null && fail "the game was still running 1 s after SIGTERM"
+wait $game_pid
+grep -qx 'track1.pcx: not a regular file in the current directory, using the built-in picture' \
+  "$work/game.err" || fail "with a pipe as track1.pcx the game said: $(cat "$work/game.err")"
+rm "$work/track1.pcx"
+
 echo "window test passed"

@@ -1,14 +1,33 @@
-// The end of a fatal error, common to both backends: the keyboard goes back to
-// the BIOS, one line goes to stderr, and the program exits with status 1.
+// The end of a fatal error, common to both backends: the message formatted
+// while what it quotes still exists, the display closed, the program's
+// outputs closed, the keyboard back to the BIOS, one line on stderr, exit 1.
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/platform.h"
 
-void plat_machine_fatal(const char* format, va_list args) {
+namespace {
+const char* program_name = "vantrel";
+plat_fatal_cleanup fatal_cleanup;
+void* fatal_cleanup_context;
+}  // namespace
+
+void plat_set_program_name(const char* name) { program_name = name; }
+
+void plat_set_fatal_cleanup(plat_fatal_cleanup cleanup, void* context) {
+  fatal_cleanup = cleanup;
+  fatal_cleanup_context = context;
+}
+
+void plat_machine_fatal(void (*close_display)(), const char* format, va_list args) {
+  char message[1024];
+  std::vsnprintf(message, sizeof message, format, args);
+  if (close_display) close_display();
+  // Taken off first: a fatal error while closing ends the program plainly.
+  const plat_fatal_cleanup cleanup = fatal_cleanup;
+  fatal_cleanup = nullptr;
+  const char* note = cleanup ? cleanup(fatal_cleanup_context) : nullptr;
   plat_set_vector(9, nullptr);
-  std::fputs("vantrel: ", stderr);
-  std::vfprintf(stderr, format, args);
-  std::fputc('\n', stderr);
+  std::fprintf(stderr, "%s: %s%s%s\n", program_name, message, note ? "; " : "", note ? note : "");
   std::exit(1);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/picture_folders.h"
+#include "platform/platform.h"
 #include "tools/replay/runner.h"
 
 namespace {
@@ -34,6 +35,7 @@ int run_window_twin(char** argv) {
 }  // namespace
 
 int replay_main(int argc, char** argv, bool has_window) {
+  plat_set_program_name("vantrel-replay");
   replay_options options;
   std::string error;
   if (!parse_replay_options(argc, argv, &options, &error)) {
