@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         good_case{"empty", "", {}},
         good_case{"comments_and_blank_lines", "# a run\n\n   \n\t# nothing yet\n", {}},
         good_case{"one_press", "0 +up\n", {{0, 72}}},
+        good_case{"line_of_the_longest_length", "7" + std::string(4091, ' ') + "+up\n", {{7, 72}}},
         good_case{"every_name_pressed_and_released",
                   "3 +esc +up +down +left +right\n4 -esc -up -down -left -right\n",
                   {{3, 1},
@@ -129,7 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
         bad_case{"nul_inside_a_word", std::string("1 +up\0\n", 7),
                  "line 1: unknown key 'up?'" + kExpectedName},
         bad_case{"long_word_cut", "2 +" + std::string(40, 'a') + "\n",
-                 "line 1: unknown key '" + std::string(24, 'a') + "...'" + kExpectedName}),
+                 "line 1: unknown key '" + std::string(24, 'a') + "...'" + kExpectedName},
+        // A line past the limit is no key script, however good its words.
+        bad_case{"line_too_long", "0 +up\n1" + std::string(4096, ' ') + "+up\n",
+                 "line 2: longer than 4096 characters"},
+        bad_case{"comment_too_long", "#" + std::string(4096, '#') + "\n",
+                 "line 1: longer than 4096 characters"}),
     [](const testing::TestParamInfo<bad_case>& info) { return info.param.name; });
 
 // ---- Written and read back ----------------------------------------------------

@@ -84,12 +84,93 @@ finish
 stopped=$(($(wc -l <"$work/stopped.csv") - 1))
 [ $stopped -gt 5 ] && [ $stopped -lt 200 ] || fail "Esc ended the replay after $stopped frames"
 
-# No display: the window's one-line message and status 1, for replay and record alike.
+# ---- A recording is never lost, and never destroys one ----------------------
+
+lap=$source/tests/runs/lap.keys
+esc_count() { grep -o '+esc' "$1" | wc -l; }
+ends_whole() { [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]; }
+
+# Ended by a signal (a closed terminal is SIGHUP): the drive is whole, renamed
+# over the old file, with one Esc at its end and the frame count after it.
+for signal in HUP TERM INT; do
+  cp "$lap" "$work/sig.keys"
+  start --record sig.keys
+  xdotool keydown Up
+  sleep 0.8
+  xdotool keyup Up
+  kill -$signal $pid
+  finish
+  keys=$work/sig.keys
+  [ -e "$keys.partial" ] && fail "SIG$signal left the unfinished file beside the recording"
+  grep -q ' +up' "$keys" || fail "SIG$signal: the recording holds no drive: $(cat "$keys")"
+  [ "$(esc_count "$keys")" = 1 ] || fail "SIG$signal: Esc $(esc_count "$keys") times: $(tail -3 "$keys")"
+  tail -1 "$keys" | grep -q '^# [0-9]* frames: vantrel-replay --keys sig.keys --frames [0-9]*$' ||
+    fail "SIG$signal: the recording does not end with its frame count: $(tail -1 "$keys")"
+done
+
+# SIGKILL renames nothing: the old file stays as it was, and the drive so far
+# is beside it, named on stderr at the start, each frame's keys on a whole
+# line, replaying frame for frame what was driven.
+cp "$lap" "$work/keep.keys"
+start --record keep.keys --trace killed.csv
+xdotool keydown Up
+sleep 1.5
+hold Left 0.6
+xdotool keyup Up
+sleep 0.3
+kill -KILL $pid
+wait $pid 2>/dev/null
+cmp -s "$lap" "$work/keep.keys" || fail "a drive killed with SIGKILL changed the file it was to replace"
+partial=$work/keep.keys.partial
+grep -qx 'vantrel-replay: recording into keep.keys.partial; it becomes keep.keys when the drive ends' \
+  "$work/runner.err" || fail "the start of the recording did not say where it goes: $(cat "$work/runner.err")"
+[ -s "$partial" ] && ends_whole "$partial" || fail "the killed drive's file is missing or ends inside a line"
+grep -q '0xE0 +up' "$partial" && grep -q ' +left' "$partial" ||
+  fail "the killed drive's file misses keys: $(cat "$partial")"
+rows=$(($(wc -l <"$work/killed.csv") - 1))
+[ $rows -gt 10 ] || fail "the killed drive's trace holds only $rows whole rows"
+(cd "$work" && "$runner" --keys keep.keys.partial --frames $rows --trace replayed.csv 2>/dev/null) ||
+  fail "the killed drive's file does not replay"
+cmp -s <(head -n $((rows + 1)) "$work/killed.csv") "$work/replayed.csv" ||
+  fail "the killed drive's file replays differently from the drive"
+cp "$partial" "$work/killed.keys"
+
+# The next drive to the same name leaves that file alone and writes its own.
+start --record keep.keys
+hold Up 0.5
+hold Escape 0.2
+finish
+cmp -s "$work/killed.keys" "$partial" || fail "the next recording touched the killed drive's file"
+[ -e "$work/keep.keys.partial-2" ] && fail "the next recording left its unfinished file"
+cmp -s "$lap" "$work/keep.keys" && fail "the next recording did not replace keep.keys"
+[ "$(esc_count "$work/keep.keys")" = 1 ] || fail "the next recording does not end on one Esc"
+
+# A fatal error in the middle of a drive: the old file (here none) untouched,
+# the drive so far kept and named in the one line that says what failed.
+start --record cut.keys --png 25:/dev/full
+xdotool keydown Up
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+xdotool keyup Up
+wait $pid
+status=$?
+[ $status = 1 ] || fail "a drive whose picture failed exited with $status, not 1"
+[ "$(tail -1 "$work/runner.err")" = "vantrel-replay: /dev/full: cannot write the picture: No space left on device; the drive so far is in cut.keys.partial" ] ||
+  fail "a drive whose picture failed said: $(cat "$work/runner.err")"
+[ -e "$work/cut.keys" ] && fail "a drive cut short by an error was put in place as whole"
+grep -q ' +up' "$work/cut.keys.partial" && ends_whole "$work/cut.keys.partial" ||
+  fail "a drive cut short by an error lost its keys: $(cat "$work/cut.keys.partial")"
+
+# No display: the window's one-line message and status 1, for replay and
+# record alike; a drive that never started leaves the file as it was and
+# nothing beside it.
+cp "$lap" "$work/never.keys"
 for mode in "--window" "--record $work/never.keys"; do
   DISPLAY= "$runner" $mode >"$work/out" 2>"$work/err"
   status=$?
   [ $status = 1 ] || fail "$mode without a display exited with $status, not 1"
   [ "$(wc -l <"$work/err")" = 1 ] || fail "$mode without a display said: $(cat "$work/err")"
 done
+cmp -s "$lap" "$work/never.keys" || fail "a recording that never started changed the file"
+[ -e "$work/never.keys.partial" ] && fail "a recording that never started left a file beside it"
 
 echo "record test passed"

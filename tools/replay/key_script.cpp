@@ -82,6 +82,11 @@ bool parse_key_script(const char* text, size_t size, std::vector<key_event>* eve
     std::string_view line = all.substr(at, end - at);
     at = end + 1;
     ++line_number;
+    if (line.size() > kMaxKeyLineBytes) {
+      *error = "line " + std::to_string(line_number) + ": longer than " +
+               std::to_string(kMaxKeyLineBytes) + " characters";
+      return false;
+    }
     if (const size_t hash = line.find('#'); hash != std::string_view::npos)
       line = line.substr(0, hash);
 

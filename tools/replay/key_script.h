@@ -14,6 +14,12 @@
 
 #include "input/key_feed.h"
 
+// The longest line a key script may have, in bytes: a frame's events take a
+// few dozen; a longer line is not a key script.
+inline constexpr size_t kMaxKeyLineBytes = 4096;
+// The largest key script read, in bytes: some days of driving.
+inline constexpr size_t kMaxKeyScriptBytes = 64u << 20;
+
 // Parses the whole text. On a bad line returns false with *error set to
 // "line N: what is wrong"; *events is then unspecified.
 bool parse_key_script(const char* text, size_t size, std::vector<key_event>* events,

@@ -72,9 +72,24 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
     const int previous = optind;
     // "+": stop at the first word that is not an option instead of moving it to
     // the end, so that a bad option is named as the word the user typed.
-    const int c = getopt_long(argc, argv, "+:", kLong, nullptr);
+    int index = -1;
+    const int c = getopt_long(argc, argv, "+:", kLong, &index);
     if (c == -1) break;
     const std::string word = previous < argc ? argv[previous] : "";
+    // getopt takes any unambiguous beginning of a name; only whole names are
+    // ours, so that a script that works today means the same tomorrow.
+    if (index >= 0 && word.compare(0, word.find('='), std::string("--") + kLong[index].name) != 0) {
+      *error = word.substr(0, word.find('=')) + ": unknown option (did you mean --" +
+               kLong[index].name + "?)";
+      return false;
+    }
+    // A name that is empty would quietly write or read nothing.
+    const bool names_a_file = c == kKeys || c == kTrace || c == kSums || c == kGif || c == kRecord;
+    if (optarg && !*optarg && (names_a_file || c == kAssets || c == kDump)) {
+      *error = std::string("--") + kLong[index].name + ": needs a " +
+               (names_a_file ? "file" : "folder") + " name";
+      return false;
+    }
     switch (c) {
       case kAssets:
         o->assets = optarg;

@@ -1,12 +1,15 @@
 #include "tools/replay/runner.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include "game/game.h"
@@ -16,9 +19,11 @@
 #include "tools/replay/best_lap.h"
 #include "tools/replay/checksum.h"
 #include "tools/replay/gif_file.h"
+#include "tools/replay/outputs.h"
 #include "tools/replay/picture.h"
 #include "tools/replay/png_file.h"
 #include "tools/replay/progress.h"
+#include "tools/replay/recording.h"
 
 namespace {
 
@@ -38,6 +43,7 @@ struct replay_run {
   bool ended = false;  // the last frame has run; later bytes reach no frame
   long frames_run = 0;
   std::vector<key_event> recorded;
+  recording record;
   std::FILE* trace = nullptr;
   std::FILE* sums = nullptr;
   uint64_t trace_sum = kFnvStart;
@@ -55,9 +61,33 @@ struct replay_run {
   std::string best_path;  // empty: none is kept this run
   bool have_best = false;
   best_lap best{};
+  std::string fatal_note;
 };
 
 [[noreturn]] void fail(const std::string& message) { plat_fatal("%s", message.c_str()); }
+
+// The runner's part of a fatal error in the middle of a run: every output
+// closed as far as it got, each file ending on a whole line or frame.
+const char* close_after_failure(void* context) {
+  replay_run& run = *static_cast<replay_run*>(context);
+  if (run.progress.shown) std::fputc('\n', stderr);
+  std::string ignored;
+  if (run.gif_open) gif_close(&run.gif, &ignored);
+  for (std::FILE* f : {run.trace, run.sums}) {
+    cut_to_whole_lines(f);
+    if (f) std::fclose(f);
+  }
+  run.trace = run.sums = nullptr;
+  if (run.record.file) {
+    const bool driven = run.frames_run > 0;
+    recording_abandon(&run.record, driven);
+    if (driven) {
+      run.fatal_note = "the drive so far is in " + run.record.partial;
+      return run.fatal_note.c_str();
+    }
+  }
+  return nullptr;
+}
 
 // Every byte on its way to the game. Recording, all of them are written
 // down; replaying, the player's keys stay out of the run, but Esc (and the
@@ -83,6 +113,11 @@ char* put_real(char* out, char* end, double v) {
   return out;
 }
 
+// A failed write, named with the system's reason.
+[[noreturn]] void fail_write(const std::string& path, const char* what) {
+  fail(path + ": cannot write the " + what + ": " + std::strerror(errno));
+}
+
 void write_trace_row(replay_run& run, long frame, const race_state& race) {
   if (!run.trace && !run.sums) return;
   const car_state& p = race.cars[0].body;
@@ -101,7 +136,7 @@ void write_trace_row(replay_run& run, long frame, const race_state& race) {
   out[-1] = '\n';
   const size_t n = static_cast<size_t>(out - row);
   if (run.sums) run.trace_sum = fnv1a64(row, n, run.trace_sum);
-  if (run.trace) std::fwrite(row, 1, n, run.trace);
+  if (run.trace && std::fwrite(row, 1, n, run.trace) != n) fail_write(run.options->trace, "trace");
 }
 
 void write_dump(const std::string& folder, long frame) {
@@ -109,9 +144,10 @@ void write_dump(const std::string& folder, long frame) {
   std::snprintf(name, sizeof name, "/frame-%06ld.raw", frame);
   const std::string path = folder + name;
   std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) fail_write(path, "frame dump");
   // What Double2Video took: the off-screen frame, without the status line.
-  if (!f || std::fwrite(double_buffer, 1, kFrameBytes, f) != kFrameBytes || std::fclose(f) != 0)
-    fail(path + ": cannot write the frame dump: " + std::strerror(errno));
+  const bool written = std::fwrite(double_buffer, 1, kFrameBytes, f) == kFrameBytes;
+  if ((std::fclose(f) != 0) | !written) fail_write(path, "frame dump");
 }
 
 void write_pictures(replay_run& run, long frame) {
@@ -210,14 +246,24 @@ bool replay_frame(void* context) {
   feed_keys(&run.keys, frame, [](uint8_t byte) { plat_key_byte(byte); });
   run.delivering = false;
   const bool go_on = game_frame(run.game);
+  run.frames_run = frame + 1;
+  std::string error;
+  // The frame's keys are all in: bytes from now on are the next frame's.
+  if (run.record.file && !recording_write_frame(&run.record, run.recorded, &error)) fail(error);
   write_trace_row(run, frame, run.game->race);
   if (o.laps || o.keep_best) step_laps(run, frame, *run.game);
-  if (run.sums)
-    std::fprintf(run.sums, "%ld %016" PRIx64 " %016" PRIx64 "\n", frame,
-                 fnv1a64(double_buffer, kFrameBytes), fnv1a64(plat_video_memory(), kVideoBytes));
+  if (run.sums && std::fprintf(run.sums, "%ld %016" PRIx64 " %016" PRIx64 "\n", frame,
+                               fnv1a64(double_buffer, kFrameBytes),
+                               fnv1a64(plat_video_memory(), kVideoBytes)) < 0)
+    fail_write(o.sums, "checksums");
   if (!run.dump_path.empty()) write_dump(run.dump_path, frame);
   write_pictures(run, frame);
-  run.frames_run = frame + 1;
+  // A live drive goes at the tick's pace: its rows go out as they come, so
+  // that a drive killed outright keeps its trace as far as its recording.
+  if (o.window || run.record.file) {
+    if (run.trace && std::fflush(run.trace) != 0) fail_write(o.trace, "trace");
+    if (run.sums && std::fflush(run.sums) != 0) fail_write(o.sums, "checksums");
+  }
   run.seen_by = frame + 1;
   progress_update(&run.progress, run.frames_run);
   const bool stop = o.frames > 0 && frame + 1 >= o.frames;
@@ -238,7 +284,8 @@ bool close_output(std::FILE* f, const std::string& path, const char* what) {
   if (!f) return true;
   const bool lost = std::ferror(f) != 0;
   if ((std::fclose(f) != 0) | lost) {
-    std::fprintf(stderr, "vantrel-replay: %s: cannot write the %s\n", path.c_str(), what);
+    std::fprintf(stderr, "vantrel-replay: %s: cannot write the %s: %s\n", path.c_str(), what,
+                 std::strerror(errno));
     return false;
   }
   return true;
@@ -246,6 +293,11 @@ bool close_output(std::FILE* f, const std::string& path, const char* what) {
 
 bool open_outputs(replay_run& run) {
   const replay_options& o = *run.options;
+  std::string error;
+  if (!o.record.empty() && !recording_start(&run.record, o.record, &error)) {
+    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    return false;
+  }
   if (!o.trace.empty()) {
     if (!(run.trace = open_output(o.trace, "trace"))) return false;
     // A row is about 140 bytes: a long run writes it in large blocks.
@@ -275,7 +327,6 @@ bool open_outputs(replay_run& run) {
     uint8_t dac[256][3];
     std::memcpy(dac, plat_default_palette(), sizeof dac);
     palette_to_8bit(dac, run.gif_palette);
-    std::string error;
     run.gif_open = gif_open(&run.gif, o.gif, run.size, run.gif_palette, &error);
     if (!run.gif_open) {
       gif_close(&run.gif, &error);
@@ -286,38 +337,46 @@ bool open_outputs(replay_run& run) {
   return true;
 }
 
-// The recorded drive as a key script, with a note on how to play it again.
-bool write_recording(const replay_run& run, std::FILE* f) {
-  const std::string& path = run.options->record;
-  std::fprintf(f,
-               "# A drive recorded by vantrel-replay --record: %ld frames, each key at the frame\n"
-               "# whose car step saw it. Play it again: vantrel-replay --keys %s --frames %ld\n",
-               run.frames_run, path.c_str(), run.frames_run);
-  std::fputs(format_key_script(run.recorded).c_str(), f);
-  return close_output(f, path, "recording");
-}
-
 }  // namespace
 
 bool load_key_script(const std::string& path, std::vector<key_event>* events, std::string* error) {
   events->clear();
   if (path.empty()) return true;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    *error = path + ": cannot read the key script: " + std::strerror(errno);
+  const std::string what = path + ": cannot read the key script: ";
+  // Opened without waiting, so that a pipe with no writer is refused, not waited on.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = what + std::strerror(errno);
     return false;
   }
-  std::string text;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-  const bool failed = std::ferror(f);
-  std::fclose(f);
-  if (failed) {
-    *error = path + ": cannot read the key script";
-    return false;
-  }
+  struct stat st;
   std::string why;
+  if (fstat(fd, &st) != 0)
+    why = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode))
+    why = std::strerror(EISDIR);
+  else if (!S_ISREG(st.st_mode))
+    why = "not a regular file";
+  else if (static_cast<uint64_t>(st.st_size) > kMaxKeyScriptBytes)
+    why = "larger than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB";
+  std::string text;
+  char chunk[65536];
+  while (why.empty()) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) why = std::strerror(errno);
+    if (n <= 0) break;
+    // Counted as it comes: the file may grow while it is read.
+    if (text.size() + static_cast<size_t>(n) > kMaxKeyScriptBytes)
+      why = "larger than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB";
+    else
+      text.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (!why.empty()) {
+    *error = what + why;
+    return false;
+  }
   if (!parse_key_script(text.data(), text.size(), events, &why)) {
     *error = path + ": " + why;
     return false;
@@ -326,37 +385,56 @@ bool load_key_script(const std::string& path, std::vector<key_event>* events, st
 }
 
 int run_replay(const replay_options& options, const std::vector<key_event>& events) {
+  std::string error;
+  // Checked before anything is made, so that a refused run leaves every file as it was.
+  if (const int status = check_outputs(options, &error)) {
+    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    return status;
+  }
   replay_run run;
   run.options = &options;
   run.keys = key_feed{events.data(), events.size(), 0};
-  std::FILE* record = nullptr;
-  // The recording's file is made before the drive, so a bad name costs no drive.
-  if (!options.record.empty() && !(record = open_output(options.record, "recording"))) return 1;
-  if (!open_outputs(run)) return 1;
-  if (run.trace) std::fputs(kTraceHeader, run.trace);
+  if (!open_outputs(run)) {
+    close_after_failure(&run);
+    return 1;
+  }
+  if (run.trace && std::fputs(kTraceHeader, run.trace) < 0) fail_write(options.trace, "trace");
   run.trace_sum = fnv1a64(kTraceHeader, std::strlen(kTraceHeader));
 
+  plat_set_fatal_cleanup(close_after_failure, &run);
   progress_start(&run.progress);
   // The game's state lives for the whole run, as the game's own does.
   static game_state game;
   run.game = &game;
   game_start(&game, options.assets.c_str());
   game.rules_only = rules_only_run(options);
+  // The window is up: the drive starts with the next frame.
+  if (run.record.file)
+    std::fprintf(stderr, "vantrel-replay: recording into %s; it becomes %s when the drive ends\n",
+                 run.record.partial.c_str(), run.record.target.c_str());
   // From here on the game's own handler holds vector 9.
   plat_set_key_filter(on_key_byte, &run);
   plat_run_frames(replay_frame, &run);
   game_end(&game);
   plat_set_key_filter(nullptr, nullptr);
+  plat_set_fatal_cleanup(nullptr, nullptr);
   progress_finish(&run.progress, run.frames_run);
 
   bool ok = true;
+  if (run.keys.next < events.size()) {
+    const size_t left = events.size() - run.keys.next;
+    std::fprintf(stderr,
+                 "vantrel-replay: %s: %zu key event%s from frame %ld on not reached: the run "
+                 "ended after frame %ld\n",
+                 options.keys.c_str(), left, left == 1 ? "" : "s", events[run.keys.next].frame,
+                 run.frames_run - 1);
+  }
   for (size_t i = 0; i < options.pngs.size(); ++i)
     if (!run.png_done[i]) {
       std::fprintf(stderr, "vantrel-replay: --png %ld:%s: the run ended after frame %ld\n",
                    options.pngs[i].frame, options.pngs[i].path.c_str(), run.frames_run - 1);
       ok = false;
     }
-  std::string error;
   if (run.gif_open && !gif_close(&run.gif, &error)) {
     std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
     ok = false;
@@ -364,7 +442,10 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   if (run.sums) std::fprintf(run.sums, "trace %016" PRIx64 "\n", run.trace_sum);
   ok &= close_output(run.sums, options.sums, "checksums");
   ok &= close_output(run.trace, options.trace, "trace");
-  if (record) ok &= write_recording(run, record);
+  if (run.record.file && !recording_finish(&run.record, run.frames_run, &error)) {
+    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    ok = false;
+  }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "vantrel-replay: cannot write the laps on standard output\n");
     ok = false;
