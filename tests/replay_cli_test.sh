@@ -309,6 +309,7 @@ while IFS='|' read -r name limit args message; do
   [ "$status" -eq 1 ] || fail "$name: exit status $status, expected 1: $(cat "$dir/err")"
   [ "$(cat "$dir/err")" = "vantrel-replay: $message" ] || fail "$name: message: $(cat "$dir/err")"
   [ -f "$dir/t.csv" ] && expect_whole_rows "$name" "$dir/t.csv"
+  for f in p.png d/frame-000000.raw; do [ -e "$dir/$f" ] && fail "$name: the broken $f is left"; done
   if [ -f "$dir/g.gif" ]; then
     [ "$(tail -c 1 "$dir/g.gif" | od -An -tx1 | tr -d ' ')" = 3b ] || fail "$name: the GIF has no trailer"
     identify "$dir/g.gif" >/dev/null 2>&1 || fail "$name: the GIF does not read back"
@@ -317,6 +318,8 @@ done <<'EOF'
 trace_on_a_full_disk||--trace /dev/full|/dev/full: cannot write the trace: No space left on device
 sums_on_a_full_disk||--sums /dev/full|/dev/full: cannot write the checksums: No space left on device
 trace_past_the_size_limit|16|--trace t.csv|t.csv: cannot write the trace: File too large
+picture_past_the_size_limit|2|--png 3:p.png|p.png: cannot write the picture: File too large
+frame_dump_past_the_size_limit|40|--dump d|d/frame-000000.raw: cannot write the frame dump: File too large
 picture_fails_with_the_trace_and_gif_open||--trace t.csv --gif g.gif --png 20:/dev/full|/dev/full: cannot write the picture: No space left on device
 EOF
 

@@ -1,6 +1,8 @@
 #include "tools/replay/png_file.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,17 +14,25 @@ namespace {
 // writing or closing, comes back with the reason.
 bool write_image(const std::string& path, png_image* image, const void* pixels, int stride,
                  const void* colormap, std::string* error) {
+  struct stat st;
+  const bool existed = lstat(path.c_str(), &st) == 0;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     *error = path + ": cannot write the picture: " + std::strerror(errno);
     return false;
   }
+  errno = 0;
   const bool written = png_image_write_to_stdio(image, f, 0, pixels, stride, colormap) != 0;
+  const int write_errno = errno;
   const bool closed = std::fclose(f) == 0;
   if (!written || !closed) {
+    // The system's reason where there is one; libpng's own words otherwise.
+    const int why = written ? errno : write_errno;
     *error = path + ": cannot write the picture: " +
-             (written ? std::string(std::strerror(errno)) : std::string(image->message));
+             (why ? std::string(std::strerror(why)) : std::string(image->message));
     png_image_free(image);
+    // Half a picture is no picture: one this run made goes again.
+    if (!existed) unlink(path.c_str());
     return false;
   }
   return true;

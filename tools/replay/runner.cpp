@@ -147,7 +147,12 @@ void write_dump(const std::string& folder, long frame) {
   if (!f) fail_write(path, "frame dump");
   // What Double2Video took: the off-screen frame, without the status line.
   const bool written = std::fwrite(double_buffer, 1, kFrameBytes, f) == kFrameBytes;
-  if ((std::fclose(f) != 0) | !written) fail_write(path, "frame dump");
+  if ((std::fclose(f) != 0) | !written) {
+    const int why = errno;
+    unlink(path.c_str());  // a frame cut short is no frame
+    errno = why;
+    fail_write(path, "frame dump");
+  }
 }
 
 void write_pictures(replay_run& run, long frame) {
