@@ -13,6 +13,7 @@
 #include "game/race.h"
 #include "gfx/pcx.h"
 #include "input/keyboard.h"
+#include "platform/platform.h"
 #include "tools/autodrive/driver.h"
 #include "tools/autodrive/lookahead.h"
 #include "tools/autodrive/options.h"
@@ -37,6 +38,7 @@ void change_keys(long frame, unsigned before, unsigned now, std::vector<key_even
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat_set_program_name("vantrel-autodrive");
   autodrive_options o;
   std::string error;
   if (!parse_autodrive_options(argc, argv, &o, &error)) {

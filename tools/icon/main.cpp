@@ -109,6 +109,7 @@ void make_folder(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat_set_program_name("vantrel-mkicon");
   if (argc != 3) {
     std::fprintf(stderr, "usage: vantrel-mkicon CARS.pcx OUT\n");
     return 2;

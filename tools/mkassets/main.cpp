@@ -69,6 +69,7 @@ bool make_track(const std::string& sources, const std::string& out, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat_set_program_name("vantrel-mkassets");
   if (argc != 3) {
     std::fprintf(stderr, "vantrel-mkassets: expected two folders\n%s\n", kUsage);
     return 2;

@@ -117,6 +117,7 @@ int check(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat_set_program_name("vantrel-track");
   if (argc < 2) return usage_error("expected a command: check or import");
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
