@@ -103,5 +103,23 @@ if [ -x "$build/vantrel" ]; then
   grep -q "beside this program" "$work/twin.err" && fail "installed runner cannot find its window twin: $(head -1 "$work/twin.err")"
 fi
 
+# The installed game, started from a folder with no pictures, reads the
+# installed ones: a broken one there is named by its installed path.
+if [ -x "$prefix/bin/vantrel" ] && command -v Xvfb >/dev/null; then
+  . "$source/tests/xvfb.sh"
+  cp "$prefix/share/vantrel/track1.pcx" "$work/track1.pcx"
+  head -c 1000 "$work/track1.pcx" >"$prefix/share/vantrel/track1.pcx"
+  mkdir -p "$work/empty"
+  (cd "$work/empty" && exec "$prefix/bin/vantrel" 2>"$work/game.err") &
+  game=$!
+  wait_for_window "$work/game.err"
+  kill -TERM $game
+  wait $game || fail "installed game: exit status $? after SIGTERM: $(head -1 "$work/game.err")"
+  grep -q "^$prefix/bin/../share/vantrel/track1.pcx: \|^$prefix/share/vantrel/track1.pcx: " "$work/game.err" ||
+    fail "installed game did not read its installed track: '$(head -2 "$work/game.err")'"
+  cp "$work/track1.pcx" "$prefix/share/vantrel/track1.pcx"
+  kill $xvfb_pid 2>/dev/null
+fi
+
 [ $failed = 0 ] && echo "install: all checks passed"
 exit $failed
