@@ -94,6 +94,12 @@ ends_whole() { [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ]; }
 # over the old file, with one Esc at its end and the frame count after it.
 for signal in HUP TERM INT; do
   cp "$lap" "$work/sig.keys"
+  if [ $signal = INT ]; then
+    # Through a link: the file it leads to is replaced, with its permissions, and the link stays.
+    mv "$work/sig.keys" "$work/linked.keys"
+    chmod 600 "$work/linked.keys"
+    ln -s linked.keys "$work/sig.keys"
+  fi
   start --record sig.keys
   xdotool keydown Up
   sleep 0.8
@@ -101,6 +107,11 @@ for signal in HUP TERM INT; do
   kill -$signal $pid
   finish
   keys=$work/sig.keys
+  if [ $signal = INT ]; then
+    [ -L "$keys" ] || fail "recording through a link replaced the link"
+    keys=$work/linked.keys
+    [ "$(stat -c %a "$keys")" = 600 ] || fail "the recording lost its permissions: $(stat -c %a "$keys")"
+  fi
   [ -e "$keys.partial" ] && fail "SIG$signal left the unfinished file beside the recording"
   grep -q ' +up' "$keys" || fail "SIG$signal: the recording holds no drive: $(cat "$keys")"
   [ "$(esc_count "$keys")" = 1 ] || fail "SIG$signal: Esc $(esc_count "$keys") times: $(tail -3 "$keys")"

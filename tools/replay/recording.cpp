@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -24,22 +26,32 @@ bool failed(const std::string& path, std::string* error) {
 }  // namespace
 
 bool recording_start(recording* r, const std::string& target, std::string* error) {
-  r->target = target;
+  r->target = r->place = target;
   struct stat st;
-  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool exists = stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
     // A rename would fail on it at the end, or replace a device's name.
     *error = target + ": cannot write the recording: " +
              (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
     return false;
   }
+  // A link to a recording: the drive replaces the file it leads to, and the
+  // link stays a link.
+  char real[PATH_MAX];
+  struct stat link;
+  if (exists && lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+      realpath(target.c_str(), real))
+    r->place = real;
   int fd = -1;
   for (int n = 1; fd < 0 && n <= 99; ++n) {
-    r->partial = target + ".partial" + (n > 1 ? "-" + std::to_string(n) : "");
+    r->partial = r->place + ".partial" + (n > 1 ? "-" + std::to_string(n) : "");
     // Never one that exists: it may be a drive cut short that the player keeps.
     fd = open(r->partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return failed(target, error);
   }
   if (fd < 0) return failed(target, error);
+  // The new file takes the old one's permissions, as an edit in place would.
+  if (exists) fchmod(fd, st.st_mode & 07777);
   r->file = fdopen(fd, "w");
   if (!r->file) {
     close(fd);
@@ -80,13 +92,13 @@ bool recording_finish(recording* r, long frames, std::string* error) {
     errno = written ? errno : saved;
     return failed(r->partial, error);
   }
-  if (std::rename(r->partial.c_str(), r->target.c_str()) != 0) {
+  if (std::rename(r->partial.c_str(), r->place.c_str()) != 0) {
     *error =
         r->partial + ": cannot rename the recording to " + r->target + ": " + std::strerror(errno);
     return false;
   }
   // The rename itself outlasts a power cut once the folder is on disk.
-  const int dir = open(folder_of(r->target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = open(folder_of(r->place).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);
