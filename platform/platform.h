@@ -40,6 +40,13 @@ void plat_dac_palette(uint8_t out[256][3]);
 // The VGA BIOS's default 256-colour palette: 768 bytes, red, green, blue of
 // each entry in 6-bit components; what the mode switch loads into the DAC.
 const uint8_t* plat_default_palette();
+// A 6-bit DAC component as the 8 bits of a picture file or a window's pixel:
+// 0..63 to 0..255, 63 reaching full 255. For backends and picture tools.
+constexpr uint8_t plat_dac_to_8bit(uint8_t c) { return static_cast<uint8_t>(c << 2 | c >> 4); }
+inline void plat_palette_to_8bit(const uint8_t dac[256][3], uint8_t out[256][3]) {
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) out[i][c] = plat_dac_to_8bit(dac[i][c]);
+}
 // What the mode-13h switch does to the machine: default palette into the DAC,
 // video memory cleared. Called by the backends' plat_set_video_mode.
 void plat_machine_enter_mode13();
@@ -56,6 +63,9 @@ void plat_set_vector(uint8_t number, plat_isr handler);
 // never acknowledged on port 20h. Called by the backends (host key events) and
 // by runners (key scripts), never by the game.
 void plat_key_byte(uint8_t byte);
+// The scan code of Esc, which the backends also send when the window is
+// closed or a signal asks the program to end, so that it ends as Esc ends it.
+inline constexpr uint8_t kScanCodeEsc = 0x01;
 
 // A runner's watch on the keyboard: every byte that plat_key_byte is about to
 // hand to vector 9, from a backend or a runner alike, goes to the filter first.
@@ -108,6 +118,10 @@ void plat_set_fatal_cleanup(plat_fatal_cleanup cleanup, void* context);
 // end the display, runs the program's cleanup, gives the keyboard back, writes
 // "<program>: <message>" on stderr and exits with 1.
 [[noreturn]] void plat_machine_fatal(void (*close_display)(), const char* format, va_list args);
+
+// The host's monotonic clock in nanoseconds, from an arbitrary start: the
+// window's tick and a runner's progress line are timed by it.
+uint64_t plat_clock_ns();
 
 // ---- Backend (platform/headless.cpp or platform/sdl_window.cpp) ------------
 

@@ -44,36 +44,30 @@ struct window_state {
   bool held[2][128] = {};
   bool swallowed[SDL_NUM_SCANCODES] = {};
 };
-window_state w;
-
-uint64_t now_ns() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
-}
+window_state display;  // the one window, and what the backend keeps of it
 
 uint64_t ticks_at(uint64_t ns) {
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(ns - w.start_ns) * kTimerHz /
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(ns - display.start_ns) * kTimerHz /
                                (kPulsesPerTick * 1000000000ull));
 }
 
 // The BIOS's timer interrupt, caught up with the clock.
 void update_tick() {
-  const uint64_t ticks = ticks_at(now_ns());
-  if (ticks != w.ticks_since_start) {
-    w.ticks_since_start = ticks;
-    plat_set_tick(static_cast<uint16_t>(w.first_tick + ticks));
+  const uint64_t ticks = ticks_at(plat_clock_ns());
+  if (ticks != display.ticks_since_start) {
+    display.ticks_since_start = ticks;
+    plat_set_tick(static_cast<uint16_t>(display.first_tick + ticks));
   }
 }
 
 void close_display() {
-  if (w.picture) SDL_DestroyTexture(w.picture);
-  if (w.renderer) SDL_DestroyRenderer(w.renderer);
-  if (w.window) SDL_DestroyWindow(w.window);
-  w.picture = nullptr;
-  w.picture_w = w.picture_h = 0;
-  w.renderer = nullptr;
-  w.window = nullptr;
+  if (display.picture) SDL_DestroyTexture(display.picture);
+  if (display.renderer) SDL_DestroyRenderer(display.renderer);
+  if (display.window) SDL_DestroyWindow(display.window);
+  display.picture = nullptr;
+  display.picture_w = display.picture_h = 0;
+  display.renderer = nullptr;
+  display.window = nullptr;
   SDL_Quit();
 }
 
@@ -146,7 +140,7 @@ void check_shows_windows(const char* chosen) {
 }
 
 void open_display() {
-  if (w.window) return;
+  if (display.window) return;
   // Without a display SDL would quietly pick its offscreen driver and play to
   // nobody; say so instead, unless the player chose a driver on purpose.
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
@@ -170,120 +164,117 @@ void open_display() {
   check_shows_windows(chosen);
   if (without_renderer) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    w.window = create_window(0);
+    display.window = create_window(0);
   } else {
-    w.window = create_window(0);
-    w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-    if (!w.renderer) plat_fatal("cannot draw in the window: %s", SDL_GetError());
+    display.window = create_window(0);
+    display.renderer = SDL_CreateRenderer(display.window, -1, 0);
+    if (!display.renderer) plat_fatal("cannot draw in the window: %s", SDL_GetError());
   }
-  w.must_present = true;
+  display.must_present = true;
 }
 
 // Without a renderer: the picture goes straight into the window's pixels.
 void present_to_window_surface(const uint8_t* video, const uint32_t argb[256]) {
-  SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+  SDL_Surface* surface = SDL_GetWindowSurface(display.window);
   if (!surface || surface->format->BytesPerPixel != 4) return;
   uint32_t colour[256];
   for (int i = 0; i < 256; ++i)
     colour[i] =
         SDL_MapRGB(surface->format, argb[i] >> 16 & 0xFF, argb[i] >> 8 & 0xFF, argb[i] & 0xFF);
-  const picture_rect at = picture_layout(surface->w, surface->h, w.scaling);
+  const picture_rect at = picture_layout(surface->w, surface->h, display.scaling);
   const SDL_Rect to{at.x, at.y, at.width, at.height};
   if (to.w < 1 || to.h < 1) return;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const bool new_size = to.w != w.picture_w || to.h != w.picture_h;
+  const bool new_size = to.w != display.picture_w || to.h != display.picture_h;
   if (new_size) {
     // The bars around the picture are black.
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    w.picture_w = to.w, w.picture_h = to.h;
+    display.picture_w = to.w, display.picture_h = to.h;
   }
   uint8_t* origin = static_cast<uint8_t*>(surface->pixels) + to.y * surface->pitch + to.x * 4;
   scale_picture(video, colour, to.w, to.h, reinterpret_cast<uint32_t*>(origin), surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (new_size)
-    SDL_UpdateWindowSurface(w.window);
+    SDL_UpdateWindowSurface(display.window);
   else
-    SDL_UpdateWindowSurfaceRects(w.window, &to, 1);
+    SDL_UpdateWindowSurfaceRects(display.window, &to, 1);
 }
 
 void present() {
   uint8_t palette[256][3];
   plat_dac_palette(palette);
   const uint8_t* video = plat_video_memory();
-  if (!w.must_present && std::memcmp(video, w.shown, kVideoBytes) == 0 &&
-      std::memcmp(palette, w.shown_palette, sizeof palette) == 0)
+  if (!display.must_present && std::memcmp(video, display.shown, kVideoBytes) == 0 &&
+      std::memcmp(palette, display.shown_palette, sizeof palette) == 0)
     return;
-  std::memcpy(w.shown, video, kVideoBytes);
-  std::memcpy(w.shown_palette, palette, sizeof palette);
-  w.must_present = false;
+  std::memcpy(display.shown, video, kVideoBytes);
+  std::memcpy(display.shown_palette, palette, sizeof palette);
+  display.must_present = false;
 
+  uint8_t rgb[256][3];
+  plat_palette_to_8bit(palette, rgb);
   uint32_t argb[256];
-  for (int i = 0; i < 256; ++i) {
-    // 6-bit DAC components to 8 bits, 63 reaching full 255.
-    const uint32_t r = palette[i][0] << 2 | palette[i][0] >> 4;
-    const uint32_t g = palette[i][1] << 2 | palette[i][1] >> 4;
-    const uint32_t b = palette[i][2] << 2 | palette[i][2] >> 4;
-    argb[i] = 0xFF000000u | r << 16 | g << 8 | b;
-  }
-  if (!w.renderer) {
+  for (int i = 0; i < 256; ++i)
+    argb[i] = 0xFF000000u | uint32_t{rgb[i][0]} << 16 | uint32_t{rgb[i][1]} << 8 | rgb[i][2];
+  if (!display.renderer) {
     present_to_window_surface(video, argb);
     return;
   }
   int width = 0, height = 0;
-  SDL_GetRendererOutputSize(w.renderer, &width, &height);
-  const picture_rect at = picture_layout(width, height, w.scaling);
+  SDL_GetRendererOutputSize(display.renderer, &width, &height);
+  const picture_rect at = picture_layout(width, height, display.scaling);
   const SDL_Rect to{at.x, at.y, at.width, at.height};
   if (to.w < 1 || to.h < 1) return;
-  if (to.w != w.picture_w || to.h != w.picture_h) {
-    if (w.picture) SDL_DestroyTexture(w.picture);
-    w.picture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  to.w, to.h);
-    if (!w.picture) plat_fatal("cannot make the screen texture: %s", SDL_GetError());
-    w.picture_w = to.w, w.picture_h = to.h;
+  if (to.w != display.picture_w || to.h != display.picture_h) {
+    if (display.picture) SDL_DestroyTexture(display.picture);
+    display.picture = SDL_CreateTexture(display.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, to.w, to.h);
+    if (!display.picture) plat_fatal("cannot make the screen texture: %s", SDL_GetError());
+    display.picture_w = to.w, display.picture_h = to.h;
   }
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(w.picture, nullptr, &pixels, &pitch) != 0) return;
+  if (SDL_LockTexture(display.picture, nullptr, &pixels, &pitch) != 0) return;
   scale_picture(video, argb, to.w, to.h, static_cast<uint32_t*>(pixels), pitch);
-  SDL_UnlockTexture(w.picture);
-  SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(w.renderer);
-  SDL_RenderCopy(w.renderer, w.picture, nullptr, &to);
-  SDL_RenderPresent(w.renderer);
+  SDL_UnlockTexture(display.picture);
+  SDL_SetRenderDrawColor(display.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(display.renderer);
+  SDL_RenderCopy(display.renderer, display.picture, nullptr, &to);
+  SDL_RenderPresent(display.renderer);
 }
 
 void send_key(bool extended, uint8_t make, bool down) {
   if (extended) plat_key_byte(0xE0);
   plat_key_byte(down ? make : static_cast<uint8_t>(make | 0x80));
-  w.held[extended][make] = down;
+  display.held[extended][make] = down;
 }
 
 // Every held key let go, so none sticks while the window is not looking.
 void release_all_keys() {
   for (int e = 0; e < 2; ++e)
     for (int code = 0; code < 128; ++code)
-      if (w.held[e][code]) send_key(e, static_cast<uint8_t>(code), false);
+      if (display.held[e][code]) send_key(e, static_cast<uint8_t>(code), false);
 }
 
 void toggle_fullscreen() {
-  w.fullscreen = !w.fullscreen;
-  w.must_present = true;
-  if (!on_x_without_window_manager(w.window)) {
-    SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  display.fullscreen = !display.fullscreen;
+  display.must_present = true;
+  if (!on_x_without_window_manager(display.window)) {
+    SDL_SetWindowFullscreen(display.window, display.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     return;
   }
-  if (w.fullscreen) {
-    SDL_GetWindowPosition(w.window, &w.windowed.x, &w.windowed.y);
-    SDL_GetWindowSize(w.window, &w.windowed.w, &w.windowed.h);
+  if (display.fullscreen) {
+    SDL_GetWindowPosition(display.window, &display.windowed.x, &display.windowed.y);
+    SDL_GetWindowSize(display.window, &display.windowed.w, &display.windowed.h);
     SDL_Rect screen;
-    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w.window), &screen) != 0) return;
-    SDL_SetWindowBordered(w.window, SDL_FALSE);
-    SDL_SetWindowPosition(w.window, screen.x, screen.y);
-    SDL_SetWindowSize(w.window, screen.w, screen.h);
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(display.window), &screen) != 0) return;
+    SDL_SetWindowBordered(display.window, SDL_FALSE);
+    SDL_SetWindowPosition(display.window, screen.x, screen.y);
+    SDL_SetWindowSize(display.window, screen.w, screen.h);
   } else {
-    SDL_SetWindowBordered(w.window, SDL_TRUE);
-    SDL_SetWindowSize(w.window, w.windowed.w, w.windowed.h);
-    SDL_SetWindowPosition(w.window, w.windowed.x, w.windowed.y);
+    SDL_SetWindowBordered(display.window, SDL_TRUE);
+    SDL_SetWindowSize(display.window, display.windowed.w, display.windowed.h);
+    SDL_SetWindowPosition(display.window, display.windowed.x, display.windowed.y);
   }
 }
 
@@ -295,21 +286,21 @@ void on_key(const SDL_KeyboardEvent& key) {
       sc == SDL_SCANCODE_F11 ||
       ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
   if (down && toggle && !key.repeat) toggle_fullscreen();
-  if (down && toggle) w.swallowed[sc] = true;
-  if (w.swallowed[sc]) {
-    if (!down) w.swallowed[sc] = false;
+  if (down && toggle) display.swallowed[sc] = true;
+  if (display.swallowed[sc]) {
+    if (!down) display.swallowed[sc] = false;
     return;
   }
   const pc_key pc = pc_key_for(sc);
   if (!pc.make) return;
   // A typematic repeat arrives as the make code again, as from a PC keyboard.
-  if (down || w.held[pc.extended][pc.make]) send_key(pc.extended, pc.make, down);
+  if (down || display.held[pc.extended][pc.make]) send_key(pc.extended, pc.make, down);
 }
 
 void handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      w.close_requested = true;
+      display.close_requested = true;
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -319,7 +310,7 @@ void handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-        w.must_present = true, w.picture_w = w.picture_h = 0;
+        display.must_present = true, display.picture_w = display.picture_h = 0;
       break;
     default:
       break;
@@ -330,14 +321,14 @@ void handle(const SDL_Event& e) {
 
 void plat_set_video_mode(uint8_t mode) {
   if (mode == 0x13) {
-    if (!w.start_ns) {
-      w.start_ns = now_ns();
-      w.first_tick = *plat_tick_word();
+    if (!display.start_ns) {
+      display.start_ns = plat_clock_ns();
+      display.first_tick = *plat_tick_word();
       plat_catch_stop_signals();
     }
     open_display();
     plat_machine_enter_mode13();
-  } else if (w.window) {
+  } else if (display.window) {
     close_display();
   }
 }
@@ -346,29 +337,29 @@ namespace {
 // The frame wait's idle: shows video memory, sleeps until the next tick is
 // due or a host event comes, and delivers the host's keys.
 void show_and_sleep() {
-  if (w.window) present();
+  if (display.window) present();
   const uint16_t before = *plat_tick_word();
   update_tick();
   if (*plat_tick_word() == before) {
     // Sleep until the next tick is due, or a host event wakes us sooner.
-    const uint64_t due_ns =
-        w.start_ns + (w.ticks_since_start + 1) * kPulsesPerTick * 1000000000ull / kTimerHz;
-    const uint64_t now = now_ns();
+    const uint64_t due_ns = display.start_ns + (display.ticks_since_start + 1) * kPulsesPerTick *
+                                                   1000000000ull / kTimerHz;
+    const uint64_t now = plat_clock_ns();
     const int wait_ms = due_ns > now ? static_cast<int>((due_ns - now + 999999) / 1000000) : 0;
     SDL_Event e;
-    if (w.window && (wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e)))
+    if (display.window && (wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) : SDL_PollEvent(&e)))
       handle(e);
-    else if (!w.window)
+    else if (!display.window)
       SDL_Delay(static_cast<uint32_t>(wait_ms));
     update_tick();
   }
   SDL_Event e;
-  while (w.window && SDL_PollEvent(&e)) handle(e);
+  while (display.window && SDL_PollEvent(&e)) handle(e);
   // Closing the window or a signal ends the game as Esc does: one press for
   // each, or a recording would show the Esc as often as the frame waited.
   const bool stop = plat_take_stop_request();
-  if (w.close_requested || stop) plat_key_byte(0x01);
-  w.close_requested = false;
+  if (display.close_requested || stop) plat_key_byte(kScanCodeEsc);
+  display.close_requested = false;
 }
 }  // namespace
 

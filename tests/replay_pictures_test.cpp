@@ -40,7 +40,7 @@ picture coded_screen() {
 void default_palette_8bit(uint8_t out[256][3]) {
   uint8_t dac[256][3];
   std::memcpy(dac, plat_default_palette(), sizeof dac);
-  palette_to_8bit(dac, out);
+  plat_palette_to_8bit(dac, out);
 }
 
 // ---- Enlarging ------------------------------------------------------------------
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Palette, SixBitComponentsSpreadOverEightBits) {
   uint8_t dac[256][3] = {}, out[256][3];
   dac[1][0] = 63, dac[1][1] = 21, dac[1][2] = 42;
-  palette_to_8bit(dac, out);
+  plat_palette_to_8bit(dac, out);
   EXPECT_EQ(out[0][0], 0);
   EXPECT_EQ(out[1][0], 255);
   EXPECT_EQ(out[1][1], 85);

@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
 
   uint8_t dac[256][3], rgb[256][3];
   std::memcpy(dac, plat_default_palette(), sizeof dac);
-  palette_to_8bit(dac, rgb);
+  plat_palette_to_8bit(dac, rgb);
   static int tile[kTile][kTile];
   compose(frame, tile);
 

@@ -3,6 +3,8 @@
 // of each line, and the palette block at the end gives the colours.
 #include "tools/mkassets/pcx_writer.h"
 
+#include "platform/platform.h"
+
 namespace {
 
 constexpr int kHeaderBytes = 128;
@@ -14,9 +16,6 @@ void put16(std::vector<uint8_t>* out, int at, int value) {
   (*out)[at] = static_cast<uint8_t>(value & 0xFF);
   (*out)[at + 1] = static_cast<uint8_t>(value >> 8);
 }
-
-// A VGA DAC component of 0..63 as 0..255, so that 63 becomes full 255.
-uint8_t to_8bit(uint8_t c) { return static_cast<uint8_t>((c << 2) | (c >> 4)); }
 
 void header(std::vector<uint8_t>* out, const uint8_t* palette6) {
   out->assign(kHeaderBytes, 0);
@@ -32,7 +31,7 @@ void header(std::vector<uint8_t>* out, const uint8_t* palette6) {
   put16(out, 14, 72);
   // The 16-colour header palette: the first sixteen entries, for readers
   // that look there first.
-  for (int i = 0; i < 48; ++i) (*out)[16 + i] = to_8bit(palette6[i]);
+  for (int i = 0; i < 48; ++i) (*out)[16 + i] = plat_dac_to_8bit(palette6[i]);
   (*out)[65] = 1;                 // one plane
   put16(out, 66, kPictureWidth);  // bytes per line
   put16(out, 68, 1);              // a colour palette, not greys
@@ -60,6 +59,6 @@ std::vector<uint8_t> pcx_encode(const uint8_t* pixels, const uint8_t* palette6) 
   header(&out, palette6);
   for (int y = 0; y < kPictureHeight; ++y) encode_line(&out, pixels + y * kPictureWidth);
   out.push_back(kPaletteMarker);
-  for (int i = 0; i < 768; ++i) out.push_back(to_8bit(palette6[i]));
+  for (int i = 0; i < 768; ++i) out.push_back(plat_dac_to_8bit(palette6[i]));
   return out;
 }

@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <string_view>
 
+#include "input/keyboard.h"
+
 namespace {
 
 struct key_name {
   const char* name;
   uint8_t make;
 };
-constexpr key_name kNames[] = {{"esc", 1}, {"up", 72}, {"down", 80}, {"left", 75}, {"right", 77}};
+constexpr key_name kNames[] = {
+    {"esc", kKeyEsc}, {"up", kKeyUp}, {"down", kKeyDown}, {"left", kKeyLeft}, {"right", kKeyRight}};
 
 // Frame numbers past this are refused: no run is that long, and it keeps the
 // arithmetic on them far from overflow.

@@ -25,8 +25,3 @@ void scale_screen(const uint8_t* screen, picture_size size, uint8_t* out) {
     previous_row = source_row, previous = row;
   }
 }
-
-void palette_to_8bit(const uint8_t dac[256][3], uint8_t out[256][3]) {
-  for (int i = 0; i < 256; ++i)
-    for (int c = 0; c < 3; ++c) out[i][c] = static_cast<uint8_t>(dac[i][c] << 2 | dac[i][c] >> 4);
-}

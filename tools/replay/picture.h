@@ -14,8 +14,5 @@ picture_size picture_size_for(int scale, bool aspect);
 
 // Fills out, size.width x size.height colour indices, row-major, from the
 // 320 x 200 screen: each picture pixel takes the screen pixel under its
-// centre, as the window does.
+// centre.
 void scale_screen(const uint8_t* screen, picture_size size, uint8_t* out);
-
-// The DAC's 6-bit components as 8 bits, 63 reaching full 255.
-void palette_to_8bit(const uint8_t dac[256][3], uint8_t out[256][3]);

@@ -5,16 +5,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/platform.h"
+
 namespace {
 
 // A run shorter than this shows nothing; then the line changes this often.
 constexpr uint64_t kQuietNs = 1000000000, kEveryNs = 250000000;
-
-uint64_t now_ns() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
-}
 
 void show(progress_line* p, long frames, uint64_t now) {
   const double seconds = static_cast<double>(now - p->start_ns) / 1e9;
@@ -29,13 +25,13 @@ void show(progress_line* p, long frames, uint64_t now) {
 void progress_start(progress_line* p) {
   p->on = isatty(STDERR_FILENO) == 1;
   p->shown = false;
-  p->start_ns = now_ns();
+  p->start_ns = plat_clock_ns();
   p->next_ns = p->start_ns + kQuietNs;
 }
 
 void progress_update(progress_line* p, long frames) {
   if (!p->on) return;
-  const uint64_t now = now_ns();
+  const uint64_t now = plat_clock_ns();
   if (now < p->next_ns) return;
   show(p, frames, now);
   p->next_ns = now + kEveryNs;
@@ -43,6 +39,6 @@ void progress_update(progress_line* p, long frames) {
 
 void progress_finish(progress_line* p, long frames) {
   if (!p->shown) return;
-  show(p, frames, now_ns());
+  show(p, frames, plat_clock_ns());
   std::fputc('\n', stderr);
 }

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr uint8_t kEscMake = 0x01;
 constexpr const char* kTraceHeader =
     "frame,x,y,vx,vy,heading,throttle,turn_rate,ground_colour,on_finish_line,lap_time,total_time,"
     "frame_count\n";
@@ -95,7 +94,7 @@ const char* close_after_failure(void* context) {
 bool on_key_byte(void* context, uint8_t byte) {
   replay_run& run = *static_cast<replay_run*>(context);
   if (run.delivering) return true;
-  if (run.options->record.empty()) return byte == kEscMake;
+  if (run.options->record.empty()) return byte == kScanCodeEsc;
   if (!run.ended) run.recorded.push_back({run.seen_by, byte});
   return true;
 }
@@ -164,7 +163,7 @@ void write_pictures(replay_run& run, long frame) {
   scale_screen(plat_video_memory(), run.size, run.picture.data());
   uint8_t dac[256][3], palette[256][3];
   plat_dac_palette(dac);
-  palette_to_8bit(dac, palette);
+  plat_palette_to_8bit(dac, palette);
   std::string error;
   for (size_t i = 0; i < o.pngs.size(); ++i)
     if (o.pngs[i].frame == frame) {
@@ -331,7 +330,7 @@ bool open_outputs(replay_run& run) {
     // The game never sets a palette: the mode switch's default is what shows.
     uint8_t dac[256][3];
     std::memcpy(dac, plat_default_palette(), sizeof dac);
-    palette_to_8bit(dac, run.gif_palette);
+    plat_palette_to_8bit(dac, run.gif_palette);
     run.gif_open = gif_open(&run.gif, o.gif, run.size, run.gif_palette, &error);
     if (!run.gif_open) {
       gif_close(&run.gif, &error);
