@@ -5,8 +5,10 @@ for tool in Xvfb xdotool; do
   command -v $tool >/dev/null || fail "$tool is not installed (the install script brings it)"
 done
 
-# Xvfb picks a free display number and tells it on fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# Xvfb picks a free display number and tells it on fd 3. It keeps running
+# between programs instead of resetting as the last one leaves, which would
+# turn away a program that connects in that moment.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
