@@ -2,7 +2,7 @@
 // that drove it: anyone can replay it to see the lap, and the time trial
 // proves it the same way before it believes it.
 //
-// A track is known by the FNV-1a 64 checksum of its 200 x 200 map; its best
+// A track is known by the FNV-1a 64 checksum of its map; its best
 // lap lives in best-<16 hex digits>.keys under $XDG_DATA_HOME/vantrel/
 // (default ~/.local/share/vantrel/). Besides the keys the file holds comment
 // lines naming the track and the lap's first and last frame, splits and time.

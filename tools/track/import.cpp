@@ -94,10 +94,11 @@ bool read_painted_track(const std::string& path, std::vector<ground_kind>* kinds
     std::fclose(f);
     return false;
   }
-  if (image.width != 200 || image.height != 200) {
+  if (image.width != kTrackSize || image.height != kTrackSize) {
     *error = path + ": the picture is " + std::to_string(image.width) + " x " +
-             std::to_string(image.height) +
-             " pixels; a painted track is 200 x 200, one pixel a texel";
+             std::to_string(image.height) + " pixels; a painted track is " +
+             std::to_string(kTrackSize) + " x " + std::to_string(kTrackSize) +
+             ", one pixel a texel";
     png_image_free(&image);
     std::fclose(f);
     return false;
@@ -110,12 +111,12 @@ bool read_painted_track(const std::string& path, std::vector<ground_kind>* kinds
     *error = path + ": cannot read the picture (" + image.message + ")";
     return false;
   }
-  kinds->assign(200 * 200, ground_kind::snow);
-  for (int i = 0; i < 200 * 200; ++i) {
+  kinds->assign(kTrackTexels, ground_kind::snow);
+  for (int i = 0; i < kTrackTexels; ++i) {
     const uint8_t* px = &rgba[4 * i];
     char where[96];
-    std::snprintf(where, sizeof where, ": the pixel at (%d, %d) is #%02X%02X%02X", i % 200, i / 200,
-                  px[0], px[1], px[2]);
+    std::snprintf(where, sizeof where, ": the pixel at (%d, %d) is #%02X%02X%02X", i % kTrackSize,
+                  i / kTrackSize, px[0], px[1], px[2]);
     if (px[3] != 255) {
       *error = path + where + ", see-through (alpha " + std::to_string(px[3]) +
                "); every pixel of a painted track is one of the key's colours";
@@ -140,12 +141,12 @@ bool read_painted_track(const std::string& path, std::vector<ground_kind>* kinds
 void paint_imported_track(const std::vector<ground_kind>& kinds, const std::string& title,
                           uint8_t* picture) {
   std::memset(picture, kSnow, kPictureBytes);
-  std::vector<bool> road(200 * 200);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 200; ++x) {
-      const ground_kind k = kinds[y * 200 + x];
+  std::vector<bool> road(kTrackTexels);
+  for (int y = 0; y < kTrackSize; ++y)
+    for (int x = 0; x < kTrackSize; ++x) {
+      const ground_kind k = kinds[y * kTrackSize + x];
       picture[y * kPictureWidth + x] = colour_for(k, x, y);
-      road[y * 200 + x] = k == ground_kind::road;
+      road[y * kTrackSize + x] = k == ground_kind::road;
     }
   // The legend, laid out as on the game's own tracks.
   const ground_colours c = legend_colours();

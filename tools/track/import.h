@@ -1,9 +1,10 @@
-// Tracks painted in any picture program: a 200 x 200 PNG in the colour key
-// below becomes a track picture in the game's palette, the map textured
-// as the game's own tracks are and a legend in the right-hand 120 columns.
+// Tracks painted in any picture program: a PNG the size of the map, one pixel
+// a texel, in the colour key below, becomes a track picture in the game's
+// palette, the map textured as the game's own tracks are and a legend in the
+// right-hand 120 columns.
 //
 //   wall      blue    #0000FF   (a blue wall)    or yellow #FFFF00 (a yellow one)
-//   finish    black   #000000   the chequered line; the car starts at (75, 182)
+//   finish    black   #000000   the chequered line, under the car's start
 //   road      grey    #808080   ice
 //   snow      white   #FFFFFF   the ground off the road
 //   trees     green   #008000   pines, seen from above

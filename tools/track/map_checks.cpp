@@ -103,7 +103,8 @@ void check_start(checker* c, int s) {
   else
     c->add("start", false,
            "the car starts at " + at(p) + " off the finish line (colour " + std::to_string(colour) +
-               ", the line is 16 to 31)",
+               ", the line is " + std::to_string(kFinishFirst) + " to " +
+               std::to_string(kFinishLast) + ")",
            {p});
 }
 

@@ -22,6 +22,6 @@ struct finding {
   std::vector<map_point> path;   // a way to draw (a leak, a way round the line, the loop)
 };
 
-// Runs the map checks on a 200 x 200 map, in order: the start, the walls,
+// Runs the map checks on a track map (track/track.h), in order: the start, the walls,
 // the loop, the finish line.
 std::vector<finding> check_map(const uint8_t* map, const track_pose& start);
