@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing Vantrel need,
-# those that are missing only. Run as root (or it asks sudo).
+# those that are missing only; lets apt fetch Debian's source packages (the web
+# build compiles zlib, libpng and giflib from them). Run as root (or it asks
+# sudo).
 set -eu
 packages=(
   g++ cmake ninja-build pkg-config  # the compiler and the build
@@ -10,15 +12,52 @@ packages=(
   clang libclang-rt-14-dev          # the fuzzers (libFuzzer)
   xvfb xauth xdotool x11-apps imagemagick  # window tests on a virtual X server
   dpkg-dev lintian desktop-file-utils man-db bsdextrautils  # the package and its checks
+  emscripten                        # the web build (dpkg-dev: apt-get source for its libraries)
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} = 0 ] && exit 0
-echo "install-deps: installing ${missing[*]}"
+# node and npm come as Debian's nodejs and npm, or as one nodejs package that
+# carries npm itself; either will do, so ask for the programs, not the packages.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+
 as_root=()
 [ "$(id -u)" = 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -q
-"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# Source packages: the same Debian archives as the binary ones, as deb-src
+# entries in files of our own.
+update=0
+sources=/etc/apt/sources.list.d/vantrel-deb-src
+if [ ! -f "$sources.sources" ] && [ ! -f "$sources.list" ]; then
+  deb822=$(for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*deb/ && /debian/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
+  done)
+  oneline=
+  [ ! -f /etc/apt/sources.list ] ||
+    oneline=$(sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p' /etc/apt/sources.list)
+  header="# Source packages for the web build (tools/web.sh), from tools/install-deps.sh."
+  if [ -n "$deb822" ]; then
+    printf '%s\n%s\n' "$header" "$deb822" | "${as_root[@]}" tee "$sources.sources" >/dev/null
+  fi
+  if [ -n "$oneline" ]; then
+    printf '%s\n%s\n' "$header" "$oneline" | "${as_root[@]}" tee "$sources.list" >/dev/null
+  fi
+  if [ -n "$deb822$oneline" ]; then
+    echo "install-deps: Debian's source packages enabled in $sources.*"
+    update=1
+  fi
+fi
+
+if [ ${#missing[@]} != 0 ] || [ $update = 1 ]; then
+  "${as_root[@]}" apt-get update -q
+fi
+if [ ${#missing[@]} != 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+

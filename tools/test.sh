@@ -19,5 +19,8 @@ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$root/build-sanitize" -j "$jobs"
 (cd "$root/build-sanitize" && ctest --output-on-failure -j "$jobs")
 
+echo "== the web build: the runner under node"
+"$root/tools/web.sh" test
+
 echo "== fuzzers, $fuzz_seconds s each"
 "$root/tools/fuzz.sh" "$fuzz_seconds"

@@ -1,0 +1,62 @@
+#!/bin/bash
+# The runner built for node takes the same options as the native one and
+# answers the same: for each command line below, both run from empty folders
+# of their own, and their exit status, what they print and every file they
+# write are the same, byte for byte.
+# Usage: node_runner_cli_test.sh WEB_BUILD_DIR SOURCE_DIR (VANTREL_NATIVE_RUNNER
+# names the native runner; without one the test is skipped)
+set -u
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+node_runner=$build/vantrel-replay.js
+native_runner=${VANTREL_NATIVE_RUNNER:-}
+[ -f "$node_runner" ] || { echo "node runner cli: no runner at $node_runner" >&2; exit 1; }
+[ -x "$native_runner" ] || { echo "node runner cli: no native runner ($native_runner); skipped"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '0 +up\n3 +sideways\n' >"$work/bad.keys"
+# A drive straight on, and the lap's first turns: the golden test has the rest.
+printf '0 +up\n40 -up +down\n52 -down\n90 +esc\n' >"$work/short.keys"
+
+cases=(
+  "--help"
+  "--frames"
+  "--frames many"
+  "--bogus"
+  "--keys missing.keys"
+  "--keys $work/bad.keys"
+  "--keys $work/short.keys --frames 200 --trace t.csv --sums s.txt --dump frames --png 5:a.png --png 60:b.png"
+  "--keys $source/tests/runs/lap.keys --frames 150 --gif lap.gif --scale 2 --aspect --png 149:c.png"
+  "--assets $work/nowhere --frames 2 --trace t.csv"
+  "--frames 3 --png 7:late.png"
+  "--frames 3 --trace $work/no/such/folder/t.csv"
+)
+
+status=0
+for args in "${cases[@]}"; do
+  read -ra argv <<<"$args"
+  for side in native node; do
+    rm -rf "${work:?}/$side" && mkdir "$work/$side"
+    if [ $side = native ]; then
+      (cd "$work/$side" && "$native_runner" "${argv[@]}" >../$side.out 2>../$side.err)
+    else
+      (cd "$work/$side" && node "$node_runner" "${argv[@]}" >../$side.out 2>../$side.err)
+    fi
+    echo $? >"$work/$side.status"
+  done
+  what=""
+  cmp -s "$work/native.status" "$work/node.status" ||
+    what+=" exit status $(cat "$work/node.status") against $(cat "$work/native.status");"
+  cmp -s "$work/native.out" "$work/node.out" || what+=" stdout;"
+  cmp -s "$work/native.err" "$work/node.err" || what+=" stderr;"
+  diff -r "$work/native" "$work/node" >"$work/files.diff" 2>&1 ||
+    what+=" files: $(head -3 "$work/files.diff" | tr '\n' ' ');"
+  if [ -n "$what" ]; then
+    echo "vantrel-replay $args: node differs from native in$what"
+    diff "$work/native.err" "$work/node.err" | head -6
+    status=1
+  else
+    echo "vantrel-replay $args: the same (exit $(cat "$work/node.status"), $(find "$work/node" -type f | wc -l) files)"
+  fi
+done
+exit $status
