@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/replay/key_script.h"
+#include "input/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<key_event> events;

@@ -1,7 +1,7 @@
 // The best-lap store: a lap kept as the key script that drove it, proved by
 // replaying it before it is believed; bad files set aside, never written
 // over; folders made when missing; nothing lost when the folder is read-only.
-#include "tools/replay/best_lap.h"
+#include "game/best_lap.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // Key scripts: what a script's lines deliver, the one-line errors that name the
 // bad line and what is wrong with it, and the written form read back.
-#include "tools/replay/key_script.h"
+#include "input/key_script.h"
 
 #include <gtest/gtest.h>
 

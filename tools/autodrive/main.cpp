@@ -18,7 +18,7 @@
 #include "tools/autodrive/lookahead.h"
 #include "tools/autodrive/options.h"
 #include "tools/autodrive/route.h"
-#include "tools/replay/key_script.h"
+#include "input/key_script.h"
 
 namespace {
 

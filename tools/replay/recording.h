@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/replay/key_script.h"
+#include "input/key_script.h"
 
 struct recording {
   std::string target;   // the name the player gave

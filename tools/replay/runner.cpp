@@ -16,7 +16,7 @@
 #include "game/lap_clock.h"
 #include "gfx/screen.h"
 #include "platform/platform.h"
-#include "tools/replay/best_lap.h"
+#include "game/best_lap.h"
 #include "tools/replay/checksum.h"
 #include "tools/replay/gif_file.h"
 #include "tools/replay/outputs.h"

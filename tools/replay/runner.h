@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/replay/key_script.h"
+#include "input/key_script.h"
 #include "tools/replay/options.h"
 
 // Reads the key script named in the options (none: no keys). On failure

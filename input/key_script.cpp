@@ -1,4 +1,4 @@
-#include "tools/replay/key_script.h"
+#include "input/key_script.h"
 
 #include <climits>
 #include <cstdio>

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "game/lap_clock.h"
-#include "tools/replay/key_script.h"
+#include "input/key_script.h"
 #include "track/track.h"
+#include "track/track_id.h"
 
 struct best_lap {
   uint64_t track_id;
@@ -24,8 +25,6 @@ struct best_lap {
   std::vector<key_event> keys;
 };
 
-// The checksum that names a track.
-uint64_t track_id(const uint8_t* map);
 // $XDG_DATA_HOME/vantrel, else $HOME/.local/share/vantrel; empty if neither
 // is set to an absolute folder.
 std::string best_lap_folder();

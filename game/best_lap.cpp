@@ -1,4 +1,4 @@
-#include "tools/replay/best_lap.h"
+#include "game/best_lap.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,6 @@
 #include "game/race.h"
 #include "input/key_feed.h"
 #include "input/keyboard.h"
-#include "tools/replay/checksum.h"
 
 namespace {
 
@@ -130,8 +129,6 @@ bool make_folders(const std::string& folder, std::string* error) {
 }
 
 }  // namespace
-
-uint64_t track_id(const uint8_t* map) { return fnv1a64(map, kTrackTexels); }
 
 std::string best_lap_folder() {
   const char* data = std::getenv("XDG_DATA_HOME");
