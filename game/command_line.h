@@ -26,6 +26,7 @@ inline constexpr const char* kGameHelp =
     "  Down               brake, then reverse\n"
     "  Left, Right        steer\n"
     "  F11, Alt+Enter     full screen and back\n"
+    "  G                  show or hide the ghost of the best lap\n"
     "  Esc                quit\n"
     "\n"
     "Pictures: cars.pcx and track1.pcx from\n"

@@ -22,10 +22,23 @@ void draw_frame(const game_state* g) {
   for (int16_t row = 95; row <= 99; ++row) H_Line(0, 319, row, kSkyColour);
   const view_pose camera = pose_of(r.camera);
   draw_track(g->half_view_angle, g->row_distance, &camera, g->course.map);
-  // The other cars first, so the player's own is never hidden behind one.
+  // The farthest car first: each nearer one goes over it. The player's car
+  // goes last of any at its own depth.
+  int order[kMaxCars], count = 0;
+  double depth[kMaxCars];
   for (int i = r.car_count - 1; i >= 0; --i) {
-    const view_pose car = pose_of(r.cars[i].body);
-    draw_car(g->half_view_angle, g->row_angle_step, &car, &camera, g->car_sprites);
+    if (g->car_look[i] == kCarHidden) continue;
+    const double d = car_depth(&camera, r.cars[i].body.x, r.cars[i].body.y);
+    int at = count++;
+    for (; at > 0 && depth[at - 1] < d; --at) order[at] = order[at - 1], depth[at] = depth[at - 1];
+    order[at] = i, depth[at] = d;
+  }
+  for (int k = 0; k < count; ++k) {
+    const view_pose car = pose_of(r.cars[order[k]].body);
+    if (g->car_look[order[k]] == kCarSeeThrough)
+      draw_car_see_through(g->half_view_angle, g->row_angle_step, &car, &camera, g->car_sprites);
+    else
+      draw_car(g->half_view_angle, g->row_angle_step, &car, &camera, g->car_sprites);
   }
   Double2Video();
   draw_status_line(&r.timer);

@@ -19,6 +19,10 @@
 
 inline constexpr uint8_t kSkyColour = 9;  // the sky, and the band under the horizon
 
+// How the frame draws a car: solid (the player's, and any other by default),
+// see-through (a ghost), or not at all.
+enum car_look : uint8_t { kCarSolid, kCarSeeThrough, kCarHidden };
+
 // Everything the game owns for the run, set up by game_start.
 struct game_state {
   track course;
@@ -36,6 +40,7 @@ struct game_state {
   // scripts that fill them, by the cars' indices in the race.
   uint8_t car_keys[kMaxCars][kKeyTableSize];
   key_feed car_feeds[kMaxCars];
+  uint8_t car_look[kMaxCars];  // by the cars' indices; solid from start-up
 };
 
 // Start-up, in the game's order: the race at the track's start, the view's
@@ -57,8 +62,9 @@ int game_add_scripted_car(game_state* g, const key_event* events, size_t count);
 bool game_frame(game_state* g);
 
 // The frame's drawing, from the race as its step left it: the band under the
-// horizon, the ground, the cars, the copy to the screen, then the status line
-// on the screen over it. Called by game_frame; reads the race, writes pixels.
+// horizon, the ground, the cars (the farthest first, so the nearer is in
+// front; the player's last of equals), the copy to the screen, then the
+// status line on the screen over it. Called by game_frame; reads the race, writes pixels.
 void draw_frame(const game_state* g);
 
 // Shutdown: the keyboard handler given back, text mode. Called once, after

@@ -7,6 +7,7 @@
 #include "game/command_line.h"
 #include "game/game.h"
 #include "game/picture_folders.h"
+#include "game/time_trial.h"
 #include "vantrel_version.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string pictures = picture_folder(program_folder(), VANTREL_CHECKOUT_ASSETS);
-  run_game(pictures.c_str());
+  run_game_with_trial(pictures.c_str());
   return 0;
 }

@@ -22,6 +22,7 @@ void game_start(game_state* g, const char* asset_dir) {
   race_start(&g->race, &g->course, key_table);
   g->frame = 0;
   g->rules_only = false;
+  for (uint8_t& look : g->car_look) look = kCarSolid;
   g->half_view_angle = 0.384;
   g->row_angle_step = 0.00245;
   build_row_distance(g->row_distance, g->half_view_angle, g->row_angle_step, g->race.camera.z);

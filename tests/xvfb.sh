@@ -14,6 +14,9 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(cat "$work/display")
 
+# Best laps the games keep go into the test's scratch folder, never the home.
+export XDG_DATA_HOME=$work/data
+
 # Under the sanitizers: the X, D-Bus and OpenGL libraries keep a few blocks to
 # the end that are not ours to free; the game's own code is leak-checked by
 # every headless test.

@@ -1,8 +1,11 @@
 // The player's car as the chase camera sees it: how far ahead and to the side
 // it stands, where that lands on the screen, how large, and which view of the
 // car faces the camera.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "gfx/screen.h"
 #include "view/sprite.h"
 #include "view/trunc16.h"
 
@@ -21,6 +24,11 @@ int16_t sprite_for_heading(double heading_difference) {
   while (deg >= 360) deg = static_cast<int16_t>(deg - 360);
   // Eight views 45 degrees apart; view 0 covers 338..359 and 0..22.
   return static_cast<int16_t>((deg + 22) / 45 % 8);
+}
+
+double car_depth(const view_pose* camera, double x, double y) {
+  const double h = camera->heading;
+  return std::sin(h) * (x - camera->x) + std::cos(h) * (y - camera->y);
 }
 
 bool place_car(double half_view_angle, double row_angle_step, const view_pose* car,
@@ -55,4 +63,27 @@ void draw_car(double half_view_angle, double row_angle_step, const view_pose* ca
   if (!place_car(half_view_angle, row_angle_step, car, camera, &p)) return;
   draw_scaled_bitmap(p.column, p.row, kSpriteWidth, kSpriteHeight,
                      car_sprites + kSpriteWidth * kSpriteHeight * p.sprite, p.scale, 1, 1);
+}
+
+void draw_car_see_through(double half_view_angle, double row_angle_step, const view_pose* car,
+                          const view_pose* camera, const uint8_t* car_sprites) {
+  car_placement p;
+  if (!place_car(half_view_angle, row_angle_step, car, camera, &p)) return;
+  // The rectangle the scaler covers, as it works it out, on the screen.
+  const int width = trunc16(kSpriteWidth * p.scale), height = trunc16(kSpriteHeight * p.scale);
+  if (width <= 0 || height <= 0) return;
+  const int left = std::max(0, p.column - (width >> 1)), top = std::max(0, p.row - (height >> 1));
+  const int right = std::min<int>(kScreenWidth, p.column - (width >> 1) + width);
+  const int bottom = std::min<int>(kScreenHeight, p.row - (height >> 1) + height);
+  if (left >= right || top >= bottom) return;
+  // Drawn whole, then every other pixel of it given back: a checker.
+  static uint8_t under[kFrameBytes];
+  for (int y = top; y < bottom; ++y)
+    std::memcpy(under + y * kScreenWidth + left, double_buffer + y * kScreenWidth + left,
+                right - left);
+  draw_scaled_bitmap(p.column, p.row, kSpriteWidth, kSpriteHeight,
+                     car_sprites + kSpriteWidth * kSpriteHeight * p.sprite, p.scale, 1, 1);
+  for (int y = top; y < bottom; ++y)
+    for (int x = left + ((left + y + 1) & 1); x < right; x += 2)
+      double_buffer[y * kScreenWidth + x] = under[y * kScreenWidth + x];
 }

@@ -24,6 +24,12 @@ int16_t sprite_for_heading(double heading_difference);
 // Draws the car into double_buffer if it is in view.
 void draw_car(double half_view_angle, double row_angle_step, const view_pose* car,
               const view_pose* camera, const uint8_t* car_sprites);
+// The same car see-through, as a ghost: only the pixels whose column and row
+// add up to an even number are drawn, so the ground shows through the others.
+void draw_car_see_through(double half_view_angle, double row_angle_step, const view_pose* car,
+                          const view_pose* camera, const uint8_t* car_sprites);
+// How far ahead of the camera, along its heading, a point on the track lies.
+double car_depth(const view_pose* camera, double x, double y);
 // Draws the width x height bitmap scaled and centred on (center_x, center_y),
 // colour 0 left out when transparent is non-zero. Pixels off the screen are
 // never written, whatever clip says.

@@ -46,6 +46,7 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
     kLaps,
     kDraw,
     kKeepBest,
+    kGhost,
     kHelp
   };
   static const option kLong[] = {{"assets", required_argument, nullptr, kAssets},
@@ -63,6 +64,7 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
                                  {"laps", no_argument, nullptr, kLaps},
                                  {"draw", no_argument, nullptr, kDraw},
                                  {"keep-best", no_argument, nullptr, kKeepBest},
+                                 {"ghost", required_argument, nullptr, kGhost},
                                  {"help", no_argument, nullptr, kHelp},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
@@ -126,6 +128,9 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
         break;
       case kKeepBest:
         o->keep_best = true;
+        break;
+      case kGhost:
+        o->ghost = optarg;
         break;
       case kFrames:
         if (!parse_count(optarg, 1, 100000000, &o->frames)) {

@@ -27,6 +27,7 @@ struct replay_options {
   // Keep the run's best lap as the track's best when it beats the kept one
   // (always while recording: the player drove it).
   bool keep_best = false;
+  std::string ghost;  // a key script whose fastest lap races beside the player, see-through
 };
 
 // True when no output of the run needs a picture: the frames then run the
@@ -43,7 +44,7 @@ inline constexpr const char* kReplayUsage =
     "                      [--sums FILE] [--png FRAME:FILE]... [--gif FILE] [--scale N] "
     "[--aspect]\n"
     "                      [--window] [--record SCRIPT] [--laps] [--draw]\n"
-    "                      [--keep-best]";
+    "                      [--keep-best] [--ghost SCRIPT]";
 
 inline constexpr const char* kReplayHelp =
     "Runs the game from a key script, headless and as fast as it goes, or in a window.\n"
@@ -67,4 +68,6 @@ inline constexpr const char* kReplayHelp =
     "                     without pictures runs the rules only, many times faster)\n"
     "  --keep-best        keep the run's best lap as the track's best lap if it beats\n"
     "                     the one kept (under $XDG_DATA_HOME/vantrel/); recording\n"
-    "                     always does";
+    "                     always does\n"
+    "  --ghost SCRIPT     race the fastest lap SCRIPT drives as a see-through ghost that\n"
+    "                     leaves the line with the car (G shows or hides it)";

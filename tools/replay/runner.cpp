@@ -14,9 +14,9 @@
 
 #include "game/game.h"
 #include "game/lap_clock.h"
+#include "game/time_trial.h"
 #include "gfx/screen.h"
 #include "platform/platform.h"
-#include "game/best_lap.h"
 #include "tools/replay/checksum.h"
 #include "tools/replay/gif_file.h"
 #include "tools/replay/outputs.h"
@@ -54,13 +54,12 @@ struct replay_run {
   bool gif_open = false;
   std::vector<bool> png_done;
   progress_line progress;
-  std::unique_ptr<lap_course> road;  // the lap's course on this track, for --laps
-  lap_clock clock{};
-  // The track's best lap, for --keep-best and recordings.
-  std::string best_path;  // empty: none is kept this run
-  bool have_best = false;
-  best_lap best{};
   std::string fatal_note;
+  // The time trial, for --laps, --keep-best, --ghost and recordings; the
+  // window shows its line.
+  bool timed = false, show_line = false;
+  time_trial trial;
+  std::vector<key_event> ghost_keys;
 };
 
 [[noreturn]] void fail(const std::string& message) { plat_fatal("%s", message.c_str()); }
@@ -90,11 +89,13 @@ const char* close_after_failure(void* context) {
 
 // Every byte on its way to the game. Recording, all of them are written
 // down; replaying, the player's keys stay out of the run, but Esc (and the
-// Esc that closing the window sends) still ends it.
+// Esc that closing the window sends) still ends it, and G, which no car
+// reads, still shows or hides the ghost.
 bool on_key_byte(void* context, uint8_t byte) {
   replay_run& run = *static_cast<replay_run*>(context);
   if (run.delivering) return true;
-  if (run.options->record.empty()) return byte == kScanCodeEsc;
+  if (run.options->record.empty())
+    return byte == kScanCodeEsc || byte == kKeyG || byte == (kKeyG | 0x80);
   if (!run.ended) run.recorded.push_back({run.seen_by, byte});
   return true;
 }
@@ -178,66 +179,14 @@ void write_pictures(replay_run& run, long frame) {
   }
 }
 
-// Finds the track's best lap before the first frame, and proves it.
-void open_best(replay_run& run, const track& t) {
-  const std::string folder = best_lap_folder();
-  if (folder.empty()) {
-    std::fprintf(stderr, "vantrel-replay: no HOME or XDG_DATA_HOME: best laps are not kept\n");
-    return;
-  }
-  const std::string path = best_lap_path(folder, track_id(t.map));
-  std::string note;
-  const best_read found = read_best_lap(path, t, &run.best, &note);
-  if (!note.empty()) std::fprintf(stderr, "vantrel-replay: %s\n", note.c_str());
-  if (found == best_read::kStuck) return;  // never written over
-  run.best_path = path;
-  run.have_best = found == best_read::kProved;
-}
-
-// A lap that beats the kept one replaces it, with the keys of the run so far.
-void keep_if_best(replay_run& run, const lap_result& lap, uint64_t track) {
-  if (run.best_path.empty() || (run.have_best && lap.frames() >= run.best.lap.frames())) return;
-  const std::vector<key_event> keys =
-      run.options->record.empty()
-          ? std::vector<key_event>(run.keys.events, run.keys.events + run.keys.count)
-          : run.recorded;
-  best_lap best = best_lap_of(track, lap, keys);
-  std::string error;
+// The lap clock's event of this frame, and a completed lap on stdout.
+void step_trial(replay_run& run) {
+  lap_result lap;
+  if (trial_step(&run.trial, run.game, &lap) != kLapDone || !run.options->laps) return;
   char seconds[24];
   format_lap_seconds(lap.frames(), seconds, sizeof seconds);
-  if (!write_best_lap(run.best_path, best, &error)) {
-    std::fprintf(stderr, "vantrel-replay: %s (the lap of %s s is not kept)\n", error.c_str(),
-                 seconds);
-    run.best_path.clear();  // one line is enough
-    return;
-  }
-  std::fprintf(stderr, "vantrel-replay: best lap on this track, %s s, kept in %s\n", seconds,
-               run.best_path.c_str());
-  run.best = std::move(best);
-  run.have_best = true;
-}
-
-// The lap clock beside the game's own timer; a completed lap on stdout.
-void step_laps(replay_run& run, long frame, const game_state& g) {
-  const race_car& player = g.race.cars[0];
-  const replay_options& o = *run.options;
-  if (frame == 0) {
-    run.road = std::make_unique<lap_course>();
-    build_lap_course(run.road.get(), g.course.map, g.course.start.heading);
-    lap_clock_start(&run.clock);
-    if (o.keep_best) open_best(run, g.course);
-  }
-  lap_result lap;
-  if (lap_clock_step(&run.clock, *run.road, player.body.x, player.body.y, player.ground_colour,
-                     &lap) != kLapDone)
-    return;
-  if (o.laps) {
-    char seconds[24];
-    format_lap_seconds(lap.frames(), seconds, sizeof seconds);
-    std::printf("lap %ld: %ld frames (%s s) splits %ld %ld %ld\n", lap.number, lap.frames(),
-                seconds, lap.splits[0], lap.splits[1], lap.splits[2]);
-  }
-  if (o.keep_best) keep_if_best(run, lap, track_id(g.course.map));
+  std::printf("lap %ld: %ld frames (%s s) splits %ld %ld %ld\n", lap.number, lap.frames(), seconds,
+              lap.splits[0], lap.splits[1], lap.splits[2]);
 }
 
 // One frame of the run: the script's keys for it, the game's frame, then
@@ -255,7 +204,8 @@ bool replay_frame(void* context) {
   // The frame's keys are all in: bytes from now on are the next frame's.
   if (run.record.file && !recording_write_frame(&run.record, run.recorded, &error)) fail(error);
   write_trace_row(run, frame, run.game->race);
-  if (o.laps || o.keep_best) step_laps(run, frame, *run.game);
+  if (run.timed) step_trial(run);
+  if (run.show_line) show_trial(&run.trial);
   if (run.sums && std::fprintf(run.sums, "%ld %016" PRIx64 " %016" PRIx64 "\n", frame,
                                fnv1a64(double_buffer, kFrameBytes),
                                fnv1a64(plat_video_memory(), kVideoBytes)) < 0)
@@ -398,6 +348,10 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   replay_run run;
   run.options = &options;
   run.keys = key_feed{events.data(), events.size(), 0};
+  if (!options.ghost.empty() && !load_key_script(options.ghost, &run.ghost_keys, &error)) {
+    std::fprintf(stderr, "vantrel-replay: --ghost %s\n", error.c_str());
+    return 2;
+  }
   if (!open_outputs(run)) {
     close_after_failure(&run);
     return 1;
@@ -412,6 +366,15 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   run.game = &game;
   game_start(&game, options.assets.c_str());
   game.rules_only = rules_only_run(options);
+  const bool window = options.window || !options.record.empty();
+  run.timed = options.laps || options.keep_best || !options.ghost.empty() || window;
+  run.show_line = window;
+  if (run.timed)
+    trial_start(&run.trial, &game, "vantrel-replay", options.keep_best,
+                !options.record.empty() && options.ghost.empty(),
+                options.record.empty() ? &events : &run.recorded);
+  if (!options.ghost.empty() && !trial_race_ghost(&run.trial, &game, run.ghost_keys, &error))
+    fail("--ghost " + options.ghost + ": " + error);
   // The window is up: the drive starts with the next frame.
   if (run.record.file)
     std::fprintf(stderr, "vantrel-replay: recording into %s; it becomes %s when the drive ends\n",

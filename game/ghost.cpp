@@ -1,0 +1,52 @@
+#include "game/ghost.h"
+
+#include <cstring>
+
+#include "game/race.h"
+
+bool ghost_prepare(ghost_car* ghost, game_state* g, const std::vector<key_event>& keys,
+                   const lap_result& lap) {
+  ghost->lap = lap;
+  ghost->lap_keys.clear();
+  for (const key_event& k : keys)
+    if (k.frame > lap.first_frame) ghost->lap_keys.push_back(k);
+  // The run up to the lap's first frame, by the race rules alone, for where
+  // the ghost stands and which keys it holds as its lap begins.
+  uint8_t held[kKeyTableSize] = {};
+  race_state alone;
+  race_start(&alone, &g->course, held);
+  key_feed feed{keys.data(), keys.size(), 0};
+  for (long frame = 0; frame <= lap.first_frame; ++frame) {
+    feed_keys(&feed, frame, [&held](uint8_t byte) { key_table_byte(held, byte); });
+    race_step(&alone);
+  }
+  ghost->start = alone.cars[0].body;
+  std::memcpy(ghost->start_keys, held, sizeof held);
+  ghost->car = game_add_scripted_car(g, nullptr, 0);
+  if (ghost->car < 0) return false;
+  g->car_look[ghost->car] = kCarHidden;
+  ghost->ends_after = -1;
+  return true;
+}
+
+void ghost_start_lap(ghost_car* ghost, game_state* g, long frame) {
+  if (ghost->car < 0) return;
+  // The ghost's frame lap.first_frame + k is the player's frame + k.
+  const long shift = frame - ghost->lap.first_frame;
+  ghost->moved = ghost->lap_keys;
+  for (key_event& k : ghost->moved) k.frame += shift;
+  g->car_feeds[ghost->car] = key_feed{ghost->moved.data(), ghost->moved.size(), 0};
+  std::memcpy(g->car_keys[ghost->car], ghost->start_keys, sizeof ghost->start_keys);
+  g->race.cars[ghost->car].body = ghost->start;
+  ghost->ends_after = frame + ghost->lap.frames();
+}
+
+void ghost_after_frame(ghost_car* ghost, game_state* g) {
+  if (ghost->car < 0) return;
+  const bool g_held = key_table[kKeyG] != 0;
+  if (g_held && !ghost->g_held) ghost->shown = !ghost->shown;
+  ghost->g_held = g_held;
+  // g->frame is the next frame: the one that will be drawn next.
+  const bool running = ghost->ends_after >= 0 && g->frame <= ghost->ends_after;
+  g->car_look[ghost->car] = running && ghost->shown ? kCarSeeThrough : kCarHidden;
+}

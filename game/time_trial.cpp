@@ -1,0 +1,183 @@
+#include "game/time_trial.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kLineRow = 2;  // the character row under the status line
+
+void seconds_of(long frames, char* out, int size) { format_lap_seconds(frames, out, size); }
+
+// Finds the track's best lap and proves it; a bad file is set aside.
+void open_best(time_trial* t, const track& course) {
+  const std::string folder = best_lap_folder();
+  if (folder.empty()) {
+    std::fprintf(stderr, "%s: no HOME or XDG_DATA_HOME: best laps are not kept\n", t->program);
+    return;
+  }
+  const std::string path = best_lap_path(folder, track_id(course.map));
+  std::string note;
+  const best_read found = read_best_lap(path, course, &t->best, &note);
+  if (!note.empty()) std::fprintf(stderr, "%s: %s\n", t->program, note.c_str());
+  if (found == best_read::kStuck) return;  // never written over
+  t->best_path = path;
+  t->have_best = found == best_read::kProved;
+}
+
+// A lap that beats the kept one replaces it, with the keys of the run so far.
+void keep_if_best(time_trial* t, const lap_result& lap, const track& course) {
+  if (t->best_path.empty() || !t->run_keys) return;
+  if (t->have_best && lap.frames() >= t->best.lap.frames()) return;
+  best_lap best = best_lap_of(track_id(course.map), lap, *t->run_keys);
+  std::string error;
+  char seconds[24];
+  seconds_of(lap.frames(), seconds, sizeof seconds);
+  if (!write_best_lap(t->best_path, best, &error)) {
+    std::fprintf(stderr, "%s: %s (the lap of %s s is not kept)\n", t->program, error.c_str(),
+                 seconds);
+    t->best_path.clear();  // one line is enough
+    return;
+  }
+  std::fprintf(stderr, "%s: best lap on this track, %s s, kept in %s\n", t->program, seconds,
+               t->best_path.c_str());
+  t->best = std::move(best);
+  t->have_best = true;
+}
+
+}  // namespace
+
+void split_line(int split, long frames, long best_frames, char* out, int size) {
+  char at[24], by[24];
+  seconds_of(frames, at, sizeof at);
+  if (best_frames <= 0) {
+    std::snprintf(out, static_cast<size_t>(size), "Split %d  %s", split, at);
+    return;
+  }
+  const long gap = frames - best_frames;
+  seconds_of(std::labs(gap), by, sizeof by);
+  std::snprintf(out, static_cast<size_t>(size), "Split %d  %s  %c%s", split, at,
+                gap < 0 ? '-' : '+', by);
+}
+
+void lap_line(long lap_number, long frames, long best_frames, char* out, int size) {
+  char time[24], best[24];
+  seconds_of(frames, time, sizeof time);
+  seconds_of(best_frames > 0 ? best_frames : frames, best, sizeof best);
+  std::snprintf(out, static_cast<size_t>(size), "Lap %ld  %s  Best %s", lap_number, time, best);
+}
+
+void trial_start(time_trial* t, game_state* g, const char* program, bool keep_best, bool show_ghost,
+                 const std::vector<key_event>* run_keys) {
+  t->program = program;
+  t->road = std::make_unique<lap_course>();
+  build_lap_course(t->road.get(), g->course.map, g->course.start.heading);
+  lap_clock_start(&t->clock);
+  t->best_path.clear();
+  t->have_best = false;
+  t->run_keys = run_keys;
+  t->fastest = 0;
+  t->line[0] = '\0';
+  t->line_frames = 0;
+  t->ghost = ghost_car{};
+  if (!keep_best) return;
+  open_best(t, g->course);
+  if (show_ghost && t->have_best) ghost_prepare(&t->ghost, g, t->best.keys, t->best.lap);
+}
+
+bool trial_race_ghost(time_trial* t, game_state* g, const std::vector<key_event>& keys,
+                      std::string* why) {
+  // Laps end where the keys stop or a while after: the car rolls on.
+  const long frames = (keys.empty() ? 0 : keys.back().frame) + 20000;
+  const lap_result* fastest = nullptr;
+  const std::vector<lap_result> laps = drive_laps(keys, g->course, frames);
+  for (const lap_result& lap : laps)
+    if (!fastest || lap.frames() < fastest->frames()) fastest = &lap;
+  if (!fastest) {
+    *why = "its keys drive no lap on this track";
+    return false;
+  }
+  if (t->ghost.car >= 0) {
+    *why = "a ghost already races";
+    return false;
+  }
+  if (!ghost_prepare(&t->ghost, g, keys, *fastest)) {
+    *why = "the race has no room for a ghost";
+    return false;
+  }
+  return true;
+}
+
+lap_event trial_step(time_trial* t, game_state* g, lap_result* lap) {
+  const race_car& player = g->race.cars[0];
+  const lap_phase before = t->clock.phase;
+  const lap_event event =
+      lap_clock_step(&t->clock, *t->road, player.body.x, player.body.y, player.ground_colour, lap);
+  if (before != kLapping && t->clock.phase == kLapping) ghost_start_lap(&t->ghost, g, g->frame - 1);
+  if (t->line_frames > 0) --t->line_frames;
+  if (event == kSplitPassed) {
+    const int k = t->clock.splits_done;
+    split_line(k, t->clock.split_frames[k - 1], t->have_best ? t->best.lap.splits[k - 1] : 0,
+               t->line, sizeof t->line);
+    t->line_frames = kTrialLineFrames;
+  } else if (event == kLapDone) {
+    keep_if_best(t, *lap, g->course);
+    if (t->fastest == 0 || lap->frames() < t->fastest) t->fastest = lap->frames();
+    // The best kept, or of this run when none is kept (or this one beat it).
+    long best = t->fastest;
+    if (t->have_best && t->best.lap.frames() < best) best = t->best.lap.frames();
+    lap_line(lap->number, lap->frames(), best, t->line, sizeof t->line);
+    t->line_frames = kTrialLineFrames;
+  }
+  ghost_after_frame(&t->ghost, g);
+  return event;
+}
+
+void show_trial_line(const char* text) {
+  plat_gotoxy(1, kLineRow);
+  plat_cprintf("%.40s", text);  // one row of the screen at most
+}
+
+void show_trial(const time_trial* t) {
+  if (t->line_frames > 0) show_trial_line(t->line);
+}
+
+namespace {
+
+struct trial_run {
+  game_state* game;
+  time_trial* trial;
+  std::vector<key_event> keys;  // every byte, at the frame whose car step saw it
+};
+
+bool record_byte(void* context, uint8_t byte) {
+  trial_run& run = *static_cast<trial_run*>(context);
+  run.keys.push_back({run.game->frame, byte});
+  return true;
+}
+
+bool trial_frame(void* context) {
+  trial_run& run = *static_cast<trial_run*>(context);
+  const bool go_on = game_frame(run.game);
+  lap_result lap;
+  trial_step(run.trial, run.game, &lap);
+  show_trial(run.trial);
+  return go_on;
+}
+
+}  // namespace
+
+void run_game_with_trial(const char* asset_dir) {
+  // The whole run's state, set up before the loop, as the game's own is.
+  static game_state g;
+  static time_trial trial;
+  static trial_run run{&g, &trial, {}};
+  game_start(&g, asset_dir);
+  trial_start(&trial, &g, "vantrel", true, true, &run.keys);
+  plat_set_key_filter(record_byte, &run);
+  plat_run_frames(trial_frame, &run);
+  plat_set_key_filter(nullptr, nullptr);
+  game_end(&g);
+}

@@ -1,0 +1,67 @@
+// The time trial beside the game: the player's laps timed to the frame, the
+// line under the status line that shows each split and lap for a few
+// seconds, the track's best lap kept, and its ghost. It reads the race and
+// never changes how the player's car goes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/best_lap.h"
+#include "game/game.h"
+#include "game/ghost.h"
+#include "game/lap_clock.h"
+
+inline constexpr int kTrialLineFrames = 55;  // about three seconds at 18.2 frames a second
+
+struct time_trial {
+  const char* program;  // the prefix of its messages on stderr
+  std::unique_ptr<lap_course> road;
+  lap_clock clock;
+  // The kept best lap of this track; best_path empty: none is kept this run.
+  std::string best_path;
+  bool have_best;
+  best_lap best;
+  long fastest;  // frames of the fastest lap of this run; 0: none yet
+  // The keys of the run so far, as a best lap would keep them.
+  const std::vector<key_event>* run_keys;
+  // The second line and the frames it still shows for.
+  char line[96];
+  int line_frames;
+  ghost_car ghost;
+};
+
+// Starts the trial after game_start: the track's course, and (keep_best) the
+// best lap read, proved and raced as a ghost (show_ghost). Messages about the
+// kept file go to stderr with the program's name.
+void trial_start(time_trial* trial, game_state* g, const char* program, bool keep_best,
+                 bool show_ghost, const std::vector<key_event>* run_keys);
+
+// Races the fastest lap that these keys (a whole run, from frame 0) drive on
+// the track as the ghost, instead of the best lap kept. False with *why when
+// they drive no lap. Called after trial_start.
+bool trial_race_ghost(time_trial* trial, game_state* g, const std::vector<key_event>& keys,
+                      std::string* why);
+
+// After each game_frame: the lap clock, the line, a lap that beats the best
+// kept, the ghost started with the player's lap and G toggling it. Returns
+// the clock's event; a lap done is in *lap.
+lap_event trial_step(time_trial* trial, game_state* g, lap_result* lap);
+
+// The text of the line for a split or a lap just done, against the best lap
+// (best_frames 0: none yet): "Split 2  23.45  -0.31", "Lap 3  41.27  Best 39.80".
+void split_line(int split, long frames, long best_frames, char* out, int size);
+void lap_line(long lap_number, long frames, long best_frames, char* out, int size);
+
+// Writes the line on the visible screen, in the character row under the
+// status line, after the frame is presented: never into the off-screen frame.
+// Any backend's frame step may call it after game_frame.
+void show_trial_line(const char* text);
+// The trial's line, while it shows.
+void show_trial(const time_trial* trial);
+
+// The whole game as its player runs it: the game's frame loop with the time
+// trial, its keys recorded for the best laps it keeps, and the line shown.
+void run_game_with_trial(const char* asset_dir);

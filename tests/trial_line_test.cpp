@@ -1,0 +1,80 @@
+// The time trial's second line: what it says for a split and for a lap
+// against the best, and that it goes onto the visible screen, in the row
+// under the status line, never into the off-screen frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "game/time_trial.h"
+#include "gfx/screen.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct line_case {
+  const char* name;
+  bool lap;     // a lap, else a split
+  long number;  // the split's or the lap's
+  long frames;  // its time
+  long best;    // the best lap's for the same, 0: none
+  const char* text;
+};
+void PrintTo(const line_case& c, std::ostream* os) { *os << c.name; }
+
+class TrialLine : public testing::TestWithParam<line_case> {};
+
+TEST_P(TrialLine, SaysTheTimeAgainstTheBest) {
+  const line_case& c = GetParam();
+  char text[96];
+  if (c.lap)
+    lap_line(c.number, c.frames, c.best, text, sizeof text);
+  else
+    split_line(static_cast<int>(c.number), c.frames, c.best, text, sizeof text);
+  EXPECT_STREQ(text, c.text);
+}
+
+// 427 frames are 23.45 s; 433 frames 23.78 s; 751 frames 41.25 s.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TrialLine,
+    testing::Values(line_case{"SplitAhead", false, 2, 427, 433, "Split 2  23.45  -0.33"},
+                    line_case{"SplitBehind", false, 1, 433, 427, "Split 1  23.78  +0.33"},
+                    line_case{"SplitLevel", false, 3, 427, 427, "Split 3  23.45  +0.00"},
+                    line_case{"SplitWithoutBest", false, 1, 427, 0, "Split 1  23.45"},
+                    line_case{"LapSlowerThanBest", true, 3, 751, 725, "Lap 3  41.25  Best 39.82"},
+                    line_case{"LapIsTheBest", true, 1, 751, 751, "Lap 1  41.25  Best 41.25"},
+                    line_case{"FirstLapEver", true, 1, 751, 0, "Lap 1  41.25  Best 41.25"}),
+    [](const testing::TestParamInfo<line_case>& info) { return info.param.name; });
+
+TEST(TrialLineOnScreen, GoesUnderTheStatusLineOnTheScreenOnly) {
+  plat_machine_enter_mode13();
+  std::memset(double_buffer, 7, kFrameBytes);
+  Double2Video();
+  show_trial_line("Lap 3  41.27  Best 39.80");
+  const uint8_t* screen = plat_video_memory();
+  // Rows 8..15 carry the text over 24 cells; the status line's row and the
+  // rest of the screen are still the frame.
+  int ink = 0, changed_elsewhere = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const bool in_line = y >= 8 && y < 16 && x < 24 * 8;
+      if (in_line)
+        ink += screen[y * 320 + x] == 15;
+      else
+        changed_elsewhere += screen[y * 320 + x] != 7;
+    }
+  EXPECT_GT(ink, 100);
+  EXPECT_EQ(changed_elsewhere, 0);
+  for (int i = 0; i < kFrameBytes; ++i) ASSERT_EQ(double_buffer[i], 7) << "off-screen byte " << i;
+}
+
+TEST(TrialLineOnScreen, NeverRunsPastOneRow) {
+  plat_machine_enter_mode13();
+  std::memset(plat_video_memory(), 7, kVideoBytes);
+  show_trial_line(std::string(60, 'X').c_str());
+  const uint8_t* screen = plat_video_memory();
+  for (int i = 16 * 320; i < kVideoBytes; ++i) ASSERT_EQ(screen[i], 7) << "byte " << i;
+}
+
+}  // namespace
