@@ -1,6 +1,6 @@
 // The view's cost per frame: the ground walked pixel by pixel as the
 // accumulators are defined against the game's stretch walk, the car sprite
-// likewise, and a whole headless frame as the game's loop runs it.
+// likewise, and a whole headless frame, put together and as the frame step.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "assets/builtin.h"
 #include "game/car_state.h"
 #include "game/car_step.h"
+#include "game/game.h"
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
 #include "input/keyboard.h"
@@ -131,5 +132,27 @@ void BM_Frame(benchmark::State& state) {
   std::memset(const_cast<uint8_t*>(key_table), 0, kKeyTableSize);
 }
 BENCHMARK(BM_Frame)->Arg(0)->Arg(1);
+
+// The frame step itself, as every program's frame loop calls it: the race
+// step, the drawing, the copy to video memory and the status line. Arg as
+// for BM_Frame.
+void BM_GameFrame(benchmark::State& state) {
+  static game_state g;
+  game_start(&g, nullptr);
+  std::memset(const_cast<uint8_t*>(key_table), 0, kKeyTableSize);
+  if (state.range(0) == 1) {
+    key_table[kKeyUp] = 1;
+    key_table[kKeyLeft] = 1;
+  }
+  const race_state start = g.race;
+  long frames = 0;
+  for (auto _ : state) {
+    if (++frames % 2000 == 0) g.race = start;
+    benchmark::DoNotOptimize(game_frame(&g));
+    benchmark::ClobberMemory();
+  }
+  game_end(&g);
+}
+BENCHMARK(BM_GameFrame)->Arg(0)->Arg(1);
 
 }  // namespace
