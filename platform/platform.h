@@ -78,7 +78,8 @@ void plat_set_key_filter(plat_key_filter filter, void* context);
 
 // Console text onto the visible screen while mode 13h is on: 40 x 25 cells of
 // 8 x 8 pixels, light glyphs on a dark cell, drawn into video memory. Column and
-// row count from 1. Called by the lap timer after the frame is presented.
+// row count from 1. Called by the frame's drawing for the status line, after
+// the frame is presented.
 void plat_gotoxy(int column, int row);
 void plat_cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The 8 x 8 glyph of a printable ASCII character (32..126), one byte a row,
@@ -96,7 +97,7 @@ void plat_machine_run_frames(plat_frame_step frame, void* context, void (*idle)(
 // SIGINT, SIGTERM and SIGHUP (Ctrl+C, kill, the terminal closed) become a
 // request to stop, caught without restarting a blocked call. Called by the
 // backends' plat_set_video_mode; plat_take_stop_request is true once for each
-// request, and the backend's plat_idle then sends Esc.
+// request, and the backend's frame wait then sends Esc.
 void plat_catch_stop_signals();
 bool plat_take_stop_request();
 
