@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "tools/mkassets/pcx_writer.h"
+
 namespace {
 
 struct circuit_parse {
@@ -75,6 +77,8 @@ bool parse_line(circuit_parse* p, const source_line& line, circuit* t,
                 std::set<std::string>* seen) {
   const std::string& w = line.words[0];
   const double kMap = kTrackSize;
+  // The legend's places: anywhere on the picture.
+  const double kRight = kPictureWidth - 1, kBottom = kPictureHeight - 1;
   int n[8];
   double r[8];
   if (w == "point") {
@@ -95,7 +99,7 @@ bool parse_line(circuit_parse* p, const source_line& line, circuit* t,
     return true;
   }
   if (w == "text") {
-    const double lo[] = {0, 0, 1, 0}, hi[] = {319, 199, 4, 255};
+    const double lo[] = {0, 0, 1, 0}, hi[] = {kRight, kBottom, 4, 255};
     if (line.words.size() < 6)
       return p->fail(line.number, "expected 'text X Y SCALE COLOUR WORDS...'");
     source_line head{line.number, {line.words.begin(), line.words.begin() + 5}};
@@ -109,7 +113,7 @@ bool parse_line(circuit_parse* p, const source_line& line, circuit* t,
     static const std::set<std::string> kinds = {"kerb", "finish", "road", "tree"};
     if (line.words.size() != 4 || !kinds.count(line.words[1]))
       return p->fail(line.number, "expected 'swatch KIND X Y', KIND kerb, finish, road or tree");
-    const double lo[] = {0, 0}, hi[] = {319, 199};
+    const double lo[] = {0, 0}, hi[] = {kRight, kBottom};
     source_line xy{line.number, {"swatch", line.words[2], line.words[3]}};
     if (!whole(p, xy, 2, lo, hi, n)) return false;
     t->swatches.push_back({line.words[1], n[0], n[1]});
@@ -166,7 +170,7 @@ bool parse_line(circuit_parse* p, const source_line& line, circuit* t,
     if (!whole(p, line, 1, lo, hi, n)) return false;
     t->seed = static_cast<uint32_t>(n[0]);
   } else {  // minimap
-    const double lo[] = {0, 0}, hi[] = {319, 199};
+    const double lo[] = {0, 0}, hi[] = {kRight, kBottom};
     if (!whole(p, line, 2, lo, hi, n)) return false;
     t->minimap_x = n[0], t->minimap_y = n[1];
   }

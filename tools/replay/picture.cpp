@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "gfx/screen.h"
+
 picture_size picture_size_for(int scale, bool aspect) {
-  return {320 * scale, (aspect ? 240 : 200) * scale};
+  return {320 * scale, (aspect ? 240 : kScreenHeight) * scale};
 }
 
 void scale_screen(const uint8_t* screen, picture_size size, uint8_t* out) {
@@ -15,7 +17,7 @@ void scale_screen(const uint8_t* screen, picture_size size, uint8_t* out) {
   const uint8_t* previous = nullptr;
   for (int y = 0; y < size.height; ++y) {
     uint8_t* row = out + y * size.width;
-    const int source_row = (2 * y + 1) * 200 / (2 * size.height);
+    const int source_row = (2 * y + 1) * kScreenHeight / (2 * size.height);
     if (source_row == previous_row) {
       std::memcpy(row, previous, size.width);
     } else {

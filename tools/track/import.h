@@ -19,7 +19,7 @@
 
 enum class ground_kind : uint8_t { snow, road, wall_blue, wall_yellow, finish, trees };
 
-// Reads the PNG into 200 x 200 kinds, row-major. On failure returns false
+// Reads the PNG into one kind a map texel, row-major. On failure returns false
 // with *error a sentence naming the file and, for a colour off the key, the
 // pixel.
 bool read_painted_track(const std::string& path, std::vector<ground_kind>* kinds,
