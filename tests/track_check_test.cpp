@@ -8,37 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "tools/mkassets/pcx_writer.h"
+#include "tests/test_tracks.h"
 
 namespace {
 
-constexpr uint8_t kSnow = 15, kRoad = 78, kBlue = 1, kYellow = 14, kDark = 16, kLight = 31;
-
-using picture = std::vector<uint8_t>;  // 320 x 200 colour indices
-void put(picture* p, int x, int y, uint8_t c) { (*p)[y * 320 + x] = c; }
-void fill(picture* p, int x0, int y0, int x1, int y1, uint8_t c) {
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) put(p, x, y, c);
-}
-
-// A rectangular ring of road round a walled island, the finish line a
-// three-texel chequered band across the bottom straight at column 74..76,
-// where the car starts at (75, 182).
-picture ring() {
-  picture p(320 * 200, kSnow);
-  fill(&p, 0, 0, 200, 200, kBlue);
-  fill(&p, 12, 12, 188, 192, kRoad);
-  fill(&p, 40, 40, 160, 164, kYellow);
-  fill(&p, 42, 42, 158, 162, kSnow);
-  for (int y = 164; y < 192; ++y)
-    for (int x = 74; x < 77; ++x) put(&p, x, y, ((x + y) & 1) ? kLight : kDark);
-  return p;
-}
-
-std::vector<uint8_t> as_pcx(const picture& p) {
-  return pcx_encode(p.data(), plat_default_palette());
-}
+using namespace test_tracks;
 
 struct broken_track {
   const char* name;
@@ -55,7 +29,7 @@ TEST(TrackCheck, TheRingIsSound) {
   static track_report r;
   check_track_file("ring.pcx", as_pcx(ring()), &r);
   EXPECT_TRUE(r.sound()) << format_report(r);
-  EXPECT_EQ(5u, r.findings.size()) << format_report(r);
+  EXPECT_EQ(6u, r.findings.size()) << format_report(r);
   EXPECT_NE(std::string::npos, format_report(r).find("ring.pcx: sound\n"));
 }
 

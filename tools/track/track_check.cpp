@@ -5,6 +5,7 @@
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
 #include "tools/track/pcx_check.h"
+#include "tools/track/wall_traps.h"
 #include "track/track.h"
 
 bool track_report::sound() const {
@@ -29,7 +30,15 @@ void check_track_file(const std::string& name, const std::vector<uint8_t>& file,
   pcx_decode(file.data(), file.size(), double_buffer);
   load_track(r->map);
   r->map_read = true;
-  for (finding& f : check_map(r->map, kTrackStart)) r->findings.push_back(f);
+  bool map_sound = true;
+  for (finding& f : check_map(r->map, kTrackStart)) {
+    map_sound = map_sound && f.ok;
+    r->findings.push_back(f);
+  }
+  // A car is only set down on a map that holds together.
+  if (!map_sound) return;
+  for (finding& f : wall_trap_findings(find_wall_traps(r->map, kTrackStart)))
+    r->findings.push_back(f);
 }
 
 std::string format_report(const track_report& r) {

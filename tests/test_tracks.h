@@ -1,0 +1,47 @@
+// Small tracks made in the tests: a plain rectangular ring that is sound,
+// for the checker's tests to spoil.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tools/mkassets/pcx_writer.h"
+
+namespace test_tracks {
+
+inline constexpr uint8_t kSnow = 15, kRoad = 78, kBlue = 1, kYellow = 14, kDark = 16, kLight = 31;
+
+using picture = std::vector<uint8_t>;  // 320 x 200 colour indices
+inline void put(picture* p, int x, int y, uint8_t c) { (*p)[y * 320 + x] = c; }
+inline void fill(picture* p, int x0, int y0, int x1, int y1, uint8_t c) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) put(p, x, y, c);
+}
+
+// A rectangular ring of road with rounded corners round a walled island, the finish line a
+// three-texel chequered band across the bottom straight at column 74..76,
+// where the car starts at (75, 182).
+inline picture ring() {
+  picture p(320 * 200, kSnow);
+  fill(&p, 0, 0, 200, 200, kBlue);
+  fill(&p, 12, 12, 188, 192, kRoad);
+  // The outer corners rounded to a radius of 20: a square corner is a
+  // pocket that holds a car nosed into it.
+  for (int y = 12; y < 192; ++y)
+    for (int x = 12; x < 188; ++x) {
+      const int cx = x < 32 ? 32 : x > 167 ? 167 : x, cy = y < 32 ? 32 : y > 171 ? 171 : y;
+      if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > 20 * 20) put(&p, x, y, kBlue);
+    }
+  fill(&p, 40, 40, 160, 164, kYellow);
+  fill(&p, 42, 42, 158, 162, kSnow);
+  for (int y = 164; y < 192; ++y)
+    for (int x = 74; x < 77; ++x) put(&p, x, y, ((x + y) & 1) ? kLight : kDark);
+  return p;
+}
+
+inline std::vector<uint8_t> as_pcx(const picture& p) {
+  return pcx_encode(p.data(), plat_default_palette());
+}
+
+}  // namespace test_tracks
