@@ -48,10 +48,10 @@ namespace {
 bool game_frame_step(void* g) { return game_frame(static_cast<game_state*>(g)); }
 }  // namespace
 
-void run_game(const char* asset_dir) {
+void run_game(const char* asset_dir, const track_choice* track) {
   // Fifty-odd kilobytes of state for the whole run, set up before the loop.
   static game_state g;
-  game_start(&g, asset_dir);
+  game_start(&g, asset_dir, track);
   plat_run_frames(game_frame_step, &g);
   game_end(&g);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "game/race.h"
+#include "game/track_choice.h"
 #include "input/key_feed.h"
 #include "input/keyboard.h"
 #include "track/track.h"
@@ -46,8 +47,9 @@ struct game_state {
 // Start-up, in the game's order: the race at the track's start, the view's
 // table, the mode switch, the two pictures (from asset_dir; nullptr or "":
 // the current folder) captured into the sprites and the track, the sky, the
-// keyboard handler. Called once, before the frame loop.
-void game_start(game_state* g, const char* asset_dir);
+// keyboard handler. The track is the chosen one (nullptr: track 1, as the
+// game always played). Called once, before the frame loop.
+void game_start(game_state* g, const char* asset_dir, const track_choice* track = nullptr);
 
 // Adds a car at the start driven by a key script (a ghost): its keys come
 // from events, which must outlive the run, by the same delivery a runner
@@ -73,4 +75,4 @@ void game_end(game_state* g);
 
 // The whole game: start-up, the backend's frame loop over game_frame,
 // shutdown.
-void run_game(const char* asset_dir);
+void run_game(const char* asset_dir, const track_choice* track = nullptr);

@@ -25,7 +25,11 @@ int main(int argc, char** argv) {
     std::printf("vantrel %s\n", kVantrelVersion);
     return 0;
   }
+  if (!track_choice_readable(options.track, &error)) {
+    std::fprintf(stderr, "vantrel: %s\n", error.c_str());
+    return 1;
+  }
   const std::string pictures = picture_folder(program_folder(), VANTREL_CHECKOUT_ASSETS);
-  run_game_with_trial(pictures.c_str());
+  run_game_with_trial(pictures.c_str(), &options.track);
   return 0;
 }

@@ -1,24 +1,11 @@
 // Start-up and shutdown: everything set up before the first frame, in order,
 // and given back after the last.
-#include <string>
-
 #include "game/game.h"
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
 #include "view/ground.h"
 
-namespace {
-
-std::string picture_path(const char* asset_dir, const char* name) {
-  if (!asset_dir || !*asset_dir) return name;
-  std::string path = asset_dir;
-  if (path.back() != '/') path += '/';
-  return path + name;
-}
-
-}  // namespace
-
-void game_start(game_state* g, const char* asset_dir) {
+void game_start(game_state* g, const char* asset_dir, const track_choice* track) {
   race_start(&g->race, &g->course, key_table);
   g->frame = 0;
   g->rules_only = false;
@@ -29,7 +16,7 @@ void game_start(game_state* g, const char* asset_dir) {
   Set_Video_Mode(0x13);
   PCX_LoadandShow(picture_path(asset_dir, "cars.pcx").c_str());
   for (int16_t k = 0; k < 8; ++k) load_bitmap(40 * k, 0, 40, 20, g->car_sprites + 800 * k);
-  PCX_LoadandShow(picture_path(asset_dir, "track1.pcx").c_str());
+  PCX_LoadandShow(track_picture_path(track ? *track : track_choice{}, asset_dir).c_str());
   load_track(g->course.map);
   Fill_Screen(kSkyColour);
   Install_Keyboard();

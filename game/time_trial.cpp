@@ -169,12 +169,12 @@ bool trial_frame(void* context) {
 
 }  // namespace
 
-void run_game_with_trial(const char* asset_dir) {
+void run_game_with_trial(const char* asset_dir, const track_choice* track) {
   // The whole run's state, set up before the loop, as the game's own is.
   static game_state g;
   static time_trial trial;
   static trial_run run{&g, &trial, {}};
-  game_start(&g, asset_dir);
+  game_start(&g, asset_dir, track);
   trial_start(&trial, &g, "vantrel", true, true, &run.keys);
   plat_set_key_filter(record_byte, &run);
   plat_run_frames(trial_frame, &run);

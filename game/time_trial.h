@@ -64,4 +64,5 @@ void show_trial(const time_trial* trial);
 
 // The whole game as its player runs it: the game's frame loop with the time
 // trial, its keys recorded for the best laps it keeps, and the line shown.
-void run_game_with_trial(const char* asset_dir);
+// The track is the chosen one (nullptr: track 1).
+void run_game_with_trial(const char* asset_dir, const track_choice* track = nullptr);

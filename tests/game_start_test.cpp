@@ -21,6 +21,8 @@ struct command_case {
   bool ok;
   bool help, version;
   const char* error;
+  int track = 1;          // the built-in track chosen
+  const char* file = "";  // or the picture
 };
 std::ostream& operator<<(std::ostream& os, const command_case& c) { return os << c.name; }
 
@@ -39,6 +41,10 @@ TEST_P(CommandLine, SetsTheOptionsOrNamesTheBadWord) {
   EXPECT_EQ(o.help, c.help);
   EXPECT_EQ(o.version, c.version);
   EXPECT_EQ(error, c.error);
+  if (c.ok) {
+    EXPECT_EQ(o.track.number, c.track);
+    EXPECT_EQ(o.track.file, c.file);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,7 +58,32 @@ INSTANTIATE_TEST_SUITE_P(
         command_case{
             "word", {"track2.pcx"}, false, false, false, "track2.pcx: unexpected argument"},
         command_case{
-            "bad_after_good", {"--version", "-x"}, false, false, true, "-x: unknown option"}),
+            "bad_after_good", {"--version", "-x"}, false, false, true, "-x: unknown option"},
+        command_case{"track", {"--track", "3"}, true, false, false, "", 3},
+        command_case{"track_equals", {"--track=2"}, true, false, false, "", 2},
+        command_case{"track_file", {"--track", "mine.pcx"}, true, false, false, "", 1, "mine.pcx"},
+        command_case{
+            "track_file_named_by_digits", {"--track", "./2"}, true, false, false, "", 1, "./2"},
+        command_case{"no_such_track",
+                     {"--track", "4"},
+                     false,
+                     false,
+                     false,
+                     "--track 4: there is no track 4; the built-in tracks are 1 to 3, or give a "
+                     "track picture (FILE.pcx)"},
+        command_case{"track_zero",
+                     {"--track", "0"},
+                     false,
+                     false,
+                     false,
+                     "--track 0: there is no track 0; the built-in tracks are 1 to 3, or give a "
+                     "track picture (FILE.pcx)"},
+        command_case{"track_without_value",
+                     {"--track"},
+                     false,
+                     false,
+                     false,
+                     "--track: needs a track number or a picture"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A scratch tree laid out like an install (bin/, share/vantrel/), a build

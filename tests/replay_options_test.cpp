@@ -39,6 +39,19 @@ TEST(ReplayOptions, PicturesAndWindow) {
   EXPECT_EQ(o.frames, 1000);
 }
 
+TEST(ReplayOptions, ATrackByNumberOrPicture) {
+  replay_options o;
+  std::string error;
+  ASSERT_TRUE(parse({}, &o, &error)) << error;
+  EXPECT_EQ(o.track.number, 1);
+  EXPECT_EQ(o.track.file, "");
+  ASSERT_TRUE(parse({"--track", "2"}, &o, &error)) << error;
+  EXPECT_EQ(o.track.number, 2);
+  replay_options mine;
+  ASSERT_TRUE(parse({"--track", "tracks/mine.pcx"}, &mine, &error)) << error;
+  EXPECT_EQ(mine.track.file, "tracks/mine.pcx");
+}
+
 TEST(ReplayOptions, ARecordingHasNoFrameLimitUnlessGivenOne) {
   replay_options o;
   std::string error;
@@ -97,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--scale", "2x"},
                  "--scale: '2x' is not a whole number from 1 to 8"},
         bad_case{"gif_without_value", {"--gif"}, "--gif: needs a value"},
+        bad_case{"no_such_track",
+                 {"--track", "7"},
+                 "--track 7: there is no track 7; the built-in tracks are 1 to 3, or give a track "
+                 "picture (FILE.pcx)"},
+        bad_case{"track_without_value", {"--track"}, "--track: needs a value"},
         bad_case{"aspect_with_value", {"--aspect=2"}, "--aspect=2: unknown option"},
         bad_case{"record_with_keys",
                  {"--keys", "lap.keys", "--record", "drive.keys"},

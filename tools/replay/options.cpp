@@ -47,6 +47,7 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
     kDraw,
     kKeepBest,
     kGhost,
+    kTrack,
     kHelp
   };
   static const option kLong[] = {{"assets", required_argument, nullptr, kAssets},
@@ -65,6 +66,7 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
                                  {"draw", no_argument, nullptr, kDraw},
                                  {"keep-best", no_argument, nullptr, kKeepBest},
                                  {"ghost", required_argument, nullptr, kGhost},
+                                 {"track", required_argument, nullptr, kTrack},
                                  {"help", no_argument, nullptr, kHelp},
                                  {nullptr, 0, nullptr, 0}};
   opterr = 0;
@@ -132,6 +134,14 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
       case kGhost:
         o->ghost = optarg;
         break;
+      case kTrack: {
+        std::string why;
+        if (!parse_track_choice(optarg, &o->track, &why)) {
+          *error = "--track " + std::string(optarg) + ": " + why;
+          return false;
+        }
+        break;
+      }
       case kFrames:
         if (!parse_count(optarg, 1, 100000000, &o->frames)) {
           *error =

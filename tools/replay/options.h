@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "game/track_choice.h"
+
 struct png_request {
   long frame;  // the picture is the screen at the end of this frame
   std::string path;
@@ -11,6 +13,7 @@ struct png_request {
 
 struct replay_options {
   std::string assets;  // folder of cars.pcx and track1.pcx; empty: the current one
+  track_choice track;  // --track N or FILE.pcx; track 1 when not given
   std::string keys;    // key script; empty: no keys
   long frames = 1000;  // stop after this many frames even without Esc; 0: never
   std::string trace;   // CSV of the car and the lap timer, one row a frame
@@ -39,8 +42,8 @@ bool rules_only_run(const replay_options& options);
 bool parse_replay_options(int argc, char** argv, replay_options* options, std::string* error);
 
 inline constexpr const char* kReplayUsage =
-    "usage: vantrel-replay [--assets DIR] [--keys SCRIPT] [--frames N] [--trace FILE] [--dump "
-    "DIR]\n"
+    "usage: vantrel-replay [--assets DIR] [--track N|FILE.pcx] [--keys SCRIPT] [--frames N]\n"
+    "                      [--trace FILE] [--dump DIR]\n"
     "                      [--sums FILE] [--png FRAME:FILE]... [--gif FILE] [--scale N] "
     "[--aspect]\n"
     "                      [--window] [--record SCRIPT] [--laps] [--draw]\n"
@@ -50,6 +53,9 @@ inline constexpr const char* kReplayHelp =
     "Runs the game from a key script, headless and as fast as it goes, or in a window.\n"
     "  --assets DIR       read cars.pcx and track1.pcx from DIR (else the current folder,\n"
     "                     else the built-in pictures)\n"
+    "  --track N          drive built-in track N (1 to 3, default 1), its picture\n"
+    "                     trackN.pcx read as the others are\n"
+    "  --track FILE.pcx   drive a track picture of your own\n"
     "  --keys SCRIPT      the keys of the run, a key script (none: no keys)\n"
     "  --frames N         stop after N frames even without Esc (default 1000; when\n"
     "                     recording, no limit)\n"

@@ -49,6 +49,10 @@ int replay_main(int argc, char** argv, bool has_window) {
   }
   const bool wants_window = options.window || !options.record.empty();
   if (wants_window && !has_window) return run_window_twin(argv);
+  if (!track_choice_readable(options.track, &error)) {
+    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    return 2;
+  }
   std::vector<key_event> events;
   if (!load_key_script(options.keys, &events, &error)) {
     std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());

@@ -364,7 +364,7 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   // The game's state lives for the whole run, as the game's own does.
   static game_state game;
   run.game = &game;
-  game_start(&game, options.assets.c_str());
+  game_start(&game, options.assets.c_str(), &options.track);
   game.rules_only = rules_only_run(options);
   const bool window = options.window || !options.record.empty();
   run.timed = options.laps || options.keep_best || !options.ghost.empty() || window;

@@ -9,7 +9,5 @@ int16_t sim_frame(car_state* car, unsigned held, const uint8_t* map) {
   keys[kKeyDown] = (held & kSimDown) ? 1 : 0;
   keys[kKeyLeft] = (held & kSimLeft) ? 1 : 0;
   keys[kKeyRight] = (held & kSimRight) ? 1 : 0;
-  car_state camera{};
-  int16_t quit = 0;
-  return car_step(car, &camera, keys, map, &quit);
+  return car_step(car, nullptr, keys, map);
 }

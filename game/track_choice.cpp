@@ -1,0 +1,65 @@
+#include "game/track_choice.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "track/track_list.h"
+
+bool parse_track_choice(const std::string& word, track_choice* choice, std::string* error) {
+  const bool digits =
+      !word.empty() && word.size() < 4 && word.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) {
+    if (word.empty()) {
+      *error = "--track needs a track number or a picture";
+      return false;
+    }
+    *choice = track_choice{1, word};
+    return true;
+  }
+  const int number = std::stoi(word);
+  if (!find_builtin_track(number)) {
+    *error = "there is no track " + word + "; the built-in tracks are 1 to " +
+             std::to_string(kBuiltinTrackCount) + ", or give a track picture (FILE.pcx)";
+    return false;
+  }
+  *choice = track_choice{number, ""};
+  return true;
+}
+
+std::string picture_path(const char* asset_dir, const char* name) {
+  if (!asset_dir || !*asset_dir) return name;
+  std::string path = asset_dir;
+  if (path.back() != '/') path += '/';
+  return path + name;
+}
+
+std::string track_picture_path(const track_choice& choice, const char* asset_dir) {
+  if (!choice.file.empty()) return choice.file;
+  const builtin_track* t = find_builtin_track(choice.number);
+  return picture_path(asset_dir, t ? t->picture : kBuiltinTracks[0].picture);
+}
+
+bool track_choice_readable(const track_choice& choice, std::string* error) {
+  if (choice.file.empty()) return true;
+  struct stat st;
+  std::FILE* f = nullptr;
+  if (stat(choice.file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    errno = EISDIR;
+  else
+    f = std::fopen(choice.file.c_str(), "rb");
+  if (!f) {
+    *error = choice.file + ": cannot open the track: " + std::strerror(errno);
+    return false;
+  }
+  std::fclose(f);
+  return true;
+}
+
+std::string describe_track_choice(const track_choice& choice) {
+  if (!choice.file.empty()) return choice.file;
+  const builtin_track* t = find_builtin_track(choice.number);
+  return "track " + std::to_string(choice.number) + (t ? std::string(" (") + t->name + ")" : "");
+}

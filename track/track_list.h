@@ -1,0 +1,26 @@
+// The tracks built into the game, in the order a player chooses them: what
+// the game's --track N, the runner, the auto-driver and the web page offer.
+// Each is a picture of its own name beside the game, else the built-in copy
+// compiled in from assets/.
+#pragma once
+
+struct builtin_track {
+  int number;           // as the player gives it: --track 2
+  const char* picture;  // the picture's file name
+  const char* name;     // as the legend beside its map writes it
+  const char* kind;     // a few words on how it drives
+};
+
+inline constexpr builtin_track kBuiltinTracks[] = {
+    {1, "track1.pcx", "Ice Ring", "the first track: straights, a chicane and a hairpin in a wood"},
+    {2, "track2.pcx", "Frozen Lake", "fast and open: a wide road round a lake, long sweepers"},
+    {3, "track3.pcx", "Switchbacks", "tight and technical: five hairpins and two chicanes"},
+};
+inline constexpr int kBuiltinTrackCount = sizeof kBuiltinTracks / sizeof kBuiltinTracks[0];
+
+// The built-in track of that number, or nullptr.
+constexpr const builtin_track* find_builtin_track(int number) {
+  for (const builtin_track& t : kBuiltinTracks)
+    if (t.number == number) return &t;
+  return nullptr;
+}
