@@ -184,7 +184,7 @@ keys_without_value|--keys|--keys: needs a value
 stray_argument|extra|extra: unexpected argument
 first_bad_word_named|extra --bogus|extra: unexpected argument
 beginning_of_a_name|--fr 5|--fr: unknown option (did you mean --frames?)
-beginning_of_a_name_with_value|--tr=t.csv|--tr: unknown option (did you mean --trace?)
+beginning_of_a_name_with_value|--sum=s.txt|--sum: unknown option (did you mean --sums?)
 EOF
 
 # An empty name would write or read nothing without a word.

@@ -29,10 +29,11 @@ head -c 2000 "$source/assets/track1.pcx" >"$work/half.pcx"
 [ $? -eq 1 ] || fail "half a picture: expected exit 1"
 grep -q "PROBLEM  the pixel data ends after" "$work/out" || fail "half a picture: $(cat "$work/out")"
 
-# A track painted in the colour key: a ring of road inside a wall, a wood in
-# the middle, the finish line across the bottom straight.
+# A track painted in the colour key: a ring of road with round corners
+# inside a wall, a wood in the middle, the finish line across the bottom
+# straight.
 convert -size 200x200 xc:'#0000FF' +antialias \
-  -fill '#808080' -draw 'rectangle 10,10 189,193' \
+  -fill '#808080' -draw 'roundrectangle 10,10 189,193 20,20' \
   -fill '#FFFF00' -draw 'rectangle 40,40 159,165' \
   -fill '#008000' -draw 'rectangle 43,43 156,162' \
   -fill '#000000' -draw 'rectangle 74,166 76,193' "$work/painted.png"

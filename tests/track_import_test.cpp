@@ -22,14 +22,17 @@ namespace {
 
 using kinds = std::vector<ground_kind>;
 
-// A ring of road with a blue and yellow wall, a finish line across the
+// A ring of road with round corners, a blue and yellow wall, a finish line across the
 // bottom straight at the start, and a wood in the middle: every kind of the key.
 kinds painted_ring() {
   kinds k(200 * 200, ground_kind::snow);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 200; ++x) {
       ground_kind& at = k[y * 200 + x];
-      const bool outer = x < 10 || y < 10 || x >= 190 || y >= 194;
+      // The road's outer corners round, radius 20: a square one holds a car.
+      const int cx = x < 30 ? 30 : x > 169 ? 169 : x, cy = y < 30 ? 30 : y > 173 ? 173 : y;
+      const bool outer = x < 10 || y < 10 || x >= 190 || y >= 194 ||
+                         (x - cx) * (x - cx) + (y - cy) * (y - cy) > 20 * 20;
       const bool inner = x >= 40 && y >= 40 && x < 160 && y < 166;
       if (outer)
         at = (x / 6) & 1 ? ground_kind::wall_yellow : ground_kind::wall_blue;
