@@ -1,7 +1,10 @@
 // The machine in a window: video memory shown through the DAC at 4:3, as a VGA
 // monitor shows mode 13h, a BIOS tick from the monotonic clock, and the host's
 // keys turned into the scan-code bytes a PC keyboard sends.
+#include "platform/sdl_window.h"
+
 #include <SDL.h>
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,10 +15,13 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/picture_scale.h"
 #include "platform/platform.h"
-#include "platform/sdl_keys.h"
+#include "platform/screenshot.h"
+#include "platform/sdl_input.h"
 #include "platform/sdl_x11.h"
 
 namespace {
@@ -39,12 +45,20 @@ struct window_state {
   uint64_t start_ns = 0;
   uint64_t ticks_since_start = 0;
   uint16_t first_tick = 0;
-  // Host keys currently held, by [extended][make code]; the fullscreen keys
-  // are kept from the game, press and release alike.
-  bool held[2][128] = {};
+  // Paused, the tick stands still, so no frame runs; the clock the tick
+  // follows is set on by the time spent paused.
+  bool paused = false;
+  uint64_t paused_at_ns = 0;
+  bool key_pressed = false;  // the line of keys shows until the first
+  // The window's own keys (full screen, pause, screenshot) are kept from the
+  // game, press and release alike.
   bool swallowed[SDL_NUM_SCANCODES] = {};
+  uint8_t composed[kVideoBytes];  // video memory with the window's own lines over it
 };
 window_state display;  // the one window, and what the backend keeps of it
+
+bool settings_read = false;
+settings player_settings;
 
 uint64_t ticks_at(uint64_t ns) {
   return static_cast<uint64_t>(static_cast<unsigned __int128>(ns - display.start_ns) * kTimerHz /
@@ -61,6 +75,7 @@ void update_tick() {
 }
 
 void close_display() {
+  input_close();
   if (display.picture) SDL_DestroyTexture(display.picture);
   if (display.renderer) SDL_DestroyRenderer(display.renderer);
   if (display.window) SDL_DestroyWindow(display.window);
@@ -72,9 +87,10 @@ void close_display() {
 }
 
 SDL_Window* create_window(uint32_t extra_flags) {
-  SDL_Window* window =
-      SDL_CreateWindow("Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extra_flags);
+  const settings& s = window_settings();
+  SDL_Window* window = SDL_CreateWindow(
+      "Vantrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.window_width, s.window_height,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | extra_flags);
   if (!window) plat_fatal("cannot open a window: %s", SDL_GetError());
   SDL_SetWindowMinimumSize(window, 320, 240);
   return window;
@@ -103,6 +119,18 @@ bool is_software_gl() {
 // display, so that a software OpenGL (a dozen threads and fifty megabytes)
 // never enters the game when it then draws without it.
 bool renders_with_graphics_card() {
+#if defined(__linux__)
+  // Without a graphics card's device there is nothing to ask.
+  bool device = false;
+  if (DIR* dri = opendir("/dev/dri")) {
+    while (const dirent* entry = readdir(dri))
+      if (std::strncmp(entry->d_name, "card", 4) == 0 ||
+          std::strncmp(entry->d_name, "renderD", 7) == 0)
+        device = true;
+    closedir(dri);
+  }
+  if (!device) return false;
+#endif
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) return false;
@@ -139,6 +167,28 @@ void check_shows_windows(const char* chosen) {
              display ? display : "");
 }
 
+void toggle_fullscreen() {
+  display.fullscreen = !display.fullscreen;
+  display.must_present = true;
+  if (!on_x_without_window_manager(display.window)) {
+    SDL_SetWindowFullscreen(display.window, display.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return;
+  }
+  if (display.fullscreen) {
+    SDL_GetWindowPosition(display.window, &display.windowed.x, &display.windowed.y);
+    SDL_GetWindowSize(display.window, &display.windowed.w, &display.windowed.h);
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(display.window), &screen) != 0) return;
+    SDL_SetWindowBordered(display.window, SDL_FALSE);
+    SDL_SetWindowPosition(display.window, screen.x, screen.y);
+    SDL_SetWindowSize(display.window, screen.w, screen.h);
+  } else {
+    SDL_SetWindowBordered(display.window, SDL_TRUE);
+    SDL_SetWindowSize(display.window, display.windowed.w, display.windowed.h);
+    SDL_SetWindowPosition(display.window, display.windowed.x, display.windowed.y);
+  }
+}
+
 void open_display() {
   if (display.window) return;
   // Without a display SDL would quietly pick its offscreen driver and play to
@@ -162,6 +212,8 @@ void open_display() {
                SDL_GetError());
   }
   check_shows_windows(chosen);
+  // Without gamepads the game plays from the keyboard alone.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (without_renderer) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     display.window = create_window(0);
@@ -171,6 +223,9 @@ void open_display() {
     if (!display.renderer) plat_fatal("cannot draw in the window: %s", SDL_GetError());
   }
   display.must_present = true;
+  display.scaling = window_settings().scaling;
+  input_bind(window_settings());
+  if (window_settings().fullscreen) toggle_fullscreen();
 }
 
 // Without a renderer: the picture goes straight into the window's pixels.
@@ -200,10 +255,39 @@ void present_to_window_surface(const uint8_t* video, const uint32_t argb[256]) {
     SDL_UpdateWindowSurfaceRects(display.window, &to, 1);
 }
 
+// A line of text centred on a row of the 40 x 25 cells, as the console
+// writes it: white on black cells.
+void put_line(uint8_t* screen, int row, const char* text) {
+  const int length = static_cast<int>(std::strlen(text));
+  const int left = (320 - 8 * length) / 2;
+  for (int i = 0; i < length; ++i) {
+    const uint8_t* glyph = plat_glyph(static_cast<unsigned char>(text[i]));
+    uint8_t* p = screen + row * 8 * 320 + left + i * 8;
+    for (int y = 0; y < 8; ++y, p += 320)
+      for (int x = 0; x < 8; ++x) p[x] = (glyph[y] & (0x80 >> x)) ? 15 : 0;
+  }
+}
+
+// What the window shows: video memory, and over it the window's own lines,
+// which never enter video memory, so the game, its pictures and its
+// recordings never see them.
+const uint8_t* compose() {
+  const uint8_t* video = plat_video_memory();
+  if (display.key_pressed && !display.paused) return video;
+  std::memcpy(display.composed, video, kVideoBytes);
+  if (!display.key_pressed) {
+    // Over the sky, clear of the status lines at the top.
+    put_line(display.composed, 4, "Arrows drive  Esc quits");
+    put_line(display.composed, 5, "F11 full screen  P pause");
+  }
+  if (display.paused) put_line(display.composed, 12, " PAUSED ");
+  return display.composed;
+}
+
 void present() {
   uint8_t palette[256][3];
   plat_dac_palette(palette);
-  const uint8_t* video = plat_video_memory();
+  const uint8_t* video = compose();
   if (!display.must_present && std::memcmp(video, display.shown, kVideoBytes) == 0 &&
       std::memcmp(palette, display.shown_palette, sizeof palette) == 0)
     return;
@@ -243,58 +327,56 @@ void present() {
   SDL_RenderPresent(display.renderer);
 }
 
-void send_key(bool extended, uint8_t make, bool down) {
-  if (extended) plat_key_byte(0xE0);
-  plat_key_byte(down ? make : static_cast<uint8_t>(make | 0x80));
-  display.held[extended][make] = down;
-}
-
-// Every held key let go, so none sticks while the window is not looking.
-void release_all_keys() {
-  for (int e = 0; e < 2; ++e)
-    for (int code = 0; code < 128; ++code)
-      if (display.held[e][code]) send_key(e, static_cast<uint8_t>(code), false);
-}
-
-void toggle_fullscreen() {
-  display.fullscreen = !display.fullscreen;
+void set_paused(bool paused) {
+  if (paused == display.paused) return;
+  display.paused = paused;
   display.must_present = true;
-  if (!on_x_without_window_manager(display.window)) {
-    SDL_SetWindowFullscreen(display.window, display.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    return;
+  if (paused)
+    display.paused_at_ns = plat_clock_ns();
+  else
+    display.start_ns += plat_clock_ns() - display.paused_at_ns;
+}
+
+void take_screenshot() {
+  std::string path, error;
+  uint8_t palette[256][3];
+  plat_dac_palette(palette);
+  if (save_screenshot(plat_video_memory(), palette, pictures_folder(), &path, &error))
+    std::fprintf(stderr, "vantrel: screenshot saved as %s\n", path.c_str());
+  else
+    std::fprintf(stderr, "vantrel: %s\n", error.c_str());
+}
+
+// The window's own keys: what they do, or false for a key of the game's.
+bool window_key(const SDL_KeyboardEvent& key) {
+  const SDL_Scancode sc = key.keysym.scancode;
+  const bool fullscreen =
+      sc == SDL_SCANCODE_F11 ||
+      ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
+  const bool pause = sc == SDL_SCANCODE_P || sc == SDL_SCANCODE_PAUSE;
+  const bool screenshot = sc == SDL_SCANCODE_F12;
+  if (!fullscreen && !pause && !screenshot) return false;
+  if (!key.repeat) {
+    if (fullscreen) toggle_fullscreen();
+    if (pause) set_paused(!display.paused);
+    if (screenshot) take_screenshot();
   }
-  if (display.fullscreen) {
-    SDL_GetWindowPosition(display.window, &display.windowed.x, &display.windowed.y);
-    SDL_GetWindowSize(display.window, &display.windowed.w, &display.windowed.h);
-    SDL_Rect screen;
-    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(display.window), &screen) != 0) return;
-    SDL_SetWindowBordered(display.window, SDL_FALSE);
-    SDL_SetWindowPosition(display.window, screen.x, screen.y);
-    SDL_SetWindowSize(display.window, screen.w, screen.h);
-  } else {
-    SDL_SetWindowBordered(display.window, SDL_TRUE);
-    SDL_SetWindowSize(display.window, display.windowed.w, display.windowed.h);
-    SDL_SetWindowPosition(display.window, display.windowed.x, display.windowed.y);
-  }
+  return true;
 }
 
 void on_key(const SDL_KeyboardEvent& key) {
   const SDL_Scancode sc = key.keysym.scancode;
   const bool down = key.state == SDL_PRESSED;
   if (sc < 0 || sc >= SDL_NUM_SCANCODES) return;
-  const bool toggle =
-      sc == SDL_SCANCODE_F11 ||
-      ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
-  if (down && toggle && !key.repeat) toggle_fullscreen();
-  if (down && toggle) display.swallowed[sc] = true;
+  if (down && !display.key_pressed) display.key_pressed = true, display.must_present = true;
+  if (down && window_key(key)) display.swallowed[sc] = true;
   if (display.swallowed[sc]) {
     if (!down) display.swallowed[sc] = false;
     return;
   }
-  const pc_key pc = pc_key_for(sc);
-  if (!pc.make) return;
-  // A typematic repeat arrives as the make code again, as from a PC keyboard.
-  if (down || display.held[pc.extended][pc.make]) send_key(pc.extended, pc.make, down);
+  // Esc quits, paused or not: the game must run a frame to see it.
+  if (down && sc == SDL_SCANCODE_ESCAPE) set_paused(false);
+  input_key(sc, down, key.repeat != 0);
 }
 
 void handle(const SDL_Event& e) {
@@ -306,8 +388,21 @@ void handle(const SDL_Event& e) {
     case SDL_KEYUP:
       on_key(e.key);
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      if (input_pad_event(e) == pad_request::pause) set_paused(!display.paused);
+      if (e.type == SDL_CONTROLLERBUTTONDOWN && !display.key_pressed)
+        display.key_pressed = true, display.must_present = true;
+      break;
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        // Nobody is looking: every key let go, and the game waits.
+        input_release_all();
+        set_paused(true);
+      }
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         display.must_present = true, display.picture_w = display.picture_h = 0;
@@ -318,6 +413,16 @@ void handle(const SDL_Event& e) {
 }
 
 }  // namespace
+
+const settings& window_settings() {
+  if (!settings_read) {
+    settings_read = true;
+    std::vector<std::string> problems;
+    player_settings = load_settings(settings_path(), input_knows_key, &problems);
+    for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
+  }
+  return player_settings;
+}
 
 void plat_set_video_mode(uint8_t mode) {
   if (mode == 0x13) {
@@ -338,6 +443,16 @@ namespace {
 // due or a host event comes, and delivers the host's keys.
 void show_and_sleep() {
   if (display.window) present();
+  if (display.paused) {
+    // The tick stands still: the frame loop waits here, and no frame runs.
+    // A stop goes on, so that the game sees its Esc.
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 250)) handle(e);
+    while (SDL_PollEvent(&e)) handle(e);
+    if (plat_take_stop_request()) display.close_requested = true;
+    if (display.close_requested) set_paused(false);
+    if (display.paused) return;
+  }
   const uint16_t before = *plat_tick_word();
   update_tick();
   if (*plat_tick_word() == before) {

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture.h"
 #include "platform/platform.h"
+#include "platform/png_file.h"
 #include "tests/png_read.h"
 #include "tests/temp_folder.h"
 #include "tools/replay/gif_file.h"
-#include "tools/replay/picture.h"
-#include "tools/replay/png_file.h"
 
 namespace {
 

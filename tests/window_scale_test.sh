@@ -89,6 +89,7 @@ check_picture() {
 "$pattern" 2>"$work/err" &
 game_pid=$!
 wait_for_window "$work/err"
+hold space 0.15  # the line of keys on the first screen goes at the first key
 sleep 0.5
 check_picture 960 720
 xdotool windowsize --sync "$window" 1000 500; sleep 0.5

@@ -14,8 +14,11 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(cat "$work/display")
 
-# Best laps the games keep go into the test's scratch folder, never the home.
+# Best laps the games keep, the player's own settings and pictures folder:
+# all in the test's scratch folder, never the home.
 export XDG_DATA_HOME=$work/data
+export XDG_CONFIG_HOME=$work/config
+unset XDG_PICTURES_DIR
 
 # Under the sanitizers: the X, D-Bus and OpenGL libraries keep a few blocks to
 # the end that are not ours to free; the game's own code is leak-checked by
@@ -30,7 +33,8 @@ hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
 # program's stderr, shown if no window comes.
 wait_for_window() {
   window=""
-  for _ in $(seq 100); do
+  # Up to 30 s: a busy machine starts a program slowly.
+  for _ in $(seq 300); do
     window=$(xdotool search --onlyvisible --name '^Vantrel$' 2>/dev/null | head -1)
     [ -n "$window" ] && break
     sleep 0.1

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "gfx/pcx.h"
+#include "platform/picture.h"
 #include "platform/platform.h"
-#include "tools/replay/picture.h"
-#include "tools/replay/png_file.h"
+#include "platform/png_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/replay/picture.h"
+#include "platform/picture.h"
 
 struct GifFileType;
 

@@ -1,4 +1,4 @@
-#include "tools/replay/picture.h"
+#include "platform/picture.h"
 
 #include <cstring>
 

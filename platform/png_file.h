@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/replay/picture.h"
+#include "platform/picture.h"
 
 // Writes pixels (size.width x size.height indices, row-major) with the 8-bit
 // palette to path. On failure returns false with *error saying why.

@@ -1,0 +1,17 @@
+// F12 in the window: the screen as a PNG in the player's pictures folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Where screenshots go: $XDG_PICTURES_DIR, else the pictures folder named in
+// the desktop's user-dirs.dirs ($XDG_CONFIG_HOME or ~/.config), else the
+// current folder (""). Ends in '/' unless empty.
+std::string pictures_folder();
+
+// Writes the 320 x 200 screen, through the DAC's palette, as a 640 x 480
+// picture (4:3, as the window shows it) named vantrel-YYYYMMDD-HHMMSS.png,
+// with -2, -3... if that is taken, in `folder`. Written beside and renamed
+// into place. Returns the path, or false with *error saying why.
+bool save_screenshot(const uint8_t* screen, const uint8_t dac[256][3], const std::string& folder,
+                     std::string* path, std::string* error);
