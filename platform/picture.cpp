@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "gfx/screen.h"
+namespace {
+constexpr int kScreenHeight = 200;  // mode 13h's rows, as video memory holds them
+}  // namespace
 
 picture_size picture_size_for(int scale, bool aspect) {
   return {320 * scale, (aspect ? 240 : kScreenHeight) * scale};
