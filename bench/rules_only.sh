@@ -2,7 +2,8 @@
 # Frames a second of the headless runner on a 700,000-frame drive (the car
 # circling with Up and Left held), side by side: the rules only (no output
 # needs a picture) and the same run drawing every frame (--draw). Both write
-# the whole trace; the two traces must be the same.
+# the whole trace, and the two traces must be the same; then the same pair
+# with --laps alone, where nothing is written but the laps.
 # Usage: bench/rules_only.sh BUILD_DIR [FRAMES]
 set -eu
 runner=$(cd "$1" && pwd)/tools/vantrel-replay
@@ -18,7 +19,7 @@ run() {
   shift
   local start end
   start=$(date +%s%N)
-  "$runner" --keys drive.keys --frames "$frames" "$@" 2>/dev/null
+  "$runner" --keys drive.keys --frames "$frames" "$@" >/dev/null 2>&1
   end=$(date +%s%N)
   local ns=$((end - start))
   awk -v name="$name" -v frames="$frames" -v ns="$ns" 'BEGIN {
@@ -31,4 +32,8 @@ run drawn --trace drawn.csv --draw
 run rules-only --trace rules.csv
 cmp -s drawn.csv rules.csv || { echo "the two traces differ" >&2; exit 1; }
 awk -v a="$(cat drawn.ns)" -v b="$(cat rules-only.ns)" \
-  'BEGIN { printf "rules only: %.1f times as fast\n", a / b }'
+  'BEGIN { printf "rules only, with the trace: %.1f times as fast\n", a / b }'
+run drawn-laps --laps --draw
+run laps --laps
+awk -v a="$(cat drawn-laps.ns)" -v b="$(cat laps.ns)" \
+  'BEGIN { printf "rules only, laps alone: %.1f times as fast\n", a / b }'
