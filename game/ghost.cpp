@@ -22,7 +22,8 @@ bool ghost_prepare(ghost_car* ghost, game_state* g, const std::vector<key_event>
   }
   ghost->start = alone.cars[0].body;
   std::memcpy(ghost->start_keys, held, sizeof held);
-  ghost->car = game_add_scripted_car(g, nullptr, 0);
+  // A new best takes over the ghost's car; the first takes a place in the race.
+  if (ghost->car < 0) ghost->car = game_add_scripted_car(g, nullptr, 0);
   if (ghost->car < 0) return false;
   g->car_look[ghost->car] = kCarHidden;
   ghost->ends_after = -1;

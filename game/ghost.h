@@ -31,8 +31,9 @@ struct ghost_car {
 };
 
 // Adds the ghost of `lap`, driven on the game's track by `keys` (the whole
-// run that drove it, from frame 0), hidden until the player leaves the line.
-// False when the race has no room for it.
+// run that drove it, from frame 0), hidden until the player leaves the line;
+// a ghost already in the race races this lap instead from then on. False
+// when the race has no room for it.
 bool ghost_prepare(ghost_car* ghost, game_state* g, const std::vector<key_event>& keys,
                    const lap_result& lap);
 // The player left the line in `frame` (the frame just run): the ghost sets

@@ -27,10 +27,11 @@ void open_best(time_trial* t, const track& course) {
   t->have_best = found == best_read::kProved;
 }
 
-// A lap that beats the kept one replaces it, with the keys of the run so far.
-void keep_if_best(time_trial* t, const lap_result& lap, const track& course) {
-  if (t->best_path.empty() || !t->run_keys) return;
-  if (t->have_best && lap.frames() >= t->best.lap.frames()) return;
+// A lap that beats the kept one replaces it, with the keys of the run so far;
+// true when it was kept.
+bool keep_if_best(time_trial* t, const lap_result& lap, const track& course) {
+  if (t->best_path.empty() || !t->run_keys) return false;
+  if (t->have_best && lap.frames() >= t->best.lap.frames()) return false;
   best_lap best = best_lap_of(track_id(course.map), lap, *t->run_keys);
   std::string error;
   char seconds[24];
@@ -39,12 +40,13 @@ void keep_if_best(time_trial* t, const lap_result& lap, const track& course) {
     std::fprintf(stderr, "%s: %s (the lap of %s s is not kept)\n", t->program, error.c_str(),
                  seconds);
     t->best_path.clear();  // one line is enough
-    return;
+    return false;
   }
   std::fprintf(stderr, "%s: best lap on this track, %s s, kept in %s\n", t->program, seconds,
                t->best_path.c_str());
   t->best = std::move(best);
   t->have_best = true;
+  return true;
 }
 
 }  // namespace
@@ -82,9 +84,10 @@ void trial_start(time_trial* t, game_state* g, const char* program, bool keep_be
   t->line[0] = '\0';
   t->line_frames = 0;
   t->ghost = ghost_car{};
+  t->ghost_is_best = keep_best && show_ghost;
   if (!keep_best) return;
   open_best(t, g->course);
-  if (show_ghost && t->have_best) ghost_prepare(&t->ghost, g, t->best.keys, t->best.lap);
+  if (t->ghost_is_best && t->have_best) ghost_prepare(&t->ghost, g, t->best.keys, t->best.lap);
 }
 
 bool trial_race_ghost(time_trial* t, game_state* g, const std::vector<key_event>& keys,
@@ -123,7 +126,9 @@ lap_event trial_step(time_trial* t, game_state* g, lap_result* lap) {
                t->line, sizeof t->line);
     t->line_frames = kTrialLineFrames;
   } else if (event == kLapDone) {
-    keep_if_best(t, *lap, g->course);
+    // The next lap races the new best.
+    if (keep_if_best(t, *lap, g->course) && t->ghost_is_best)
+      ghost_prepare(&t->ghost, g, t->best.keys, t->best.lap);
     if (t->fastest == 0 || lap->frames() < t->fastest) t->fastest = lap->frames();
     // The best kept, or of this run when none is kept (or this one beat it).
     long best = t->fastest;

@@ -31,6 +31,7 @@ struct time_trial {
   char line[96];
   int line_frames;
   ghost_car ghost;
+  bool ghost_is_best;  // the ghost races the best lap kept, and a new best takes over
 };
 
 // Starts the trial after game_start: the track's course, and (keep_best) the

@@ -1,0 +1,77 @@
+// The time trial as the game runs it, headless: a lap driven from the
+// committed key script is kept as the track's best, the line says so, and
+// the ghost of that lap sets off with the car's next lap, shown see-through
+// for exactly its own length.
+#include "game/time_trial.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/race.h"
+#include "platform/platform.h"
+#include "tests/temp_folder.h"
+#include "tools/replay/runner.h"
+
+namespace {
+
+TEST(TimeTrial, KeepsTheLapAndRacesItsGhostOnTheNextLap) {
+  temp_folder data;
+  setenv("XDG_DATA_HOME", data.path.c_str(), 1);
+  std::vector<key_event> keys;
+  std::string error;
+  ASSERT_TRUE(load_key_script(VANTREL_SOURCE_DIR "/tests/runs/lap.keys", &keys, &error)) << error;
+  keys.pop_back();  // no Esc: the car rolls on over the line into its next lap
+  ASSERT_EQ(keys.back().frame, 974);
+
+  static game_state g;
+  static time_trial trial;
+  game_start(&g, VANTREL_SOURCE_DIR "/assets");
+  trial_start(&trial, &g, "time-trial-test", true, true, &keys);
+  EXPECT_FALSE(trial.have_best);
+  EXPECT_EQ(trial.ghost.car, -1);  // no best yet, no ghost
+
+  key_feed feed{keys.data(), keys.size(), 0};
+  std::vector<long> laps, ghost_shown;
+  long set_off = -1;
+  std::string lap_text;
+  for (long f = 0; f < 1400; ++f) {
+    feed_keys(&feed, f, [](uint8_t byte) { plat_key_byte(byte); });
+    ASSERT_TRUE(game_frame(&g));
+    lap_result lap;
+    const lap_phase before = trial.clock.phase;
+    if (trial_step(&trial, &g, &lap) == kLapDone) {
+      laps.push_back(lap.last_frame);
+      lap_text = trial.line;
+    }
+    if (before != kLapping && trial.clock.phase == kLapping && f > 14) set_off = f;
+    // The look that the next frame draws the ghost with.
+    if (trial.ghost.car >= 0 && g.car_look[trial.ghost.car] == kCarSeeThrough)
+      ghost_shown.push_back(f + 1);
+  }
+  game_end(&g);
+  unsetenv("XDG_DATA_HOME");
+
+  ASSERT_EQ(laps, std::vector<long>{973});
+  EXPECT_EQ(lap_text, "Lap 1  52.67  Best 52.67");
+  // Kept, and proved when read again.
+  ASSERT_TRUE(trial.have_best);
+  best_lap kept;
+  std::string note;
+  EXPECT_EQ(read_best_lap(trial.best_path, g.course, &kept, &note), best_read::kProved) << note;
+  EXPECT_EQ(kept.lap.first_frame, 14);
+  EXPECT_EQ(kept.lap.last_frame, 973);
+  // The ghost of it set off with the car's second lap and showed for the
+  // frames after, as many as its lap is long, or to the run's end.
+  ASSERT_GT(set_off, 973);
+  ASSERT_EQ(trial.ghost.car, 1);
+  ASSERT_FALSE(ghost_shown.empty());
+  EXPECT_EQ(ghost_shown.front(), set_off + 1);
+  EXPECT_EQ(ghost_shown.back(), std::min(set_off + 959, 1400L));
+  EXPECT_EQ(static_cast<long>(ghost_shown.size()), ghost_shown.back() - ghost_shown.front() + 1);
+}
+
+}  // namespace
