@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/picture_folders.h"
 #include "game/time_trial.h"
+#include "platform/sdl_window.h"
 #include "vantrel_version.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string pictures = picture_folder(program_folder(), VANTREL_CHECKOUT_ASSETS);
-  run_game_with_trial(pictures.c_str(), &options.track);
+  run_game_with_trial(pictures.c_str(), &options.track, window_settings().ghost);
   return 0;
 }

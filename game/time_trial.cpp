@@ -174,13 +174,14 @@ bool trial_frame(void* context) {
 
 }  // namespace
 
-void run_game_with_trial(const char* asset_dir, const track_choice* track) {
+void run_game_with_trial(const char* asset_dir, const track_choice* track, bool ghost_shown) {
   // The whole run's state, set up before the loop, as the game's own is.
   static game_state g;
   static time_trial trial;
   static trial_run run{&g, &trial, {}};
   game_start(&g, asset_dir, track);
   trial_start(&trial, &g, "vantrel", true, true, &run.keys);
+  trial.ghost.shown = ghost_shown;
   plat_set_key_filter(record_byte, &run);
   plat_run_frames(trial_frame, &run);
   plat_set_key_filter(nullptr, nullptr);

@@ -66,4 +66,6 @@ void show_trial(const time_trial* trial);
 // The whole game as its player runs it: the game's frame loop with the time
 // trial, its keys recorded for the best laps it keeps, and the line shown.
 // The track is the chosen one (nullptr: track 1).
-void run_game_with_trial(const char* asset_dir, const track_choice* track = nullptr);
+// ghost_shown: whether the ghost shows from the start (G shows or hides it).
+void run_game_with_trial(const char* asset_dir, const track_choice* track = nullptr,
+                         bool ghost_shown = true);
