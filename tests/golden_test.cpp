@@ -26,13 +26,15 @@ const std::string kRunner = std::string(VANTREL_BINARY_DIR) + "/tools/vantrel-re
 struct golden_run {
   std::string name, keys;
   long frames;
+  std::string options;  // the runner's options for the run (the track), or none
 };
 
 void PrintTo(const golden_run& run, std::ostream* out) {
   *out << run.name << " (" << run.keys << ")";
 }
 
-// tests/golden/runs.txt: one run a line, name, key script, frame limit.
+// tests/golden/runs.txt: one run a line, name, key script, frame limit, the
+// runner's options.
 std::vector<golden_run> golden_runs() {
   std::vector<golden_run> runs;
   std::ifstream f(kSource + "/tests/golden/runs.txt");
@@ -41,7 +43,9 @@ std::vector<golden_run> golden_runs() {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream words(line);
     golden_run run;
-    if (words >> run.name >> run.keys >> run.frames) runs.push_back(run);
+    if (!(words >> run.name >> run.keys >> run.frames)) continue;
+    std::getline(words, run.options);
+    runs.push_back(run);
   }
   return runs;
 }
@@ -184,7 +188,8 @@ std::string kept_picture_difference(const golden_run& run, long frame, const fol
   if (frames.empty()) return "";
   const std::string keys = kSource + "/" + run.keys;
   const std::string command = "cd '" + out.path + "' && '" + kRunner + "' --keys '" + keys +
-                              "' --frames " + std::to_string(run.frames) + pngs + " 2>/dev/null";
+                              "' --frames " + std::to_string(run.frames) + " " + run.options +
+                              pngs + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) return "";
   for (long k : frames) {
     char name[64];
@@ -204,7 +209,8 @@ TEST_P(GoldenRun, ReplaysAsCommitted) {
   const golden_run& run = GetParam();
   const std::string golden = kSource + "/tests/golden/" + run.name;
   folder out;
-  ASSERT_EQ(replay(out, kSource + "/" + run.keys, run.frames, "--trace trace.csv --sums sums.txt"),
+  ASSERT_EQ(replay(out, kSource + "/" + run.keys, run.frames,
+                   run.options + " --trace trace.csv --sums sums.txt"),
             0);
   const frame_sums was = read_sums(golden + ".sums"), is = read_sums(out.path + "/sums.txt");
   ASSERT_FALSE(was.frames.empty()) << "no golden checksums at " << golden << ".sums";
@@ -228,7 +234,7 @@ TEST_P(GoldenRun, ReplaysAsCommitted) {
     const std::string now = std::string(VANTREL_BINARY_DIR) + "/tests/golden-" + run.name +
                             "-frame-" + std::to_string(frame) + ".png";
     replay(out, kSource + "/" + run.keys, run.frames,
-           "--png " + std::to_string(frame) + ":'" + now + "'");
+           run.options + " --png " + std::to_string(frame) + ":'" + now + "'");
     picture += "\nFrame " + std::to_string(frame) + " as it is drawn now: " + now;
   }
   ADD_FAILURE() << run.name << ": " << why << picture << hint;

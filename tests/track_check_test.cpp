@@ -29,7 +29,7 @@ TEST(TrackCheck, TheRingIsSound) {
   static track_report r;
   check_track_file("ring.pcx", as_pcx(ring()), &r);
   EXPECT_TRUE(r.sound()) << format_report(r);
-  EXPECT_EQ(6u, r.findings.size()) << format_report(r);
+  EXPECT_EQ(7u, r.findings.size()) << format_report(r);
   EXPECT_NE(std::string::npos, format_report(r).find("ring.pcx: sound\n"));
 }
 
@@ -112,5 +112,36 @@ const broken_track kBroken[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tracks, BrokenTrack, ::testing::ValuesIn(kBroken),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+using namespace test_tracks;
+
+// A wall across the top straight with a gap of one texel's corner in it:
+// the road leads round, as the map checks find, but no car gets through.
+TEST(TrackCheck, ADriveThatGetsStuckSaysWhere) {
+  picture p = ring();
+  for (int y = 12; y < 40; ++y) put(&p, 100 + (y >= 26), y, kBlue);
+  static track_report r;
+  check_track_file("stuck.pcx", as_pcx(p), &r);
+  const std::string text = format_report(r);
+  const finding* lap = nullptr;
+  for (const finding& f : r.findings) {
+    if (f.check == "lap") lap = &f;
+    if (f.check == "loop") {
+      EXPECT_TRUE(f.ok) << text;
+    }
+  }
+  ASSERT_NE(nullptr, lap) << text;
+  EXPECT_FALSE(lap->ok) << text;
+  EXPECT_NE(std::string::npos, lap->text.find("the auto-driver gets no lap in 4000 frames: it got "
+                                              "stuck at ("))
+      << text;
+  ASSERT_EQ(1u, lap->marks.size());
+  EXPECT_NEAR(lap->marks[0].x, 100, 12) << text;
+  EXPECT_LT(lap->marks[0].y, 40) << text;
+}
 
 }  // namespace

@@ -16,10 +16,11 @@ trap 'rm -rf "$work"' EXIT
 # picture can be told in pixels, not only by its checksum.
 keep_every=100
 mkdir -p "$golden/pictures"
-grep -v '^#' "$golden/runs.txt" | while read -r name keys frames; do
+grep -v '^#' "$golden/runs.txt" | while read -r name keys frames options; do
   [ -n "$name" ] || continue
   # From an empty folder, so the built-in pictures are the ones drawn.
-  (cd "$work" && "$runner" --keys "$source/$keys" --frames "$frames" \
+  # shellcheck disable=SC2086 # the options are words
+  (cd "$work" && "$runner" --keys "$source/$keys" --frames "$frames" $options \
     --trace "$golden/$name.trace.csv" --sums "$golden/$name.sums" 2>/dev/null)
   count=$(($(wc -l <"$golden/$name.trace.csv") - 1))
   rm -f "$golden/pictures/$name"-*.png
@@ -27,7 +28,9 @@ grep -v '^#' "$golden/runs.txt" | while read -r name keys frames; do
   for ((f = 0; f < count; f += keep_every)); do
     pngs+=(--png "$f:$(printf '%s/pictures/%s-%06d.png' "$golden" "$name" "$f")")
   done
-  (cd "$work" && "$runner" --keys "$source/$keys" --frames "$frames" "${pngs[@]}" 2>/dev/null)
+  # shellcheck disable=SC2086
+  (cd "$work" && "$runner" --keys "$source/$keys" --frames "$frames" $options "${pngs[@]}" \
+    2>/dev/null)
   echo "$name: $count frames, $((${#pngs[@]} / 2)) pictures kept"
 done
 (cd "$work" && "$runner" --keys "$source/tests/runs/lap.keys" --frames 5000 \

@@ -30,6 +30,18 @@ bool parse_autodrive_options(int argc, char** argv, autodrive_options* o, std::s
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") return false;
+    if (a == "--track") {
+      if (i + 1 >= argc) {
+        *error = "option --track needs a value";
+        return false;
+      }
+      std::string why;
+      if (!parse_track_choice(argv[++i], &o->track, &why)) {
+        *error = "--track " + std::string(argv[i]) + ": " + why;
+        return false;
+      }
+      continue;
+    }
     std::string* text = a == "--assets" ? &o->assets
                         : a == "--out"  ? &o->out
                         : a == "--log"  ? &o->log

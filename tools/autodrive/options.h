@@ -3,8 +3,11 @@
 
 #include <string>
 
+#include "game/track_choice.h"
+
 struct autodrive_options {
-  std::string assets;  // folder of track1.pcx; empty: the current one, else the built-in
+  std::string assets;  // folder of the track pictures; empty: the current one, else the built-in
+  track_choice track;  // --track N or FILE.pcx; track 1 when not given
   std::string out;     // key script; empty: standard output
   std::string log;     // CSV of the route and of the drive, one row a frame; empty: none
   // The driver: the speed it aims at on a straight, how much a bend ahead
@@ -19,9 +22,10 @@ struct autodrive_options {
 };
 
 inline constexpr const char* kAutodriveUsage =
-    "usage: vantrel-autodrive [--assets DIR] [--out SCRIPT] [--log CSV] [--top-speed V]\n"
-    "                         [--bend-slowing K] [--slip-gain G] [--hold N] [--horizon N]\n"
-    "                         [--free-slip A] [--slip-price P] [--max-frames N] [--tail N]";
+    "usage: vantrel-autodrive [--assets DIR] [--track N|FILE.pcx] [--out SCRIPT] [--log CSV]\n"
+    "                         [--top-speed V] [--bend-slowing K] [--slip-gain G] [--hold N]\n"
+    "                         [--horizon N] [--free-slip A] [--slip-price P] [--max-frames N]\n"
+    "                         [--tail N]";
 
 // Parses argv. Returns false on a bad option, with *error naming it, and on
 // --help, with *error empty.

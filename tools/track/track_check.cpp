@@ -5,6 +5,7 @@
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
 #include "tools/track/pcx_check.h"
+#include "tools/track/track_drive.h"
 #include "tools/track/wall_traps.h"
 #include "track/track.h"
 
@@ -37,6 +38,7 @@ void check_track_file(const std::string& name, const std::vector<uint8_t>& file,
   }
   // A car is only set down on a map that holds together.
   if (!map_sound) return;
+  r->findings.push_back(drive_finding(r->map));
   for (finding& f : wall_trap_findings(find_wall_traps(r->map, kTrackStart)))
     r->findings.push_back(f);
 }

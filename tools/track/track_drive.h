@@ -1,0 +1,13 @@
+// The drive of the check: the auto-driver takes the car round the track by
+// the game's own race step, as a player would, and the checker reports the
+// lap it found, or where it got stuck.
+#pragma once
+
+#include <vector>
+
+#include "tools/track/map_checks.h"
+#include "track/track.h"
+
+// One finding: the lap in frames and seconds with its frames against a
+// wall, or the place the car got furthest to. The driven way is its path.
+finding drive_finding(const uint8_t* map);
