@@ -75,13 +75,16 @@ cmp -s "$best" kept.keys || fail "the lap is not kept again after the spoilt fil
 ls "$work"/home/.local/share/vantrel/best-*.keys >/dev/null 2>&1 || fail "no best file under HOME"
 
 # Every golden run's trace, rules only and drawn, is the committed one.
-while read -r name script frames; do
+while read -r name script frames options; do
   case $name in '#'* | '') continue ;; esac
-  "$runner" --keys "$source/$script" --frames "$frames" --trace "$name.csv" 2>/dev/null ||
+  # shellcheck disable=SC2086 # the run's options are words (its track)
+  "$runner" --keys "$source/$script" --frames "$frames" $options --trace "$name.csv" 2>/dev/null ||
     fail "$name: the runner failed"
   cmp -s "$name.csv" "$source/tests/golden/$name.trace.csv" ||
     fail "$name: the rules-only trace differs from the golden one"
-  "$runner" --keys "$source/$script" --frames "$frames" --trace "$name.drawn.csv" --draw 2>/dev/null ||
+  # shellcheck disable=SC2086
+  "$runner" --keys "$source/$script" --frames "$frames" $options --trace "$name.drawn.csv" --draw \
+    2>/dev/null ||
     fail "$name --draw: the runner failed"
   cmp -s "$name.drawn.csv" "$source/tests/golden/$name.trace.csv" ||
     fail "$name: the drawn trace differs from the golden one"
