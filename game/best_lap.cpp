@@ -97,6 +97,8 @@ std::string check_best(const std::string& text, const track& t, best_lap* best) 
     return "it is the best lap of another track, not " + std::string(id);
   if (best->lap.first_frame < 0 || best->lap.last_frame <= best->lap.first_frame)
     return "its lap's frames are out of order";
+  if (best->lap.last_frame >= kMaxDriveFrames)
+    return "its lap ends past frame " + std::to_string(kMaxDriveFrames) + ", longer than any drive";
   for (const lap_result& lap : drive_laps(best->keys, t, best->lap.last_frame + 1))
     if (same_lap(lap, best->lap)) {
       best->lap.number = lap.number;
@@ -155,6 +157,7 @@ std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const tra
   lap_clock_start(&clock);
   std::vector<lap_result> laps;
   key_feed feed{keys.data(), keys.size(), 0};
+  if (frames > kMaxDriveFrames) frames = kMaxDriveFrames;
   for (long frame = 0; frame < frames && !race.quit_requested; ++frame) {
     feed_keys(&feed, frame, [&held](uint8_t byte) { key_table_byte(held, byte); });
     race_step(&race);

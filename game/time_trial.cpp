@@ -1,5 +1,6 @@
 #include "game/time_trial.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,7 +94,7 @@ void trial_start(time_trial* t, game_state* g, const char* program, bool keep_be
 bool trial_race_ghost(time_trial* t, game_state* g, const std::vector<key_event>& keys,
                       std::string* why) {
   // Laps end where the keys stop or a while after: the car rolls on.
-  const long frames = (keys.empty() ? 0 : keys.back().frame) + 20000;
+  const long frames = std::min((keys.empty() ? 0 : keys.back().frame) + 20000, kMaxDriveFrames);
   const lap_result* fastest = nullptr;
   const std::vector<lap_result> laps = drive_laps(keys, g->course, frames);
   for (const lap_result& lap : laps)

@@ -176,6 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
                    return replaced(good, "track ", "track 0123456789abcdef\n# was ");
                  },
                  "it is the best lap of another track"},
+        // A claim no drive reaches is refused before any replay that long.
+        bad_file{"ALapBeyondAnyDrive",
+                 [](const std::string& good) {
+                   return replaced(good, "last 973 frames 959 time 52.67",
+                                   "last 999999973 frames 999999959 time 54925398.90");
+                 },
+                 "longer than any drive"},
         bad_file{"Empty", [](const std::string&) { return std::string(); },
                  "does not name its track and lap"}),
     [](const testing::TestParamInfo<bad_file>& info) { return info.param.name; });
