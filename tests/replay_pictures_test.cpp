@@ -386,6 +386,23 @@ TEST(RunnerPictures, TheGifShowsEachFrameAtItsTick) {
   EXPECT_EQ(total, 40 * 6553600 / 1193182);
 }
 
+TEST(RunnerPictures, AGifFromAFrameOnIsAClipOfTheRun) {
+  folder out;
+  std::ofstream(out.path + "/k.keys") << kDrive;
+  ASSERT_EQ(run(out, "--keys k.keys --frames 40 --dump d --gif a.gif --gif-from 30"), 0)
+      << read_file(out.path + "/err");
+  const animation a = read_gif(out.path + "/a.gif");
+  ASSERT_FALSE(a.frames.empty());
+  const std::string first = read_file(out.path + "/d/frame-000030.raw");
+  ASSERT_EQ(first.size(), 64000u);
+  for (int i = 8 * 320; i < 64000; ++i)
+    ASSERT_EQ(a.frames[0].pixels[i], static_cast<uint8_t>(first[i])) << "pixel " << i;
+  // Frames 30 to 39, each at its tick.
+  long total = 0;
+  for (const shown_frame& f : a.frames) total += f.delay_cs;
+  EXPECT_EQ(total, 40 * 6553600 / 1193182 - 30 * 6553600 / 1193182);
+}
+
 struct failing_case {
   const char* name;
   const char* arguments;

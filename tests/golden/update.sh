@@ -33,6 +33,8 @@ grep -v '^#' "$golden/runs.txt" | while read -r name keys frames options; do
     2>/dev/null)
   echo "$name: $count frames, $((${#pngs[@]} / 2)) pictures kept"
 done
-(cd "$work" && "$runner" --keys "$source/tests/runs/lap.keys" --frames 5000 \
-  --gif "$source/docs/lap.gif" 2>/dev/null)
+# The README's clip: frames 460 to 699 of the lap, its run of corners at
+# full speed, 13 seconds at 640 x 480.
+(cd "$work" && "$runner" --keys "$source/tests/runs/lap.keys" --frames 700 --gif-from 460 \
+  --scale 2 --aspect --gif "$source/docs/lap.gif" 2>/dev/null)
 echo "docs/lap.gif: $(stat -c %s "$source/docs/lap.gif") bytes"

@@ -39,6 +39,7 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
     kSums,
     kPng,
     kGif,
+    kGifFrom,
     kScale,
     kAspect,
     kWindow,
@@ -58,6 +59,7 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
                                  {"sums", required_argument, nullptr, kSums},
                                  {"png", required_argument, nullptr, kPng},
                                  {"gif", required_argument, nullptr, kGif},
+                                 {"gif-from", required_argument, nullptr, kGifFrom},
                                  {"scale", required_argument, nullptr, kScale},
                                  {"aspect", no_argument, nullptr, kAspect},
                                  {"window", no_argument, nullptr, kWindow},
@@ -150,6 +152,13 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
         }
         frames_given = true;
         break;
+      case kGifFrom:
+        if (!parse_count(optarg, 0, 100000000, &o->gif_from)) {
+          *error =
+              "--gif-from: '" + std::string(optarg) + "' is not a frame number from 0 to 100000000";
+          return false;
+        }
+        break;
       case kScale: {
         long n = 0;
         if (!parse_count(optarg, 1, 8, &n)) {
@@ -182,6 +191,15 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
   }
   if (optind < argc) {
     *error = std::string(argv[optind]) + ": unexpected argument";
+    return false;
+  }
+  if (o->gif_from > 0 && o->gif.empty()) {
+    *error = "--gif-from says where the animation starts; there is no --gif";
+    return false;
+  }
+  if (o->gif_from > 0 && o->frames > 0 && o->gif_from >= o->frames) {
+    *error = "--gif-from " + std::to_string(o->gif_from) + " is past the run's last frame, " +
+             std::to_string(o->frames - 1);
     return false;
   }
   if (!o->record.empty()) {

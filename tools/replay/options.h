@@ -21,6 +21,7 @@ struct replay_options {
   std::string sums;    // checksums of every frame's pictures and of the whole trace
   std::vector<png_request> pngs;
   std::string gif;      // the whole run as an animation
+  long gif_from = 0;    // the animation's first frame
   int scale = 1;        // pictures enlarged this many times in both directions
   bool aspect = false;  // pictures stretched to 4:3, as the window shows the screen
   bool window = false;  // play in a window at the game's pace
@@ -44,8 +45,8 @@ bool parse_replay_options(int argc, char** argv, replay_options* options, std::s
 inline constexpr const char* kReplayUsage =
     "usage: vantrel-replay [--assets DIR] [--track N|FILE.pcx] [--keys SCRIPT] [--frames N]\n"
     "                      [--trace FILE] [--dump DIR]\n"
-    "                      [--sums FILE] [--png FRAME:FILE]... [--gif FILE] [--scale N] "
-    "[--aspect]\n"
+    "                      [--sums FILE] [--png FRAME:FILE]... [--gif FILE] [--gif-from N]\n"
+    "                      [--scale N] [--aspect]\n"
     "                      [--window] [--record SCRIPT] [--laps] [--draw]\n"
     "                      [--keep-best] [--ghost SCRIPT]";
 
@@ -64,6 +65,7 @@ inline constexpr const char* kReplayHelp =
     "  --sums FILE        checksums of every frame's pictures and of the trace\n"
     "  --png FRAME:FILE   a picture of the screen at the end of FRAME (may be repeated)\n"
     "  --gif FILE         the whole run as a looping animation at the game's pace\n"
+    "  --gif-from N       start the animation at frame N (with --frames, a clip)\n"
     "  --scale N          enlarge pictures N times (1 to 8, default 1)\n"
     "  --aspect           show pictures at 4:3, as the window does\n"
     "  --window           play the run in a window at the game's pace\n"

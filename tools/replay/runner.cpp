@@ -157,7 +157,8 @@ void write_dump(const std::string& folder, long frame) {
 
 void write_pictures(replay_run& run, long frame) {
   const replay_options& o = *run.options;
-  bool wanted = run.gif_open;
+  const bool to_gif = run.gif_open && frame >= o.gif_from;
+  bool wanted = to_gif;
   for (const png_request& png : o.pngs) wanted |= png.frame == frame;
   if (!wanted) return;
   // What the screen shows: the presented frame with the status line over it.
@@ -171,7 +172,7 @@ void write_pictures(replay_run& run, long frame) {
       if (!write_png(o.pngs[i].path, run.picture.data(), run.size, palette, &error)) fail(error);
       run.png_done[i] = true;
     }
-  if (run.gif_open) {
+  if (to_gif) {
     if (std::memcmp(palette, run.gif_palette, sizeof palette) != 0)
       fail(o.gif + ": the palette changed in frame " + std::to_string(frame) +
            ", and the animation keeps the one it started with");
