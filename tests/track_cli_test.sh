@@ -23,6 +23,14 @@ for track in "$source"/assets/track*.pcx; do
   tail -1 "$work/out" | grep -qx "$track: sound" || fail "$(basename "$track"): no verdict: $(cat "$work/out")"
 done
 
+# The check's picture: the map at three times its size.
+"$tool" check "$source/assets/track2.pcx" --png "$work/map.png" >"$work/out" 2>"$work/err"
+[ $? -eq 0 ] || fail "check --png: $(cat "$work/err")"
+[ "$(identify -format '%m %wx%h' "$work/map.png")" = "PNG 600x600" ] ||
+  fail "check --png: $(identify "$work/map.png" 2>&1)"
+grep -qx "$work/map.png: the map with the lap and the problems on it" "$work/out" ||
+  fail "check --png: $(cat "$work/out")"
+
 # Half a picture: the game would fill the rest of the map with colour 255.
 head -c 2000 "$source/assets/track1.pcx" >"$work/half.pcx"
 "$tool" check "$work/half.pcx" >"$work/out" 2>"$work/err"
@@ -84,6 +92,8 @@ usage 2 "unknown option '--bogus'" check --bogus a.pcx
 usage 1 "$work/none.pcx: cannot open: No such file or directory" check "$work/none.pcx"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "a missing file: more than one line: $(cat "$work/err")"
 usage 1 "$work: cannot read: Is a directory" check "$work"
+usage 2 "option --png needs a file" check "$source/assets/track1.pcx" --png
+usage 1 "$work/nowhere/map.png: cannot write" check "$source/assets/track1.pcx" --png "$work/nowhere/map.png"
 usage 2 "import needs -o FILE.pcx" import "$work/painted.png"
 usage 2 "option -o needs a file" import "$work/painted.png" -o
 usage 2 "import needs a PNG picture" import -o x.pcx

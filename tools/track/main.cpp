@@ -1,6 +1,7 @@
 // vantrel-track: for track makers.
 //
-//   vantrel-track check FILE.pcx          is this picture a track the car can lap?
+//   vantrel-track check FILE.pcx [--png MAP.png]
+//                                         is this picture a track the car can lap?
 //   vantrel-track import IMAGE.png -o FILE.pcx
 //                                         a track picture from a PNG painted in the colour key
 //
@@ -16,13 +17,14 @@
 #include "platform/platform.h"
 #include "tools/mkassets/pcx_writer.h"
 #include "tools/track/import.h"
+#include "tools/track/map_picture.h"
 #include "tools/track/pcx_check.h"
 #include "tools/track/track_check.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantrel-track check FILE.pcx\n"
+    "usage: vantrel-track check FILE.pcx [--png MAP.png]\n"
     "       vantrel-track import IMAGE.png -o FILE.pcx";
 
 int usage_error(const std::string& what) {
@@ -94,12 +96,18 @@ int import(const std::vector<std::string>& args) {
 }
 
 int check(const std::vector<std::string>& args) {
-  std::string file;
+  std::string file, png;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i].size() > 1 && args[i][0] == '-')
+    if (args[i] == "--png") {
+      if (i + 1 >= args.size()) return usage_error("option --png needs a file");
+      png = args[++i];
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
       return usage_error("unknown option '" + args[i] + "'");
-    if (!file.empty()) return usage_error("check takes one picture");
-    file = args[i];
+    } else if (!file.empty()) {
+      return usage_error("check takes one picture");
+    } else {
+      file = args[i];
+    }
   }
   if (file.empty()) return usage_error("check needs a picture");
   std::vector<uint8_t> bytes;
@@ -111,6 +119,13 @@ int check(const std::vector<std::string>& args) {
   static track_report report;
   check_track_file(file, bytes, &report);
   std::fputs(format_report(report).c_str(), stdout);
+  if (!png.empty()) {
+    if (!write_map_picture(report, png, &error)) {
+      std::fprintf(stderr, "vantrel-track: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("%s: the map with the lap and the problems on it\n", png.c_str());
+  }
   return report.sound() ? 0 : 1;
 }
 

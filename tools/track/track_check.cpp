@@ -31,13 +31,14 @@ void check_track_file(const std::string& name, const std::vector<uint8_t>& file,
   pcx_decode(file.data(), file.size(), double_buffer);
   load_track(r->map);
   r->map_read = true;
-  bool map_sound = true;
+  bool drivable = true;
   for (finding& f : check_map(r->map, kTrackStart)) {
-    map_sound = map_sound && f.ok;
+    // A gap in the wall spoils the track but leaves a lap to drive; a car
+    // is set down only where it starts on the line and the road leads round.
+    drivable = drivable && (f.ok || f.check == "walls");
     r->findings.push_back(f);
   }
-  // A car is only set down on a map that holds together.
-  if (!map_sound) return;
+  if (!drivable) return;
   r->findings.push_back(drive_finding(r->map));
   for (finding& f : wall_trap_findings(find_wall_traps(r->map, kTrackStart)))
     r->findings.push_back(f);
