@@ -51,8 +51,9 @@ status=$?
 # From a folder without pictures it plays with its own, without a word.
 [ -s "$work/game.err" ] && fail "the game said: $(cat "$work/game.err")"
 
-# SIGTERM and SIGINT end the game the way Esc does: status 0, within a second.
-for signal in TERM INT; do
+# SIGTERM, SIGINT and SIGHUP (the terminal closed) end the game the way Esc
+# does: status 0, within a second.
+for signal in TERM INT HUP; do
   (cd "$work" && exec "$game") 2>"$work/game.err" &
   game_pid=$!
   wait_for_window "$work/game.err"
