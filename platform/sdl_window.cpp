@@ -154,17 +154,36 @@ bool renders_with_graphics_card() {
 
 // SDL's drivers that draw to nothing: with one the game would play unseen
 // until killed. SDL falls back on them when the display does not answer.
-void check_shows_windows(const char* chosen) {
+bool shows_windows() {
   const char* driver = SDL_GetCurrentVideoDriver();
-  bool unseen = false;
   for (const char* name : {"offscreen", "dummy", "evdev"})
-    unseen |= driver && SDL_strcasecmp(driver, name) == 0;
-  if (!unseen) return;
-  if (chosen && *chosen)
-    plat_fatal("SDL_VIDEODRIVER=%s cannot show a window; unset it to play in one", chosen);
-  const char* display = std::getenv("DISPLAY");
-  plat_fatal("no display answers at DISPLAY=%s; run it on a desktop, or headless under xvfb-run",
-             display ? display : "");
+    if (driver && SDL_strcasecmp(driver, name) == 0) return false;
+  return true;
+}
+
+// Starts SDL's video on a driver that shows windows. A display that is there
+// but does not answer at once (a busy X server) is asked a few more times
+// within a second before it counts as none.
+void start_video(const char* chosen) {
+  for (int attempt = 1;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      if (chosen && *chosen)
+        plat_fatal("cannot open a window with SDL_VIDEODRIVER=%s: %s", chosen, SDL_GetError());
+      plat_fatal("cannot open a window: %s; run it on a desktop, or headless under xvfb-run",
+                 SDL_GetError());
+    }
+    if (shows_windows()) return;
+    if (chosen && *chosen)
+      plat_fatal("SDL_VIDEODRIVER=%s cannot show a window; unset it to play in one", chosen);
+    if (attempt == 5) {
+      const char* display = std::getenv("DISPLAY");
+      plat_fatal(
+          "no display answers at DISPLAY=%s; run it on a desktop, or headless under xvfb-run",
+          display ? display : "");
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Delay(200);
+  }
 }
 
 void toggle_fullscreen() {
@@ -205,13 +224,7 @@ void open_display() {
   // costs ten times the CPU of scaling straight into the window's own
   // pixels, which is what we do then.
   const bool without_renderer = !chosen_renderer() && !renders_with_graphics_card();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (chosen && *chosen)
-      plat_fatal("cannot open a window with SDL_VIDEODRIVER=%s: %s", chosen, SDL_GetError());
-    plat_fatal("cannot open a window: %s; run it on a desktop, or headless under xvfb-run",
-               SDL_GetError());
-  }
-  check_shows_windows(chosen);
+  start_video(chosen);
   // Without gamepads the game plays from the keyboard alone.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (without_renderer) {
