@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing Vantrel need,
 # those that are missing only; lets apt fetch Debian's source packages (the web
-# build compiles zlib, libpng and giflib from them). Run as root (or it asks
-# sudo).
+# build compiles zlib, libpng and giflib from them); and installs the browser
+# tests' node modules from the committed package-lock.json. Run as root (or it
+# asks sudo).
 set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   g++ cmake ninja-build pkg-config  # the compiler and the build
   libsdl2-dev libx11-dev            # the window
@@ -13,6 +15,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick  # window tests on a virtual X server
   dpkg-dev lintian desktop-file-utils man-db bsdextrautils  # the package and its checks
   emscripten                        # the web build (dpkg-dev: apt-get source for its libraries)
+  chromium                          # the browser tests
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -61,3 +64,12 @@ if [ ${#missing[@]} != 0 ]; then
   "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+
+# The browser tests' node modules, exactly as locked; playwright-core drives the
+# system's Chromium and downloads no browser of its own.
+stamp=$root/node_modules/.vantrel-package-lock.json
+if ! cmp -s "$root/package-lock.json" "$stamp" 2>/dev/null; then
+  echo "install-deps: npm ci"
+  (cd "$root" && npm ci --no-audit --no-fund --loglevel=error)
+  cp "$root/package-lock.json" "$stamp"
+fi

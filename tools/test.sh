@@ -19,7 +19,7 @@ cmake -S "$root" -B "$root/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$root/build-sanitize" -j "$jobs"
 (cd "$root/build-sanitize" && ctest --output-on-failure -j "$jobs")
 
-echo "== the web build: the runner under node"
+echo "== the web build: the runner under node, the page in Chromium"
 "$root/tools/web.sh" test
 
 echo "== fuzzers, $fuzz_seconds s each"

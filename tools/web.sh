@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The runner for node, built with Debian's emscripten into build-web/:
+# The game in a web page, and the runner for node, built with Debian's
+# emscripten into build-web/:
 #
-#   tools/web.sh build    builds the runner as build-web/vantrel-replay.js
+#   tools/web.sh          builds, then serves the page on 127.0.0.1 for playing
+#   tools/web.sh build    only builds: the page in build-web/site/, the runner
+#                         as build-web/vantrel-replay.js
 #   tools/web.sh test     builds, then runs the web tests (the runner under node
-#                         against the native one)
+#                         against the golden runs, the page in Chromium)
 #
 # The runner writes PNG and GIF pictures, so it needs zlib, libpng and giflib
 # compiled for WebAssembly too: they are built from Debian's source packages,
@@ -11,10 +14,10 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-web
-usage="usage: tools/web.sh build | test"
-what=${1:-}
+usage="usage: tools/web.sh [build | test]"
+what=${1:-play}
 case $what in
-  build | test) ;;
+  play | build | test) ;;
   *) echo "web.sh: unknown command '$what'" >&2; echo "$usage" >&2; exit 2 ;;
 esac
 "$root/tools/install-deps.sh"
@@ -83,9 +86,9 @@ for library in zlib libpng giflib; do
   touch "$deps/$library.done"
 done
 
-echo "web.sh: building the runner in $build"
+echo "web.sh: building the page and the runner in $build"
 emcmake cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVANTREL_WINDOW=OFF -DVANTREL_NATIVE_RUNNER="$root/build/tools/vantrel-replay" \
+  -DVANTREL_WINDOW=OFF -DVANTREL_PAGE=ON -DVANTREL_NATIVE_RUNNER="$root/build/tools/vantrel-replay" \
   -DZLIB_LIBRARY="$deps/lib/libz.a" -DZLIB_INCLUDE_DIR="$deps/include" \
   -DPNG_LIBRARY="$deps/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$deps/include" \
   -DGIF_LIBRARY="$deps/lib/libgif.a" -DGIF_INCLUDE_DIR="$deps/include" >"$build/configure.log" 2>&1 || {
@@ -101,5 +104,9 @@ case $what in
     cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$root/build" --target vantrel-replay
     (cd "$build" && ctest --output-on-failure -j4)
+    ;;
+  play)
+    # VANTREL_PORT picks the port; without it the system picks a free one.
+    exec node "$root/tools/serve.mjs" "$build/site" "${VANTREL_PORT:-0}"
     ;;
 esac

@@ -1,0 +1,357 @@
+// The page in a real browser: Debian's Chromium, headless, driven by
+// playwright-core, the page served from build-web/site/ on 127.0.0.1.
+//
+//   VANTREL_SITE=build-web/site VANTREL_NATIVE_RUNNER=build/tools/vantrel-replay \
+//     node --test tests/web/page.test.mjs
+//
+// Timing is the page's own (the PC tick from the real clock); the checks wait
+// for frames to have run, never for a time, and the pixel checks run their
+// frames at once through the page's test hook.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { serve } from '../../tools/serve.mjs';
+import { readPng } from './png.mjs';
+
+const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const site = resolve(process.env.VANTREL_SITE || join(source, 'build-web/site'));
+const nativeRunner = process.env.VANTREL_NATIVE_RUNNER || join(source, 'build/tools/vantrel-replay');
+const noNative = !existsSync(nativeRunner) && `no native runner at ${nativeRunner}`;
+const lapKeys = readFileSync(join(source, 'tests/runs/lap.keys'), 'utf8');
+
+const kSky = [0x55, 0x55, 0xff];  // colour 9 of the default palette
+const kCarRed = [0xff, 0x00, 0x00];
+
+let server, browser, address, work;
+
+before(async () => {
+  assert.ok(existsSync(join(site, 'index.html')), `no page in ${site}: build it (tools/web.sh build)`);
+  server = await serve(site);
+  address = `http://127.0.0.1:${server.address().port}/`;
+  browser = await chromium.launch({
+    executablePath: process.env.VANTREL_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--disable-dev-shm-usage', '--disable-gpu', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+  work = mkdtempSync(join(tmpdir(), 'vantrel-page-'));
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+// A fresh page with the game's first frame drawn; every console error or
+// uncaught exception is kept in page.problems and fails the test at the end.
+async function openGame(t, options = {}) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 800 }, ...options });
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(m.text()); });
+  page.on('pageerror', (e) => page.problems.push(e.message));
+  t.after(async () => {
+    const problems = page.problems;
+    await context.close();
+    assert.deepEqual(problems, [], 'the page reported errors');
+  });
+  await page.goto(address);
+  await page.waitForFunction(() => window.vantrel?.firstFrameMs != null);
+  return page;
+}
+
+const state = (page) => page.evaluate(() => window.vantrel.state());
+async function framesOn(page, n) {
+  const start = (await state(page)).frames;
+  await page.waitForFunction((f) => window.vantrel.state().frames >= f, start + n);
+}
+
+// The screen (320 x 200, RGBA) as the game drew it last.
+async function screen(page) {
+  return Buffer.from(await page.evaluate(() => window.vantrel.screen()), 'base64');
+}
+// What the canvas shows, 320 x 240.
+async function canvasPixels(page) {
+  const data = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+  });
+  return Buffer.from(data);
+}
+function pixel(rgba, width, x, y) {
+  const at = (y * width + x) * 4;
+  return [rgba[at], rgba[at + 1], rgba[at + 2]];
+}
+function region(rgba, y0, y1) {
+  return rgba.subarray(y0 * 320 * 4, y1 * 320 * 4);
+}
+// The first pixel where two screens differ, or null.
+function firstDifference(a, b, width) {
+  for (let i = 0; i < a.length; i += 4)
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2])
+      return { x: (i / 4) % width, y: Math.floor(i / 4 / width), got: [...a.subarray(i, i + 3)],
+        wanted: [...b.subarray(i, i + 3)] };
+  return null;
+}
+// The events of a key script in order, without their frames.
+function recordedEvents(script) {
+  return script.split('\n').filter((l) => l && !l.startsWith('#'))
+    .flatMap((l) => l.split(/\s+/).slice(1));
+}
+function native(args) {
+  return execFileSync(nativeRunner, args, { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+describe('the page', () => {
+  test('loads and draws its first frame with no console error: sky across the top, the car', async (t) => {
+    const page = await openGame(t);
+    const shown = await canvasPixels(page);
+    // Canvas rows 10 to 100 are screen rows 8 to 83: below the status line,
+    // above the horizon, sky from edge to edge.
+    for (let y = 10; y < 100; ++y)
+      for (let x = 0; x < 320; ++x)
+        assert.deepEqual(pixel(shown, 320, x, y), kSky, `canvas pixel (${x}, ${y}) is not the sky`);
+    let red = 0;
+    for (let y = 150; y < 240; ++y)
+      for (let x = 100; x < 220; ++x)
+        if (pixel(shown, 320, x, y).every((c, i) => c === kCarRed[i])) ++red;
+    assert.ok(red > 500, `only ${red} pixels of the car's red below the horizon`);
+    const loadMs = await page.evaluate(() => window.vantrel.firstFrameMs);
+    t.diagnostic(`page load to first frame: ${loadMs.toFixed(0)} ms`);
+  });
+
+  test('shows the screen at 4:3, sharp, a whole number of pixels per pixel', async (t) => {
+    const page = await openGame(t);
+    const look = () => page.evaluate(() => {
+      const c = document.getElementById('screen');
+      const s = getComputedStyle(c);
+      return { width: c.getBoundingClientRect().width, height: c.getBoundingClientRect().height,
+        rendering: s.imageRendering };
+    });
+    let seen = await look();
+    assert.equal(seen.rendering, 'pixelated');
+    assert.deepEqual([seen.width, seen.height], [960, 720]);
+    await page.setViewportSize({ width: 700, height: 600 });
+    await page.waitForFunction(() => document.getElementById('screen').getBoundingClientRect().width === 640);
+    seen = await look();
+    assert.deepEqual([seen.width, seen.height], [640, 480]);
+  });
+
+  test('holding ArrowUp moves the ground and the status line counts', async (t) => {
+    const page = await openGame(t);
+    const first = await screen(page);
+    await page.keyboard.down('ArrowUp');
+    await framesOn(page, 40);
+    assert.equal((await state(page)).held.up, 1, 'the game does not hold Up');
+    const later = await screen(page);
+    await page.keyboard.up('ArrowUp');
+    // Rows 100 to 199 are the ground; rows 0 to 7 the status line.
+    assert.ok(!region(first, 100, 200).equals(region(later, 100, 200)), 'the ground did not move');
+    assert.ok(!region(first, 0, 8).equals(region(later, 0, 8)), 'the status line did not count');
+    await framesOn(page, 2);
+    assert.equal((await state(page)).held.up, 0, 'Up still held after its release');
+  });
+
+  test('sends the grey arrows after E0, the keypad\'s without, and never scrolls on them', async (t) => {
+    const page = await openGame(t);
+    await page.evaluate(() => {
+      window.prevented = [];
+      window.addEventListener('keydown', (e) => window.prevented.push(e.defaultPrevented));
+    });
+    for (const key of ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Space']) {
+      await page.keyboard.down(key);
+      await page.keyboard.up(key);
+    }
+    assert.deepEqual(await page.evaluate(() => window.prevented), [true, true, true, true, true]);
+    // The keypad's arrow holds the same key as the grey one.
+    await page.keyboard.down('Numpad8');
+    await framesOn(page, 1);
+    assert.equal((await state(page)).held.up, 1);
+    await page.keyboard.up('Numpad8');
+    const events = recordedEvents(await page.evaluate(() => window.vantrel.recording()));
+    assert.deepEqual(events, ['0xE0', '+up', '0xE0', '-up', '0xE0', '+down', '0xE0', '-down',
+      '0xE0', '+left', '0xE0', '-left', '0xE0', '+right', '0xE0', '-right', '0x39', '0xB9',
+      '+up', '-up']);
+  });
+
+  test('lets go of every key when the page loses focus or is hidden', async (t) => {
+    const page = await openGame(t);
+    await page.keyboard.down('ArrowLeft');
+    await page.keyboard.down('ArrowUp');
+    await framesOn(page, 1);
+    assert.deepEqual((await state(page)).held, { up: 1, down: 0, left: 1, right: 0, esc: 0 });
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await framesOn(page, 1);
+    assert.deepEqual((await state(page)).held, { up: 0, down: 0, left: 0, right: 0, esc: 0 });
+    await page.keyboard.up('ArrowLeft');
+    await page.keyboard.up('ArrowUp');
+
+    await page.keyboard.down('ArrowRight');
+    await framesOn(page, 1);
+    assert.equal((await state(page)).held.right, 1);
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await framesOn(page, 1);
+    assert.equal((await state(page)).held.right, 0, 'Right still held after the page was hidden');
+    await page.keyboard.up('ArrowRight');
+  });
+
+  test('Esc ends the run, and the page offers to drive again', async (t) => {
+    const page = await openGame(t);
+    await page.keyboard.down('Escape');
+    await page.waitForFunction(() => !window.vantrel.state().running);
+    await page.keyboard.up('Escape');
+    assert.ok(await page.locator('#again').isVisible(), 'no offer to drive again');
+    const frames = (await state(page)).frames;
+    await page.waitForTimeout(300);  // a stopped game runs no frames
+    assert.equal((await state(page)).frames, frames);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.vantrel.state().running);
+    assert.ok(!(await page.locator('#over').isVisible()));
+  });
+
+  test('touch buttons feed the same key bytes as the arrows', async (t) => {
+    const page = await openGame(t, { hasTouch: true, isMobile: true });
+    assert.ok(await page.locator('#touch').isVisible(), 'no touch buttons on a touch screen');
+    for (const [button, key] of [['up', 'up'], ['down', 'down'], ['left', 'left'], ['right', 'right']]) {
+      const b = page.locator(`#touch [data-key=${button}]`);
+      await b.dispatchEvent('pointerdown', { pointerId: 7, isPrimary: true });
+      await framesOn(page, 1);
+      assert.equal((await state(page)).held[key], 1, `${button} not held`);
+      await b.dispatchEvent('pointerup', { pointerId: 7, isPrimary: true });
+      await framesOn(page, 1);
+      assert.equal((await state(page)).held[key], 0, `${button} not released`);
+    }
+    assert.deepEqual(recordedEvents(await page.evaluate(() => window.vantrel.recording())),
+      ['0xE0', '+up', '0xE0', '-up', '0xE0', '+down', '0xE0', '-down', '0xE0', '+left', '0xE0',
+        '-left', '0xE0', '+right', '0xE0', '-right']);
+  });
+
+  test('the full-screen button shows the game on the whole screen, and F leaves it', async (t) => {
+    const page = await openGame(t);
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+    // The bar is off the screen now; F leaves full screen as it entered it.
+    await page.keyboard.press('KeyF');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+  });
+
+  test('frame 100 of the committed lap is the native runner\'s picture of it, pixel for pixel', async (t) => {
+    const page = await openGame(t);
+    const run = await page.evaluate(([keys]) => window.vantrel.runFrames(keys, 101), [lapKeys]);
+    assert.equal(run.frames, 101);
+    const golden = readPng(join(source, 'tests/golden/pictures/lap-000100.png'));
+    const got = Buffer.from(run.rgba, 'base64');
+    assert.equal(firstDifference(got, golden.rgba, 320), null);
+  });
+
+  test('the screen after the committed lap is the native runner\'s --png of the same frame',
+    { skip: noNative }, async (t) => {
+      const page = await openGame(t);
+      const run = await page.evaluate(([keys]) => window.vantrel.runFrames(keys, 5000), [lapKeys]);
+      assert.ok(run.frames > 900 && run.frames < 5000, `the lap ran ${run.frames} frames`);
+      writeFileSync(join(work, 'lap.keys'), lapKeys);
+      native(['--keys', 'lap.keys', '--frames', '5000', '--png', `${run.frames - 1}:lap-end.png`]);
+      const wanted = readPng(join(work, 'lap-end.png'));
+      const difference = firstDifference(Buffer.from(run.rgba, 'base64'), wanted.rgba, 320);
+      assert.equal(difference, null, `frame ${run.frames - 1} differs`);
+    });
+
+  test('a drive made in the page downloads as a key script the native runner replays to the same screen',
+    { skip: noNative }, async (t) => {
+      const page = await openGame(t);
+      await page.keyboard.down('ArrowUp');
+      await framesOn(page, 15);
+      await page.keyboard.down('ArrowLeft');
+      await framesOn(page, 5);
+      await page.keyboard.up('ArrowLeft');
+      await page.keyboard.up('ArrowUp');
+      await framesOn(page, 3);
+      await page.keyboard.down('Escape');
+      await page.waitForFunction(() => !window.vantrel.state().running);
+      await page.keyboard.up('Escape');
+      const shown = await screen(page);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+      assert.equal(download.suggestedFilename(), 'drive.keys');
+      const keys = join(work, 'drive.keys');
+      await download.saveAs(keys);
+      const script = readFileSync(keys, 'utf8');
+      const frames = Number(/^# (\d+) frames: /m.exec(script)?.[1]);
+      assert.equal(frames, (await state(page)).frames, script);
+      assert.match(script, /0xE0 \+up/);
+      assert.match(script, /\+esc/);
+      native(['--keys', 'drive.keys', '--frames', String(frames), '--png', `${frames - 1}:drive.png`]);
+      assert.equal(firstDifference(shown, readPng(join(work, 'drive.png')).rgba, 320), null);
+    });
+
+  test('watches a chosen key script at the game\'s pace, the player\'s keys kept out but Esc', async (t) => {
+    const page = await openGame(t);
+    await page.setInputFiles('#watch', { name: 'hold.keys', mimeType: 'text/plain',
+      buffer: Buffer.from('# hold the throttle\n0 0xE0 +up\n') });
+    await page.waitForFunction(() => window.vantrel.state().watching);
+    await framesOn(page, 3);
+    await page.keyboard.down('ArrowLeft');
+    await framesOn(page, 2);
+    const seen = await state(page);
+    assert.equal(seen.held.up, 1, 'the script\'s Up is not held');
+    assert.equal(seen.held.left, 0, 'the player\'s Left reached the game');
+    await page.keyboard.up('ArrowLeft');
+    await page.keyboard.down('Escape');
+    await page.waitForFunction(() => !window.vantrel.state().running);
+    await page.keyboard.up('Escape');
+    assert.ok(await page.locator('#again').isVisible());
+    assert.ok(!(await page.locator('#download').isVisible()), 'a watched drive offered for download');
+  });
+
+  test('a dropped key script with a fault says where, and starts nothing', async (t) => {
+    const page = await openGame(t);
+    const transfer = await page.evaluateHandle(() => {
+      const data = new DataTransfer();
+      data.items.add(new File(['0 +up\n5 +sideways\n'], 'bad.keys', { type: 'text/plain' }));
+      return data;
+    });
+    await page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
+    await page.waitForFunction(() => !document.getElementById('messages').hidden);
+    assert.match(await page.textContent('#messages'), /^bad\.keys: line 2: /);
+    assert.equal((await state(page)).watching, false);
+  });
+
+  test('drives on the player\'s own track1.pcx, with the native messages for a bad one', async (t) => {
+    const page = await openGame(t);
+    const builtIn = await screen(page);
+    const messages = async () => {
+      await page.waitForFunction(() => !document.getElementById('messages').hidden);
+      return page.textContent('#messages');
+    };
+    // Another of the game's tracks as the player's own track1.pcx.
+    await page.setInputFiles('#pictures', [
+      { name: 'track1.pcx', mimeType: 'image/x-pcx',
+        buffer: readFileSync(join(source, 'assets/track2.pcx')) },
+      { name: 'notes.pcx', mimeType: 'image/x-pcx', buffer: Buffer.alloc(128) },
+    ]);
+    assert.equal(await messages(),
+      'notes.pcx: the game reads only cars.pcx and track1.pcx; name the picture so');
+    await framesOn(page, 1);
+    assert.ok(!region(await screen(page), 100, 200).equals(region(builtIn, 100, 200)),
+      'the ground is the built-in track\'s');
+    // One that is no picture: what the game says of it natively.
+    await page.setInputFiles('#pictures', [
+      { name: 'track1.pcx', mimeType: 'image/x-pcx', buffer: Buffer.alloc(128) }]);
+    await page.waitForFunction(() => /first byte/.test(document.getElementById('messages').textContent));
+    assert.equal(await messages(),
+      'track1.pcx: not a 320 x 200 PCX picture of 256 colours: its first byte is 00h, not 0Ah');
+    await page.click('#builtin');
+    await framesOn(page, 1);
+    const again = await screen(page);
+    assert.ok(region(again, 100, 200).equals(region(builtIn, 100, 200)), 'the built-in track is not back');
+    assert.ok(await page.locator('#messages').isHidden());
+  });
+});

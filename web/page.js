@@ -1,0 +1,377 @@
+// The page around the game: it starts drives, turns the browser's keys and the
+// touch buttons into PC key bytes, runs a frame from the animation callback
+// whenever the PC's timer tick has moved on, and draws the screen.
+'use strict';
+
+(() => {
+  // The PC's timer runs at 1,193,182 Hz and the BIOS counts every 65,536th
+  // pulse: about 18.2065 ticks a second.
+  const kTimerHz = 1193182, kPulsesPerTick = 65536;
+  const kShownWidth = 320, kShownHeight = 240;  // 4:3, as a VGA monitor shows mode 13h
+
+  const $ = (id) => document.getElementById(id);
+  const stage = $('stage'), canvas = $('screen'), over = $('over');
+  const context = canvas.getContext('2d', { alpha: false });
+  const image = context.createImageData(kShownWidth, kShownHeight);
+
+  let game = null;       // the WebAssembly module
+  let api = null;        // its page_* functions
+  let clockStart = 0;    // performance.now() when the run began
+  let running = false;
+  let animating = false;
+  let ownPictures = false;  // the player's own track1.pcx or cars.pcx are in use
+  let gameLines = [];    // what the game said on stderr since the run began
+  const held = new Map();  // what the player holds: key name -> PC key
+
+  const hook = {
+    ready: false,
+    firstFrameMs: null,  // performance.now() when the first frame was drawn
+    frames: 0,
+  };
+  window.vantrel = hook;
+
+  function showMessages(lines) {
+    const box = $('messages');
+    box.textContent = lines.join('\n');
+    box.hidden = lines.length === 0;
+  }
+
+  function draw() {
+    const at = api.screen(1);
+    image.data.set(game.HEAPU8.subarray(at, at + kShownWidth * kShownHeight * 4));
+    context.putImageData(image, 0, 0);
+    if (hook.firstFrameMs === null) hook.firstFrameMs = performance.now();
+  }
+
+  // The BIOS tick of now: one each 65,536 timer pulses since the run began.
+  function tick() {
+    const ticks = Math.floor(((performance.now() - clockStart) * kTimerHz) / (kPulsesPerTick * 1000));
+    return ticks & 0xffff;
+  }
+
+  function onAnimationFrame() {
+    animating = false;
+    if (!running) return;
+    const result = api.frame(tick());
+    if (result !== 0) draw();
+    hook.frames = api.framesRun();
+    if (result === 2) runEnded();
+    else animate();
+  }
+
+  function animate() {
+    if (!animating) {
+      animating = true;
+      requestAnimationFrame(onAnimationFrame);
+    }
+  }
+
+  function beginRun() {
+    releaseAll();
+    running = true;
+    over.hidden = true;
+    $('stop').hidden = false;
+    clockStart = performance.now();
+    $('status').textContent = api.watching() ? 'watching a drive; Esc stops it' : '';
+    animate();
+  }
+
+  function drive() {
+    gameLines = [];
+    api.driveStart('');
+    showMessages(ownPictures ? gameLines : []);
+    beginRun();
+  }
+
+  function watch(name, script) {
+    gameLines = [];
+    const error = api.watchStart(script, '');
+    if (error) {
+      showMessages([`${name}: ${error}`]);
+      return;
+    }
+    showMessages(ownPictures ? gameLines : []);
+    beginRun();
+  }
+
+  function runEnded() {
+    running = false;
+    releaseAll();
+    const frames = api.recordedFrames();
+    const watched = api.watching();
+    $('over-text').textContent = watched ? 'The drive you watched is over.' : 'The run is over.';
+    $('download').hidden = watched || frames === 0;
+    over.hidden = false;
+    $('stop').hidden = true;
+    $('status').textContent = '';
+    $('again').focus({ preventScroll: true });
+  }
+
+  function stop() {
+    if (!running) return;
+    api.driveStop();
+    runEnded();
+  }
+
+  // ---- keys ----
+
+  function send(key, down) {
+    for (const byte of vantrelKeys.bytes(key, down)) api.keyByte(byte);
+  }
+
+  function press(name, key) {
+    // A key held down repeats its make code, as a PC keyboard's typematic does.
+    held.set(name, key);
+    if (running) send(key, true);
+  }
+
+  function release(name) {
+    const key = held.get(name);
+    if (!key) return;
+    held.delete(name);
+    if (running) send(key, false);
+  }
+
+  // Every held key let go, so none sticks while the page is not looking.
+  function releaseAll() {
+    for (const name of [...held.keys()]) release(name);
+    for (const b of document.querySelectorAll('#touch button.held')) b.classList.remove('held');
+  }
+
+  function inControl(event) {
+    return event.target instanceof Element && event.target.closest('#bar, #over, input');
+  }
+
+  window.addEventListener('keydown', (event) => {
+    if (!api) return;
+    if (!running) {
+      if (event.code === 'Enter' || event.code === 'NumpadEnter') {
+        if (!inControl(event)) {
+          event.preventDefault();
+          drive();
+        }
+      }
+      return;
+    }
+    if (event.ctrlKey || event.metaKey) return;  // the browser's own shortcuts
+    if (event.code === 'KeyF' && !event.repeat && !held.has('KeyF')) toggleFullscreen();
+    const key = vantrelKeys.forCode(event.code);
+    if (!key) return;
+    if (vantrelKeys.scrolls.has(event.code) || event.code === 'Tab') event.preventDefault();
+    press(event.code, key);
+  });
+  window.addEventListener('keyup', (event) => {
+    if (!api) return;
+    if (vantrelKeys.scrolls.has(event.code)) event.preventDefault();
+    release(event.code);
+  });
+  window.addEventListener('blur', releaseAll);
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) releaseAll();
+  });
+
+  // The touch buttons send the grey arrows' bytes, as the keyboard does.
+  const touchKeys = { up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight' };
+  for (const button of document.querySelectorAll('#touch button')) {
+    const code = touchKeys[button.dataset.key];
+    const name = 'touch-' + code;
+    const down = (event) => {
+      event.preventDefault();
+      try {
+        // The finger may slide off the button and still hold it.
+        button.setPointerCapture(event.pointerId);
+      } catch { /* a pointer the browser does not know */ }
+      button.classList.add('held');
+      press(name, vantrelKeys.forCode(code));
+    };
+    const up = (event) => {
+      event.preventDefault();
+      button.classList.remove('held');
+      release(name);
+    };
+    button.addEventListener('pointerdown', down);
+    button.addEventListener('pointerup', up);
+    button.addEventListener('pointercancel', up);
+    button.addEventListener('lostpointercapture', up);
+    button.addEventListener('contextmenu', (event) => event.preventDefault());
+  }
+  const showTouch = () => { $('touch').hidden = false; };
+  if (window.matchMedia('(pointer: coarse)').matches) showTouch();
+  window.addEventListener('touchstart', showTouch, { once: true, passive: true });
+
+  // ---- the screen's size: 4:3, a whole number of device pixels per pixel ----
+
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = stage.clientWidth * ratio, height = stage.clientHeight * ratio;
+    let scale = Math.floor(Math.min(width / kShownWidth, height / kShownHeight));
+    // Smaller than one to one: as large as fits, still 4:3.
+    if (scale < 1) scale = Math.min(width / kShownWidth, height / kShownHeight);
+    canvas.style.width = `${(kShownWidth * scale) / ratio}px`;
+    canvas.style.height = `${(kShownHeight * scale) / ratio}px`;
+  }
+  window.addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
+  new ResizeObserver(fit).observe(stage);
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen?.();
+    else stage.requestFullscreen?.().catch(() => {});
+  }
+
+  // ---- the bar ----
+
+  function clicked(id, action) {
+    $(id).addEventListener('click', (event) => {
+      event.currentTarget.blur();  // keys go to the game, not the button
+      if (api) action();
+    });
+  }
+  clicked('fullscreen', toggleFullscreen);
+  clicked('stop', stop);
+  clicked('again', drive);
+  clicked('download', () => {
+    const text = api.recording();
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    link.download = 'drive.keys';
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  });
+
+  async function watchFile(file) {
+    if (!api || !file) return;
+    watch(file.name, await file.text());
+  }
+  $('watch').addEventListener('change', (event) => {
+    watchFile(event.target.files[0]);
+    event.target.value = '';
+  });
+
+  // The game reads cars.pcx and track1.pcx from its current folder; the
+  // player's own go there, and the built-in ones take the place of any missing.
+  const pictureNames = ['cars.pcx', 'track1.pcx'];
+  async function usePictures(files) {
+    if (!api) return;
+    const lines = [];
+    let used = 0;
+    for (const file of files) {
+      const name = file.name.toLowerCase();
+      if (!pictureNames.includes(name)) {
+        lines.push(`${file.name}: the game reads only cars.pcx and track1.pcx; name the picture so`);
+        continue;
+      }
+      game.FS.writeFile(name, new Uint8Array(await file.arrayBuffer()));
+      used += 1;
+    }
+    if (used > 0) {
+      ownPictures = true;
+      $('builtin').hidden = false;
+      drive();
+      showMessages([...lines, ...gameLines]);
+    } else {
+      showMessages(lines);
+    }
+  }
+  $('pictures').addEventListener('change', (event) => {
+    usePictures([...event.target.files]);
+    event.target.value = '';
+  });
+  clicked('builtin', () => {
+    for (const name of pictureNames) {
+      try { game.FS.unlink(name); } catch { /* was not there */ }
+    }
+    ownPictures = false;
+    $('builtin').hidden = true;
+    drive();
+  });
+
+  // A key script or pictures dropped on the page.
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dropping');
+  });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dropping');
+    const files = [...(event.dataTransfer?.files || [])];
+    const pictures = files.filter((f) => /\.pcx$/i.test(f.name));
+    if (pictures.length) usePictures(pictures);
+    else if (files.length) watchFile(files[0]);
+  });
+
+  // ---- for the tests: frames at once, independent of the clock ----
+
+  function base64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+  // Runs a fresh drive of the key script for up to n frames at once and returns
+  // {frames, width, height, rgba}: the screen after the last frame, 320 x 200,
+  // red, green, blue, alpha a pixel, in base64.
+  hook.runFrames = (script, n) => {
+    running = false;
+    const frames = api.runFrames(script, n, '');
+    if (frames < 0) throw new Error(game.UTF8ToString(api.text()));
+    draw();
+    runEnded();
+    const at = api.screen(0);
+    return { frames, width: 320, height: 200, rgba: base64(game.HEAPU8.subarray(at, at + 256000)) };
+  };
+  // What the game holds and has done, read from the machine.
+  hook.state = () => ({
+    running,
+    watching: !!api.watching(),
+    frames: api.framesRun(),
+    held: { up: api.keyHeld(0x48), down: api.keyHeld(0x50), left: api.keyHeld(0x4b),
+      right: api.keyHeld(0x4d), esc: api.keyHeld(0x01) },
+  });
+  hook.recording = () => api.recording();
+  hook.screen = () => {
+    const at = api.screen(0);
+    return base64(game.HEAPU8.subarray(at, at + 256000));
+  };
+
+  // ---- start ----
+
+  fit();
+  createVantrel({
+    // A fatal error ends the game's program; what it said is on the page.
+    onExit: () => {
+      running = false;
+      showMessages([...gameLines, 'The game has stopped; load the page again to play.']);
+    },
+    print: (line) => console.log(line),
+    printErr: (line) => {
+      gameLines.push(line);
+      console.info(line);
+    },
+  }).then((module) => {
+    game = module;
+    const f = (name, result, args) => module.cwrap(name, result, args);
+    api = {
+      driveStart: f('page_drive_start', null, ['string']),
+      watchStart: f('page_watch_start', 'string', ['string', 'string']),
+      keyByte: f('page_key_byte', null, ['number']),
+      frame: f('page_frame', 'number', ['number']),
+      driveStop: f('page_drive_stop', null, []),
+      runFrames: f('page_run_frames', 'number', ['string', 'number', 'string']),
+      recording: f('page_recording', 'string', []),
+      text: f('page_text', 'number', []),
+      framesRun: f('page_frames_run', 'number', []),
+      watching: f('page_watching', 'number', []),
+      keyHeld: f('page_key_held', 'number', ['number']),
+      recordedFrames: f('page_recorded_frames', 'number', []),
+      screen: f('page_screen', 'number', ['number']),
+    };
+    hook.ready = true;
+    drive();
+  }, (error) => {
+    showMessages([`The game could not start: ${error}`]);
+  });
+})();

@@ -1,0 +1,172 @@
+// The game as a web page. The page's script (web/page.js) starts a drive,
+// hands over the player's key bytes, and calls page_frame from its animation
+// callback; each frame is the game's own frame step, with the keys of a
+// watched key script handed over first, as the runner does. Drives are
+// written down as key scripts in the runner's --record format, and the tests
+// run a key script's frames at once on a virtual tick.
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "input/key_script.h"
+#include "input/keyboard.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct page_drive {
+  game_state game;
+  bool running = false;  // between game_start and game_end
+  // Watching a script: its keys reach the game at their frames, and of the
+  // player's only Esc.
+  bool watching = false;
+  std::vector<key_event> script;
+  key_feed feed;
+  bool delivering = false;
+  long frame_limit = -1;  // the tests' run stops after this many frames
+  // The player's bytes, each at the frame whose car step sees it, and the
+  // frames of the drive they belong to.
+  std::vector<key_event> recorded;
+  long recorded_frames = 0;
+};
+page_drive d;
+std::string text;  // the last string handed to the page
+
+bool on_key_byte(void*, uint8_t byte) {
+  if (d.delivering) return true;
+  if (d.watching) return byte == kScanCodeEsc;
+  d.recorded.push_back({d.game.frame, byte});
+  return true;
+}
+
+void finish_drive() {
+  if (!d.running) return;
+  plat_set_key_filter(nullptr, nullptr);
+  game_end(&d.game);
+  d.running = false;
+  if (!d.watching) d.recorded_frames = d.game.frame;
+}
+
+// The frame step: the script's keys for this frame, then the game's frame.
+// Once the game asks to quit (or the tests' frames are done) the run ends
+// here, after its last frame.
+bool page_frame_step(void*) {
+  d.delivering = true;
+  feed_keys(&d.feed, d.game.frame, [](uint8_t byte) { plat_key_byte(byte); });
+  d.delivering = false;
+  const bool go_on = game_frame(&d.game) && d.game.frame != d.frame_limit;
+  if (!go_on) finish_drive();
+  return go_on;
+}
+
+// A fresh run of the game with the pictures from picture_folder (empty: the
+// current folder, where the page puts the player's own; the built-in ones
+// for those missing), its frames from the frame loop.
+void begin_drive(const char* picture_folder, bool watching) {
+  finish_drive();
+  d.watching = watching;
+  d.feed = key_feed{d.script.data(), d.script.size(), 0};
+  d.frame_limit = -1;
+  if (!watching) d.recorded.clear(), d.recorded_frames = 0;
+  game_start(&d.game, picture_folder);
+  plat_set_key_filter(on_key_byte, nullptr);
+  d.running = true;
+  plat_run_frames(page_frame_step, nullptr);
+}
+
+bool load_script(const char* script) {
+  std::string error;
+  const std::string source = script ? script : "";
+  if (parse_key_script(source.data(), source.size(), &d.script, &error)) return true;
+  text = error;
+  d.script.clear();
+  return false;
+}
+
+// The frame loop's wait for the tests' runs: the next tick comes at once.
+void next_tick() { plat_set_tick(static_cast<uint16_t>(*plat_tick_word() + 1)); }
+
+}  // namespace
+
+extern "C" {
+
+// A drive with the player's keys.
+EMSCRIPTEN_KEEPALIVE void page_drive_start(const char* picture_folder) {
+  finish_drive();
+  d.script.clear();
+  begin_drive(picture_folder, false);
+}
+
+// Watching a key script at the game's pace. Returns nullptr, or what is wrong
+// with the script ("line N: ...") and starts nothing.
+EMSCRIPTEN_KEEPALIVE const char* page_watch_start(const char* script, const char* picture_folder) {
+  finish_drive();
+  if (!load_script(script)) return text.c_str();
+  begin_drive(picture_folder, true);
+  return nullptr;
+}
+
+// One byte from the player's keyboard or touch buttons.
+EMSCRIPTEN_KEEPALIVE void page_key_byte(int byte) {
+  if (d.running) plat_key_byte(static_cast<uint8_t>(byte));
+}
+
+// Ends the run now, as the page's Stop does.
+EMSCRIPTEN_KEEPALIVE void page_drive_stop() {
+  finish_drive();
+  plat_run_frames(nullptr, nullptr);
+}
+
+// For the tests: a fresh run of the key script for up to `frames` frames at
+// once, through the frame loop with a tick that moves on by one each wait, as
+// the headless runner's. Returns the frames run (fewer if the script pressed
+// Esc), or -1 with page_text() saying what is wrong with the script. The
+// screen is left as the last frame drew it.
+EMSCRIPTEN_KEEPALIVE int page_run_frames(const char* script, int frames,
+                                         const char* picture_folder) {
+  finish_drive();
+  if (!load_script(script)) return -1;
+  if (frames < 1) return 0;
+  begin_drive(picture_folder, true);
+  d.frame_limit = frames;
+  plat_machine_run_frames(page_frame_step, nullptr, next_tick);
+  plat_run_frames(nullptr, nullptr);
+  return static_cast<int>(d.game.frame);
+}
+
+// The player's last drive as a key script in the --record format: every byte
+// at the frame whose car step saw it, and last the frames to replay it with.
+EMSCRIPTEN_KEEPALIVE const char* page_recording() {
+  const long frames = d.running && !d.watching ? d.game.frame : d.recorded_frames;
+  char tail[160];
+  std::snprintf(tail, sizeof tail, "# %ld frames: vantrel-replay --keys drive.keys --frames %ld\n",
+                frames, frames);
+  text =
+      "# A drive recorded in Vantrel's page, each key at the frame whose car step saw it.\n"
+      "# The last line gives the number of frames to replay it with.\n" +
+      format_key_script(d.recorded) + tail;
+  return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* page_text() { return text.c_str(); }
+
+// What the page shows beside the screen and the tests read: frames run,
+// whether a run is on and is a watched script, the frames of the player's
+// last drive, and the keys the game holds.
+EMSCRIPTEN_KEEPALIVE int page_frames_run() { return static_cast<int>(d.game.frame); }
+EMSCRIPTEN_KEEPALIVE int page_running() { return d.running; }
+EMSCRIPTEN_KEEPALIVE int page_watching() { return d.watching; }
+EMSCRIPTEN_KEEPALIVE int page_recorded_frames() {
+  return static_cast<int>(d.running && !d.watching ? d.game.frame : d.recorded_frames);
+}
+EMSCRIPTEN_KEEPALIVE int page_key_held(int make) {
+  return make >= 0 && make < kKeyTableSize ? key_table[make] : 0;
+}
+
+}  // extern "C"
+
+// The page's script runs everything; main only keeps the runtime alive.
+int main() { return 0; }
