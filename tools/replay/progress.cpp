@@ -7,7 +7,19 @@
 
 #include "platform/platform.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// Under node, the C library's isatty says yes for every standard stream; node
+// itself knows whether stderr is a terminal.
+EM_JS(int, stderr_is_terminal, (), { return require('tty').isatty(2) ? 1 : 0; });
+#else
+int stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+#endif
 
 // A run shorter than this shows nothing; then the line changes this often.
 constexpr uint64_t kQuietNs = 1000000000, kEveryNs = 250000000;
@@ -23,7 +35,7 @@ void show(progress_line* p, long frames, uint64_t now) {
 }  // namespace
 
 void progress_start(progress_line* p) {
-  p->on = isatty(STDERR_FILENO) == 1;
+  p->on = stderr_is_terminal() != 0;
   p->shown = false;
   p->start_ns = plat_clock_ns();
   p->next_ns = p->start_ns + kQuietNs;
