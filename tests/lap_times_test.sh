@@ -74,6 +74,18 @@ cmp -s "$best" kept.keys || fail "the lap is not kept again after the spoilt fil
 (unset XDG_DATA_HOME; HOME=$work/home "$runner" --keys "$keys" --frames 5000 --keep-best >/dev/null 2>&1)
 ls "$work"/home/.local/share/vantrel/best-*.keys >/dev/null 2>&1 || fail "no best file under HOME"
 
+# A ghost beside the car changes nothing the car does: the trace is the golden one.
+"$runner" --keys "$keys" --frames 5000 --ghost "$source/tests/runs/ghost.keys" --trace ghost.csv \
+  --png 600:ghost.png 2>/dev/null || fail "--ghost: the runner failed"
+cmp -s ghost.csv "$source/tests/golden/lap.trace.csv" || fail "--ghost: the car's trace differs"
+# A ghost script that drives no lap is refused in one line, status 1, before any frame is kept.
+printf '0 +down\n' >backwards.keys
+"$runner" --keys "$keys" --frames 50 --ghost backwards.keys --trace none.csv >out 2>err
+status=$?
+[ $status = 1 ] || fail "--ghost without a lap: status $status"
+[ "$(cat err)" = "vantrel-replay: --ghost backwards.keys: its keys drive no lap on this track" ] ||
+  fail "--ghost without a lap said: $(cat err)"
+
 # Every golden run's trace, rules only and drawn, is the committed one.
 while read -r name script frames options; do
   case $name in '#'* | '') continue ;; esac
