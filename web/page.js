@@ -19,7 +19,8 @@
   let clockStart = 0;    // performance.now() when the run began
   let running = false;
   let animating = false;
-  let ownPictures = false;  // the player's own track1.pcx or cars.pcx are in use
+  let ownPictures = false;  // the player's own pictures are in use
+  let track = 1;         // the built-in track driven
   let gameLines = [];    // what the game said on stderr since the run began
   const held = new Map();  // what the player holds: key name -> PC key
 
@@ -78,14 +79,14 @@
 
   function drive() {
     gameLines = [];
-    api.driveStart('');
+    api.driveStart('', track);
     showMessages(ownPictures ? gameLines : []);
     beginRun();
   }
 
   function watch(name, script) {
     gameLines = [];
-    const error = api.watchStart(script, '');
+    const error = api.watchStart(script, '', track);
     if (error) {
       showMessages([`${name}: ${error}`]);
       return;
@@ -250,9 +251,10 @@
     event.target.value = '';
   });
 
-  // The game reads cars.pcx and track1.pcx from its current folder; the
-  // player's own go there, and the built-in ones take the place of any missing.
-  const pictureNames = ['cars.pcx', 'track1.pcx'];
+  // The game reads cars.pcx and the tracks' pictures (track1.pcx and on) from
+  // its current folder; the player's own go there, and the built-in ones take
+  // the place of any missing.
+  const pictureNames = ['cars.pcx'];
   async function usePictures(files) {
     if (!api) return;
     const lines = [];
@@ -260,7 +262,7 @@
     for (const file of files) {
       const name = file.name.toLowerCase();
       if (!pictureNames.includes(name)) {
-        lines.push(`${file.name}: the game reads only cars.pcx and track1.pcx; name the picture so`);
+        lines.push(`${file.name}: the game reads only ${pictureNames.join(', ')}; name the picture so`);
         continue;
       }
       game.FS.writeFile(name, new Uint8Array(await file.arrayBuffer()));
@@ -311,12 +313,13 @@
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return btoa(text);
   }
-  // Runs a fresh drive of the key script for up to n frames at once and returns
+  // Runs a fresh drive of the key script (on track 1, or the one given) for up
+  // to n frames at once and returns
   // {frames, width, height, rgba}: the screen after the last frame, 320 x 200,
   // red, green, blue, alpha a pixel, in base64.
-  hook.runFrames = (script, n) => {
+  hook.runFrames = (script, n, trackNumber = 1) => {
     running = false;
-    const frames = api.runFrames(script, n, '');
+    const frames = api.runFrames(script, n, '', trackNumber);
     if (frames < 0) throw new Error(game.UTF8ToString(api.text()));
     draw();
     runEnded();
@@ -355,12 +358,12 @@
     game = module;
     const f = (name, result, args) => module.cwrap(name, result, args);
     api = {
-      driveStart: f('page_drive_start', null, ['string']),
-      watchStart: f('page_watch_start', 'string', ['string', 'string']),
+      driveStart: f('page_drive_start', null, ['string', 'number']),
+      watchStart: f('page_watch_start', 'string', ['string', 'string', 'number']),
       keyByte: f('page_key_byte', null, ['number']),
       frame: f('page_frame', 'number', ['number']),
       driveStop: f('page_drive_stop', null, []),
-      runFrames: f('page_run_frames', 'number', ['string', 'number', 'string']),
+      runFrames: f('page_run_frames', 'number', ['string', 'number', 'string', 'number']),
       recording: f('page_recording', 'string', []),
       text: f('page_text', 'number', []),
       framesRun: f('page_frames_run', 'number', []),
@@ -369,6 +372,19 @@
       recordedFrames: f('page_recorded_frames', 'number', []),
       screen: f('page_screen', 'number', ['number']),
     };
+    // The built-in tracks, to choose from; each reads its own picture.
+    const chooser = $('track');
+    for (let n = 1; ; ++n) {
+      const name = module.ccall('page_track_name', 'string', ['number'], [n]);
+      if (!name) break;
+      pictureNames.push(module.ccall('page_track_picture', 'string', ['number'], [n]));
+      chooser.add(new Option(`Track ${n}: ${name}`, String(n)));
+    }
+    chooser.addEventListener('change', () => {
+      track = Number(chooser.value);
+      chooser.blur();  // keys go to the game
+      drive();
+    });
     hook.ready = true;
     drive();
   }, (error) => {

@@ -11,15 +11,18 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/track_choice.h"
 #include "input/key_script.h"
 #include "input/keyboard.h"
 #include "platform/platform.h"
+#include "track/track_list.h"
 
 namespace {
 
 struct page_drive {
   game_state game;
   bool running = false;  // between game_start and game_end
+  track_choice track;    // the built-in track driven, by its number
   // Watching a script: its keys reach the game at their frames, and of the
   // player's only Esc.
   bool watching = false;
@@ -62,16 +65,18 @@ bool page_frame_step(void*) {
   return go_on;
 }
 
-// A fresh run of the game with the pictures from picture_folder (empty: the
-// current folder, where the page puts the player's own; the built-in ones
-// for those missing), its frames from the frame loop.
-void begin_drive(const char* picture_folder, bool watching) {
+// A fresh run of the game on built-in track `track` (1 when there is none of
+// that number) with the pictures from picture_folder (empty: the current
+// folder, where the page puts the player's own; the built-in ones for those
+// missing), its frames from the frame loop.
+void begin_drive(const char* picture_folder, int track, bool watching) {
   finish_drive();
+  d.track.number = find_builtin_track(track) ? track : 1;
   d.watching = watching;
   d.feed = key_feed{d.script.data(), d.script.size(), 0};
   d.frame_limit = -1;
   if (!watching) d.recorded.clear(), d.recorded_frames = 0;
-  game_start(&d.game, picture_folder);
+  game_start(&d.game, picture_folder, &d.track);
   plat_set_key_filter(on_key_byte, nullptr);
   d.running = true;
   plat_run_frames(page_frame_step, nullptr);
@@ -94,18 +99,19 @@ void next_tick() { plat_set_tick(static_cast<uint16_t>(*plat_tick_word() + 1)); 
 extern "C" {
 
 // A drive with the player's keys.
-EMSCRIPTEN_KEEPALIVE void page_drive_start(const char* picture_folder) {
+EMSCRIPTEN_KEEPALIVE void page_drive_start(const char* picture_folder, int track) {
   finish_drive();
   d.script.clear();
-  begin_drive(picture_folder, false);
+  begin_drive(picture_folder, track, false);
 }
 
 // Watching a key script at the game's pace. Returns nullptr, or what is wrong
 // with the script ("line N: ...") and starts nothing.
-EMSCRIPTEN_KEEPALIVE const char* page_watch_start(const char* script, const char* picture_folder) {
+EMSCRIPTEN_KEEPALIVE const char* page_watch_start(const char* script, const char* picture_folder,
+                                                  int track) {
   finish_drive();
   if (!load_script(script)) return text.c_str();
-  begin_drive(picture_folder, true);
+  begin_drive(picture_folder, track, true);
   return nullptr;
 }
 
@@ -125,12 +131,12 @@ EMSCRIPTEN_KEEPALIVE void page_drive_stop() {
 // the headless runner's. Returns the frames run (fewer if the script pressed
 // Esc), or -1 with page_text() saying what is wrong with the script. The
 // screen is left as the last frame drew it.
-EMSCRIPTEN_KEEPALIVE int page_run_frames(const char* script, int frames,
-                                         const char* picture_folder) {
+EMSCRIPTEN_KEEPALIVE int page_run_frames(const char* script, int frames, const char* picture_folder,
+                                         int track) {
   finish_drive();
   if (!load_script(script)) return -1;
   if (frames < 1) return 0;
-  begin_drive(picture_folder, true);
+  begin_drive(picture_folder, track, true);
   d.frame_limit = frames;
   plat_machine_run_frames(page_frame_step, nullptr, next_tick);
   plat_run_frames(nullptr, nullptr);
@@ -142,8 +148,10 @@ EMSCRIPTEN_KEEPALIVE int page_run_frames(const char* script, int frames,
 EMSCRIPTEN_KEEPALIVE const char* page_recording() {
   const long frames = d.running && !d.watching ? d.game.frame : d.recorded_frames;
   char tail[160];
-  std::snprintf(tail, sizeof tail, "# %ld frames: vantrel-replay --keys drive.keys --frames %ld\n",
-                frames, frames);
+  std::snprintf(tail, sizeof tail,
+                "# %ld frames: vantrel-replay --keys drive.keys --frames %ld%s%s\n", frames, frames,
+                d.track.number != 1 ? " --track " : "",
+                d.track.number != 1 ? std::to_string(d.track.number).c_str() : "");
   text =
       "# A drive recorded in Vantrel's page, each key at the frame whose car step saw it.\n"
       "# The last line gives the number of frames to replay it with.\n" +
@@ -152,6 +160,17 @@ EMSCRIPTEN_KEEPALIVE const char* page_recording() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* page_text() { return text.c_str(); }
+
+// The built-in tracks for the page's chooser: "Ice Ring", or nullptr when
+// there is no track of that number; and the picture it is read from.
+EMSCRIPTEN_KEEPALIVE const char* page_track_name(int number) {
+  const builtin_track* t = find_builtin_track(number);
+  return t ? t->name : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE const char* page_track_picture(int number) {
+  const builtin_track* t = find_builtin_track(number);
+  return t ? t->picture : nullptr;
+}
 
 // What the page shows beside the screen and the tests read: frames run,
 // whether a run is on and is a watched script, the frames of the player's

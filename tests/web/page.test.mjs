@@ -265,32 +265,43 @@ describe('the page', () => {
       assert.equal(difference, null, `frame ${run.frames - 1} differs`);
     });
 
-  test('a drive made in the page downloads as a key script the native runner replays to the same screen',
-    { skip: noNative }, async (t) => {
-      const page = await openGame(t);
-      await page.keyboard.down('ArrowUp');
-      await framesOn(page, 15);
-      await page.keyboard.down('ArrowLeft');
-      await framesOn(page, 5);
-      await page.keyboard.up('ArrowLeft');
-      await page.keyboard.up('ArrowUp');
-      await framesOn(page, 3);
-      await page.keyboard.down('Escape');
-      await page.waitForFunction(() => !window.vantrel.state().running);
-      await page.keyboard.up('Escape');
-      const shown = await screen(page);
-      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-      assert.equal(download.suggestedFilename(), 'drive.keys');
-      const keys = join(work, 'drive.keys');
-      await download.saveAs(keys);
-      const script = readFileSync(keys, 'utf8');
-      const frames = Number(/^# (\d+) frames: /m.exec(script)?.[1]);
-      assert.equal(frames, (await state(page)).frames, script);
-      assert.match(script, /0xE0 \+up/);
-      assert.match(script, /\+esc/);
-      native(['--keys', 'drive.keys', '--frames', String(frames), '--png', `${frames - 1}:drive.png`]);
-      assert.equal(firstDifference(shown, readPng(join(work, 'drive.png')).rgba, 320), null);
-    });
+  for (const track of [1, 2]) {
+    test(`a drive made in the page on track ${track} downloads as a key script the native runner replays to the same screen`,
+      { skip: noNative }, async (t) => {
+        const page = await openGame(t);
+        if (track !== 1) {
+          await page.selectOption('#track', String(track));
+          await page.waitForFunction(() => window.vantrel.state().running);
+        }
+        await page.keyboard.down('ArrowUp');
+        await framesOn(page, 15);
+        await page.keyboard.down('ArrowLeft');
+        await framesOn(page, 5);
+        await page.keyboard.up('ArrowLeft');
+        await page.keyboard.up('ArrowUp');
+        await framesOn(page, 3);
+        await page.keyboard.down('Escape');
+        await page.waitForFunction(() => !window.vantrel.state().running);
+        await page.keyboard.up('Escape');
+        const shown = await screen(page);
+        const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+        assert.equal(download.suggestedFilename(), 'drive.keys');
+        const keys = join(work, 'drive.keys');
+        await download.saveAs(keys);
+        const script = readFileSync(keys, 'utf8');
+        const last = /^# (\d+) frames: vantrel-replay --keys drive.keys --frames \d+(?: --track (\d+))?$/m
+          .exec(script);
+        assert.ok(last, script);
+        const frames = Number(last[1]);
+        assert.equal(frames, (await state(page)).frames, script);
+        assert.equal(Number(last[2] || 1), track);
+        assert.match(script, /0xE0 \+up/);
+        assert.match(script, /\+esc/);
+        native(['--keys', 'drive.keys', '--frames', String(frames), '--track', String(track),
+          '--png', `${frames - 1}:drive.png`]);
+        assert.equal(firstDifference(shown, readPng(join(work, 'drive.png')).rgba, 320), null);
+      });
+  }
 
   test('watches a chosen key script at the game\'s pace, the player\'s keys kept out but Esc', async (t) => {
     const page = await openGame(t);
@@ -338,7 +349,7 @@ describe('the page', () => {
       { name: 'notes.pcx', mimeType: 'image/x-pcx', buffer: Buffer.alloc(128) },
     ]);
     assert.equal(await messages(),
-      'notes.pcx: the game reads only cars.pcx and track1.pcx; name the picture so');
+      'notes.pcx: the game reads only cars.pcx, track1.pcx, track2.pcx, track3.pcx; name the picture so');
     await framesOn(page, 1);
     assert.ok(!region(await screen(page), 100, 200).equals(region(builtIn, 100, 200)),
       'the ground is the built-in track\'s');
