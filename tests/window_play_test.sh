@@ -122,6 +122,25 @@ hold Escape 0.15
 wait_gone "Esc in full screen"
 rm -rf "$XDG_CONFIG_HOME"
 
+# ---- W, A, S, D drive as the arrows do, byte for byte ----------------------
+(cd "$work" && exec "$runner" --record wasd.keys) 2>"$work/err" &
+game_pid=$!
+wait_for_window "$work/err"
+sleep 0.3
+hold w 0.4
+hold a 0.3
+hold s 0.3
+hold d 0.3
+hold Escape 0.15
+wait_gone "Esc while recording"
+for arrow in up left down right; do
+  grep -q "0xE0 +$arrow" "$work/wasd.keys" && grep -q "0xE0 -$arrow" "$work/wasd.keys" ||
+    fail "the recording of W, A, S, D has no $arrow arrow: $(cat "$work/wasd.keys")"
+done
+# The letters' own make and break codes: W 11h, A 1Eh, S 1Fh, D 20h.
+grep -E -i -q '0x(11|1e|1f|20|91|9e|9f|a0)( |$)' "$work/wasd.keys" &&
+  fail "the recording holds the letters themselves: $(cat "$work/wasd.keys")"
+
 # ---- Pausing a replay in the window changes none of its frames --------------
 frames=150
 (cd "$work" && "$runner" --keys "$source/tests/runs/lap.keys" --frames $frames \

@@ -106,4 +106,15 @@ check_picture 800 600
 read -r _ x y < <(xdotool getwindowgeometry "$window" | awk '/Position/ {split($2, p, ","); print "at", p[1], p[2]}')
 [ "$x,$y" != "0,0" ] || fail "back from full screen the window stayed at the screen's corner"
 kill $game_pid; wait $game_pid
+
+# Through SDL's renderer, as on a machine with a graphics card: the same.
+SDL_RENDER_DRIVER=software "$pattern" 2>"$work/err" &
+game_pid=$!
+wait_for_window "$work/err"
+hold space 0.15
+sleep 0.5
+check_picture 960 720
+hold F11 0.15; sleep 0.8
+check_picture 1280 1024
+kill $game_pid; wait $game_pid
 echo "window scale test passed"
