@@ -313,13 +313,14 @@
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
     return btoa(text);
   }
-  // Runs a fresh drive of the key script (on track 1, or the one given) for up
-  // to n frames at once and returns
+  // Runs a fresh drive of the key script (on track 1, or the one given;
+  // watched, or timed as the player's drive) for up to n frames at once and
+  // returns
   // {frames, width, height, rgba}: the screen after the last frame, 320 x 200,
   // red, green, blue, alpha a pixel, in base64.
-  hook.runFrames = (script, n, trackNumber = 1) => {
+  hook.runFrames = (script, n, trackNumber = 1, asDrive = false) => {
     running = false;
-    const frames = api.runFrames(script, n, '', trackNumber);
+    const frames = api.runFrames(script, n, '', trackNumber, asDrive ? 1 : 0);
     if (frames < 0) throw new Error(game.UTF8ToString(api.text()));
     draw();
     runEnded();
@@ -363,7 +364,7 @@
       keyByte: f('page_key_byte', null, ['number']),
       frame: f('page_frame', 'number', ['number']),
       driveStop: f('page_drive_stop', null, []),
-      runFrames: f('page_run_frames', 'number', ['string', 'number', 'string', 'number']),
+      runFrames: f('page_run_frames', 'number', ['string', 'number', 'string', 'number', 'number']),
       recording: f('page_recording', 'string', []),
       text: f('page_text', 'number', []),
       framesRun: f('page_frames_run', 'number', []),

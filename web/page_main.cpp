@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/time_trial.h"
 #include "game/track_choice.h"
 #include "input/key_script.h"
 #include "input/keyboard.h"
@@ -23,6 +24,9 @@ struct page_drive {
   game_state game;
   bool running = false;  // between game_start and game_end
   track_choice track;    // the built-in track driven, by its number
+  // The player's drives are timed as in the window: each split and lap on
+  // the line under the status line (none kept between visits to the page).
+  time_trial trial;
   // Watching a script: its keys reach the game at their frames, and of the
   // player's only Esc.
   bool watching = false;
@@ -60,7 +64,13 @@ bool page_frame_step(void*) {
   d.delivering = true;
   feed_keys(&d.feed, d.game.frame, [](uint8_t byte) { plat_key_byte(byte); });
   d.delivering = false;
-  const bool go_on = game_frame(&d.game) && d.game.frame != d.frame_limit;
+  bool go_on = game_frame(&d.game);
+  if (!d.watching) {
+    lap_result lap;
+    trial_step(&d.trial, &d.game, &lap);
+    show_trial(&d.trial);
+  }
+  go_on = go_on && d.game.frame != d.frame_limit;
   if (!go_on) finish_drive();
   return go_on;
 }
@@ -77,6 +87,7 @@ void begin_drive(const char* picture_folder, int track, bool watching) {
   d.frame_limit = -1;
   if (!watching) d.recorded.clear(), d.recorded_frames = 0;
   game_start(&d.game, picture_folder, &d.track);
+  if (!watching) trial_start(&d.trial, &d.game, "vantrel", false, false, &d.recorded);
   plat_set_key_filter(on_key_byte, nullptr);
   d.running = true;
   plat_run_frames(page_frame_step, nullptr);
@@ -128,15 +139,15 @@ EMSCRIPTEN_KEEPALIVE void page_drive_stop() {
 
 // For the tests: a fresh run of the key script for up to `frames` frames at
 // once, through the frame loop with a tick that moves on by one each wait, as
-// the headless runner's. Returns the frames run (fewer if the script pressed
-// Esc), or -1 with page_text() saying what is wrong with the script. The
-// screen is left as the last frame drew it.
+// the headless runner's; watched, or (as_drive) timed as the player's drive. Returns the frames run
+// (fewer if the script pressed Esc), or -1 with page_text() saying what is wrong with the script.
+// The screen is left as the last frame drew it.
 EMSCRIPTEN_KEEPALIVE int page_run_frames(const char* script, int frames, const char* picture_folder,
-                                         int track) {
+                                         int track, int as_drive) {
   finish_drive();
   if (!load_script(script)) return -1;
   if (frames < 1) return 0;
-  begin_drive(picture_folder, track, true);
+  begin_drive(picture_folder, track, !as_drive);
   d.frame_limit = frames;
   plat_machine_run_frames(page_frame_step, nullptr, next_tick);
   plat_run_frames(nullptr, nullptr);

@@ -322,6 +322,19 @@ describe('the page', () => {
     assert.ok(!(await page.locator('#download').isVisible()), 'a watched drive offered for download');
   });
 
+  test('a drive is timed as in the window: the lap\'s line under the status line, nothing else changed', async (t) => {
+    const page = await openGame(t);
+    const run = (asDrive) => page.evaluate(([keys, d]) => window.vantrel.runFrames(keys, 5000, 1, d),
+      [lapKeys, asDrive]);
+    const watched = await run(false), driven = await run(true);
+    assert.equal(driven.frames, watched.frames);
+    const a = Buffer.from(watched.rgba, 'base64'), b = Buffer.from(driven.rgba, 'base64');
+    // Character row 2, screen rows 8 to 15, holds the line; the rest is the same screen.
+    assert.ok(!region(a, 8, 16).equals(region(b, 8, 16)), 'no line for the lap just driven');
+    assert.ok(region(a, 0, 8).equals(region(b, 0, 8)), 'the status line differs');
+    assert.ok(region(a, 16, 200).equals(region(b, 16, 200)), 'the picture under the line differs');
+  });
+
   test('a dropped key script with a fault says where, and starts nothing', async (t) => {
     const page = await openGame(t);
     const transfer = await page.evaluateHandle(() => {
