@@ -117,11 +117,25 @@ void check_walls(checker* c, int s) {
     return;
   }
   std::vector<map_point> path = path_to(came, edge);
-  // The gap is where the way squeezes through the wall: the texel on it with
-  // the most wall round it.
+  // The gap is where the way squeezes through the wall: the first texel on
+  // it with wall close on two opposite sides, else the one with the most
+  // wall round it.
   map_point gap = path.back();
   int most = -1;
+  bool pinched = false;
+  auto wall_within = [c](map_point p, int dx, int dy) {
+    for (int k = 1; k <= 3; ++k) {
+      const int x = p.x + k * dx, y = p.y + k * dy;
+      if (x >= 0 && y >= 0 && x < kSide && y < kSide && c->wall(y * kSide + x)) return true;
+    }
+    return false;
+  };
   for (const map_point& p : path) {
+    static const int kAxes[][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+    for (const auto& a : kAxes)
+      if (!pinched && wall_within(p, a[0], a[1]) && wall_within(p, -a[0], -a[1]))
+        pinched = true, gap = p;
+    if (pinched) break;
     int walls = 0;
     for (int dy = -2; dy <= 2; ++dy)
       for (int dx = -2; dx <= 2; ++dx) {
@@ -249,4 +263,13 @@ std::vector<finding> check_map(const uint8_t* map, const track_pose& start) {
   check_loop(&c, ahead, behind, near);
   check_finish(&c, ahead, behind, near);
   return c.out;
+}
+
+std::vector<bool> reachable_texels(const uint8_t* map, int from) {
+  std::vector<int> came;
+  search(
+      from, [map](int i) { return !is_wall(map[i]); }, [](int) { return false; }, &came);
+  std::vector<bool> reach(kTrackTexels);
+  for (int i = 0; i < kTrackTexels; ++i) reach[i] = came[i] >= 0;
+  return reach;
 }

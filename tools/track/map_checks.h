@@ -25,3 +25,7 @@ struct finding {
 // Runs the map checks on a track map (track/track.h), in order: the start, the walls,
 // the loop, the finish line.
 std::vector<finding> check_map(const uint8_t* map, const track_pose& start);
+
+// The texels a car can reach from texel `from` (row-major) without crossing
+// a wall, the texel itself included.
+std::vector<bool> reachable_texels(const uint8_t* map, int from);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <string>
 
 #include "game/car_step.h"
@@ -67,20 +66,9 @@ std::vector<wall_trap> find_wall_traps(const uint8_t* map, const track_pose& sta
   const int sx = static_cast<int>(start.x), sy = static_cast<int>(start.y);
   if (sx < 0 || sy < 0 || sx >= kTrackSize || sy >= kTrackSize) return traps;
   // The road the car can reach from the start.
-  std::vector<bool> reach(kTrackTexels, false);
-  std::deque<int> todo{sy * kTrackSize + sx};
-  reach[todo[0]] = !is_wall(map[todo[0]]);
-  while (!todo.empty() && reach[todo[0]]) {
-    const int i = todo.front();
-    todo.pop_front();
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const int x = i % kTrackSize + dx, y = i / kTrackSize + dy;
-        if (x < 0 || y < 0 || x >= kTrackSize || y >= kTrackSize) continue;
-        const int n = y * kTrackSize + x;
-        if (!reach[n] && !is_wall(map[n])) reach[n] = true, todo.push_back(n);
-      }
-  }
+  const int s0 = sy * kTrackSize + sx;
+  if (is_wall(map[s0])) return traps;
+  const std::vector<bool> reach = reachable_texels(map, s0);
   for (int i = 0; i < kTrackTexels; ++i) {
     if (!reach[i]) continue;
     const int x = i % kTrackSize, y = i / kTrackSize;
