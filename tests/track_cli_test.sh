@@ -93,7 +93,8 @@ usage 1 "$work/none.pcx: cannot open: No such file or directory" check "$work/no
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "a missing file: more than one line: $(cat "$work/err")"
 usage 1 "$work: cannot read: Is a directory" check "$work"
 usage 2 "option --png needs a file" check "$source/assets/track1.pcx" --png
-usage 1 "$work/nowhere/map.png: cannot write" check "$source/assets/track1.pcx" --png "$work/nowhere/map.png"
+usage 1 "$work/nowhere/map.png: cannot write the picture: No such file or directory" check "$source/assets/track1.pcx" --png "$work/nowhere/map.png"
+[ -s "$work/out" ] && fail "check with a picture it cannot write: checked all the same: $(head -1 "$work/out")"
 usage 2 "import needs -o FILE.pcx" import "$work/painted.png"
 usage 2 "option -o needs a file" import "$work/painted.png" -o
 usage 2 "import needs a PNG picture" import -o x.pcx

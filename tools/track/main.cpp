@@ -7,6 +7,8 @@
 //
 // Exit status: 0 a sound track, 1 a track with problems (or a file that
 // cannot be read or written), 2 a command line that makes no sense.
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -110,6 +112,17 @@ int check(const std::vector<std::string>& args) {
     }
   }
   if (file.empty()) return usage_error("check needs a picture");
+  // The picture's folder is asked first, so that a long check does not end
+  // in a picture that cannot be written.
+  if (!png.empty()) {
+    const size_t slash = png.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : png.substr(0, slash + 1);
+    if (access(folder.c_str(), W_OK) != 0) {
+      std::fprintf(stderr, "vantrel-track: %s: cannot write the picture: %s\n", png.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+  }
   std::vector<uint8_t> bytes;
   std::string error;
   if (!read_file(file, &bytes, &error)) {
