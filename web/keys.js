@@ -30,9 +30,14 @@ const vantrelKeys = (() => {
   for (let i = 1; i <= 10; ++i) plain['Digit' + (i % 10)] = 0x01 + i;
   for (let i = 1; i <= 10; ++i) plain['F' + i] = 0x3a + i;
 
+  // As in the window: W, A, S and D stand for the arrows, and send the very
+  // bytes the grey arrows send, so a drive records the same whichever are used.
+  const bound = { KeyW: 'ArrowUp', KeyS: 'ArrowDown', KeyA: 'ArrowLeft', KeyD: 'ArrowRight' };
+
   return {
     // The key with this code: {make, extended}, or null if a PC has none.
     forCode(code) {
+      if (Object.hasOwn(bound, code)) code = bound[code];
       if (Object.hasOwn(grey, code)) return { make: grey[code], extended: true };
       if (Object.hasOwn(plain, code)) return { make: plain[code], extended: false };
       return null;

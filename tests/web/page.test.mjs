@@ -158,7 +158,7 @@ describe('the page', () => {
     assert.equal((await state(page)).held.up, 0, 'Up still held after its release');
   });
 
-  test('sends the grey arrows after E0, the keypad\'s without, and never scrolls on them', async (t) => {
+  test('sends the grey arrows (and W, A, S, D) after E0, the keypad\'s without, and never scrolls on them', async (t) => {
     const page = await openGame(t);
     await page.evaluate(() => {
       window.prevented = [];
@@ -169,15 +169,18 @@ describe('the page', () => {
       await page.keyboard.up(key);
     }
     assert.deepEqual(await page.evaluate(() => window.prevented), [true, true, true, true, true]);
-    // The keypad's arrow holds the same key as the grey one.
+    // The keypad's arrow holds the same key as the grey one; W, as in the
+    // window, sends the grey arrow's own bytes.
     await page.keyboard.down('Numpad8');
     await framesOn(page, 1);
     assert.equal((await state(page)).held.up, 1);
     await page.keyboard.up('Numpad8');
+    await page.keyboard.down('KeyW');
+    await page.keyboard.up('KeyW');
     const events = recordedEvents(await page.evaluate(() => window.vantrel.recording()));
     assert.deepEqual(events, ['0xE0', '+up', '0xE0', '-up', '0xE0', '+down', '0xE0', '-down',
       '0xE0', '+left', '0xE0', '-left', '0xE0', '+right', '0xE0', '-right', '0x39', '0xB9',
-      '+up', '-up']);
+      '+up', '-up', '0xE0', '+up', '0xE0', '-up']);
   });
 
   test('lets go of every key when the page loses focus or is hidden', async (t) => {
