@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/sound_feed.h"
 #include "platform/platform.h"
 
 namespace {
@@ -155,6 +156,7 @@ namespace {
 struct trial_run {
   game_state* game;
   time_trial* trial;
+  sound_feed* sound;
   std::vector<key_event> keys;  // every byte, at the frame whose car step saw it
 };
 
@@ -170,6 +172,7 @@ bool trial_frame(void* context) {
   lap_result lap;
   trial_step(run.trial, run.game, &lap);
   show_trial(run.trial);
+  sound_play_frame(run.sound, *run.game);
   return go_on;
 }
 
@@ -179,8 +182,10 @@ void run_game_with_trial(const char* asset_dir, const track_choice* track, bool 
   // The whole run's state, set up before the loop, as the game's own is.
   static game_state g;
   static time_trial trial;
-  static trial_run run{&g, &trial, {}};
+  static sound_feed sound;
+  static trial_run run{&g, &trial, &sound, {}};
   game_start(&g, asset_dir, track);
+  sound_feed_start(&sound, g);
   trial_start(&trial, &g, "vantrel", true, true, &run.keys);
   trial.ghost.shown = ghost_shown;
   plat_set_key_filter(record_byte, &run);

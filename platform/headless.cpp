@@ -14,6 +14,10 @@ void plat_set_video_mode(uint8_t mode) {
   }
 }
 
+// No device: a runner that wants the sound makes it itself (--wav).
+bool plat_sound_playing() { return false; }
+void plat_sound_frame(const int16_t*, int) {}
+
 namespace {
 // The frame wait's idle: the next tick comes at once.
 void next_tick() {

@@ -142,6 +142,17 @@ void plat_set_video_mode(uint8_t mode);
 // callback instead.
 void plat_run_frames(plat_frame_step frame, void* context);
 
+// Whether the backend plays the game's sound: asked once a frame by the frame
+// step, which makes the frame's samples only when it does. Headless: never;
+// the window: while a sound device is open (muted or not).
+bool plat_sound_playing();
+
+// One frame's sound, handed over by the frame step right after the frame's
+// race step: count samples (2,422 or 2,423) at 44,100 Hz, mono, signed
+// 16-bit. Queues them for the device and returns at once; it never waits for
+// the device.
+void plat_sound_frame(const int16_t* samples, int count);
+
 // The one way out on a fatal error: ends the graphics display, closes the
 // program's outputs, gives the keyboard back, writes "<program>: <message>"
 // on stderr and exits with status 1.

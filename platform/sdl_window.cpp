@@ -21,6 +21,7 @@
 #include "platform/picture_scale.h"
 #include "platform/platform.h"
 #include "platform/screenshot.h"
+#include "platform/sdl_audio.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_x11.h"
 
@@ -76,6 +77,7 @@ void update_tick() {
 
 void close_display() {
   input_close();
+  sdl_audio_close();
   if (display.picture) SDL_DestroyTexture(display.picture);
   if (display.renderer) SDL_DestroyRenderer(display.renderer);
   if (display.window) SDL_DestroyWindow(display.window);
@@ -368,11 +370,13 @@ bool window_key(const SDL_KeyboardEvent& key) {
       ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
   const bool pause = sc == SDL_SCANCODE_P || sc == SDL_SCANCODE_PAUSE;
   const bool screenshot = sc == SDL_SCANCODE_F12;
-  if (!fullscreen && !pause && !screenshot) return false;
+  const bool mute = sc == SDL_SCANCODE_M;  // the sound off and on
+  if (!fullscreen && !pause && !screenshot && !mute) return false;
   if (!key.repeat) {
     if (fullscreen) toggle_fullscreen();
     if (pause) set_paused(!display.paused);
     if (screenshot) take_screenshot();
+    if (mute) sdl_audio_toggle_mute();
   }
   return true;
 }
@@ -445,6 +449,7 @@ void plat_set_video_mode(uint8_t mode) {
       plat_catch_stop_signals();
     }
     open_display();
+    sdl_audio_open(window_settings().volume);
     plat_machine_enter_mode13();
   } else if (display.window) {
     close_display();

@@ -40,6 +40,7 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
     kPng,
     kGif,
     kGifFrom,
+    kWav,
     kScale,
     kAspect,
     kWindow,
@@ -60,6 +61,7 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
                                  {"png", required_argument, nullptr, kPng},
                                  {"gif", required_argument, nullptr, kGif},
                                  {"gif-from", required_argument, nullptr, kGifFrom},
+                                 {"wav", required_argument, nullptr, kWav},
                                  {"scale", required_argument, nullptr, kScale},
                                  {"aspect", no_argument, nullptr, kAspect},
                                  {"window", no_argument, nullptr, kWindow},
@@ -114,6 +116,9 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
         break;
       case kGif:
         o->gif = optarg;
+        break;
+      case kWav:
+        o->wav = optarg;
         break;
       case kAspect:
         o->aspect = true;

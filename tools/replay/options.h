@@ -22,6 +22,7 @@ struct replay_options {
   std::vector<png_request> pngs;
   std::string gif;      // the whole run as an animation
   long gif_from = 0;    // the animation's first frame
+  std::string wav;      // the run's sound, as the game plays it at one frame a tick
   int scale = 1;        // pictures enlarged this many times in both directions
   bool aspect = false;  // pictures stretched to 4:3, as the window shows the screen
   bool window = false;  // play in a window at the game's pace
@@ -47,7 +48,7 @@ inline constexpr const char* kReplayUsage =
     "                      [--trace FILE] [--dump DIR]\n"
     "                      [--sums FILE] [--png FRAME:FILE]... [--gif FILE] [--gif-from N]\n"
     "                      [--scale N] [--aspect]\n"
-    "                      [--window] [--record SCRIPT] [--laps] [--draw]\n"
+    "                      [--wav FILE] [--window] [--record SCRIPT] [--laps] [--draw]\n"
     "                      [--keep-best] [--ghost SCRIPT]";
 
 inline constexpr const char* kReplayHelp =
@@ -68,6 +69,7 @@ inline constexpr const char* kReplayHelp =
     "  --gif-from N       start the animation at frame N (with --frames, a clip)\n"
     "  --scale N          enlarge pictures N times (1 to 8, default 1)\n"
     "  --aspect           show pictures at 4:3, as the window does\n"
+    "  --wav FILE         the run's sound at one frame a tick: 44,100 Hz, 16-bit, mono\n"
     "  --window           play the run in a window at the game's pace\n"
     "  --record SCRIPT    play live in a window and write the player's keys to SCRIPT\n"
     "  --laps             write each completed lap on standard output:\n"

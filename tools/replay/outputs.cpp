@@ -82,6 +82,7 @@ int check_outputs(const replay_options& o, std::string* error) {
   add("--trace ", o.trace, "trace", false);
   add("--sums ", o.sums, "checksums", false);
   add("--gif ", o.gif, "animation", false);
+  add("--wav ", o.wav, "sound", false);
   add("--record ", o.record, "recording", false);
   add("--dump ", o.dump, "dump folder", true);
   for (const png_request& png : o.pngs)

@@ -14,6 +14,7 @@
 
 #include "game/game.h"
 #include "game/lap_clock.h"
+#include "game/sound_feed.h"
 #include "game/time_trial.h"
 #include "gfx/screen.h"
 #include "platform/picture.h"
@@ -24,6 +25,7 @@
 #include "tools/replay/outputs.h"
 #include "tools/replay/progress.h"
 #include "tools/replay/recording.h"
+#include "tools/replay/wav_file.h"
 
 namespace {
 
@@ -53,6 +55,8 @@ struct replay_run {
   gif_animation gif;
   bool gif_open = false;
   std::vector<bool> png_done;
+  wav_file wav;
+  sound_feed sound;
   progress_line progress;
   std::string fatal_note;
   // The time trial, for --laps, --keep-best, --ghost and recordings; the
@@ -71,6 +75,7 @@ const char* close_after_failure(void* context) {
   if (run.progress.shown) std::fputc('\n', stderr);
   std::string ignored;
   if (run.gif_open) gif_close(&run.gif, &ignored);
+  wav_close(&run.wav, &ignored);  // whole frames, the sizes written in
   for (std::FILE* f : {run.trace, run.sums}) {
     cut_to_whole_lines(f);
     if (f) std::fclose(f);
@@ -190,6 +195,16 @@ void step_trial(replay_run& run) {
               lap.splits[0], lap.splits[1], lap.splits[2]);
 }
 
+// The frame's sound, into the WAV file and to the window's sound device.
+void write_sound(replay_run& run) {
+  const bool playing = plat_sound_playing();
+  if (!run.wav.file && !playing) return;
+  int16_t samples[kMaxFrameSamples];
+  const int n = sound_feed_frame(&run.sound, *run.game, samples);
+  if (run.wav.file) wav_add(&run.wav, samples, n);
+  if (playing) plat_sound_frame(samples, n);
+}
+
 // One frame of the run: the script's keys for it, the game's frame, then
 // what the run writes of it. False ends the run after this frame.
 bool replay_frame(void* context) {
@@ -213,6 +228,7 @@ bool replay_frame(void* context) {
     fail_write(o.sums, "checksums");
   if (!run.dump_path.empty()) write_dump(run.dump_path, frame);
   write_pictures(run, frame);
+  write_sound(run);
   // A live drive goes at the tick's pace: its rows go out as they come, so
   // that a drive killed outright keeps its trace as far as its recording.
   if (o.window || run.record.file) {
@@ -277,6 +293,13 @@ bool open_outputs(replay_run& run) {
   run.size = picture_size_for(o.scale, o.aspect);
   run.picture.resize(static_cast<size_t>(run.size.width) * run.size.height);
   run.png_done.assign(o.pngs.size(), false);
+  if (!o.wav.empty()) {
+    std::string error;
+    if (!wav_open(&run.wav, o.wav, &error)) {
+      std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+      return false;
+    }
+  }
   if (!o.gif.empty()) {
     // The game never sets a palette: the mode switch's default is what shows.
     uint8_t dac[256][3];
@@ -367,6 +390,7 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   run.game = &game;
   game_start(&game, options.assets.c_str(), &options.track);
   game.rules_only = rules_only_run(options);
+  sound_feed_start(&run.sound, game);
   const bool window = options.window || !options.record.empty();
   run.timed = options.laps || options.keep_best || !options.ghost.empty() || window;
   run.show_line = window;
@@ -404,6 +428,10 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
       ok = false;
     }
   if (run.gif_open && !gif_close(&run.gif, &error)) {
+    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    ok = false;
+  }
+  if (!wav_close(&run.wav, &error)) {
     std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
     ok = false;
   }
