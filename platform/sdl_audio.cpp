@@ -112,8 +112,11 @@ void sdl_audio_open(int volume) {
   want.channels = 1;
   want.samples = kWantedBuffer;
   want.callback = fill;
-  // SDL converts to whatever the device takes; only the buffer may differ.
-  a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &got, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  // SDL converts to whatever the device takes, the buffer's size included:
+  // letting the device change the size makes SDL 2.26 hand the callback a
+  // buffer smaller than the length it gives with it (the dummy driver, which
+  // takes 512 samples, shows it).
+  a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
   if (!a.device) {
     std::fprintf(stderr, "vantrel: no sound: %s; playing silently\n", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
