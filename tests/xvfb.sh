@@ -13,6 +13,10 @@ xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(cat "$work/display")
+# The test machine has no sound card: the window tests play their sound to
+# SDL's dummy device, so the game has nothing to say about it. The sound's
+# own test picks its drivers run by run.
+export SDL_AUDIODRIVER=dummy
 
 # Best laps the games keep, the player's own settings and pictures folder:
 # all in the test's scratch folder, never the home.
