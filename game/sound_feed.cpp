@@ -60,8 +60,7 @@ sound_cues sound_cues_after_frame(sound_feed* feed, const game_state& g) {
     cues.wall_hit = fraction_of(std::sqrt(hit_vx * hit_vx + hit_vy * hit_vy), kSpeedCap);
   }
   lap_result lap;
-  const lap_event e =
-      lap_clock_step(&feed->clock, *feed->road, p.x, p.y, car.ground_colour, &lap);
+  const lap_event e = lap_clock_step(&feed->clock, *feed->road, p.x, p.y, car.ground_colour, &lap);
   cues.event = e == kLapDone ? kSoundLap : e == kSplitPassed ? kSoundSplit : kSoundNoEvent;
   feed->last_vx = p.vx;
   feed->last_vy = p.vy;

@@ -118,6 +118,65 @@ TEST(RunnerSound, AWallHitThumpsInItsFrameAndNotBefore) {
   EXPECT_GT(rms(frame_at(d, hit), 220), 1.5 * rms(frame_at(d, hit) - 220, 220));
 }
 
+// The committed lap: a tick at each of the time trial's splits and at the
+// lap's end, in the very frame that --laps gives, and none elsewhere.
+TEST(RunnerSound, TicksAtTheSplitsAndTheLap) {
+  temp_folder out;
+  ASSERT_EQ(run(out, "--keys '" VANTREL_SOURCE_DIR
+                     "/tests/runs/lap.keys' --frames 5000 --wav s.wav --laps --trace t.csv"),
+            0)
+      << read_file(out.path + "/err");
+  long frames = 0, splits[3] = {};
+  ASSERT_EQ(std::sscanf(read_file(out.path + "/out").c_str(),
+                        "lap 1: %ld frames (%*[^)]) splits %ld %ld %ld", &frames, &splits[0],
+                        &splits[1], &splits[2]),
+            4);
+  // The lap starts in the first frame off the line.
+  std::istringstream trace(read_file(out.path + "/t.csv"));
+  std::string row;
+  std::getline(trace, row);
+  long start = -1;
+  while (start < 0 && std::getline(trace, row)) {
+    long frame = 0;
+    int on_line = 1;
+    if (std::sscanf(row.c_str(), "%ld,%*[^,],%*[^,],%*[^,],%*[^,],%*[^,],%*[^,],%*[^,],%*d,%d",
+                    &frame, &on_line) == 2 &&
+        on_line == 0)
+      start = frame;
+  }
+  ASSERT_GT(start, 0);
+  std::string error;
+  const std::vector<int16_t> s = read_wav(out.path + "/s.wav", &error);
+  ASSERT_EQ(error, "");
+  struct tick {
+    long frame;
+    double hz;
+  };
+  const tick ticks[] = {{start + splits[0], 1320},
+                        {start + splits[1], 1320},
+                        {start + splits[2], 1320},
+                        {start + frames, 1760}};
+  // In the first 10 ms of a frame a tick's tone stands at some 5e11 (its 6,500
+  // peak over the window); the hiss of a slide reaches 1e10 at the most.
+  const long n = 441;
+  const double kTick = 1e11;
+  for (long f = 1; frame_start_sample(f + 1) <= static_cast<long>(s.size()); ++f) {
+    double tick_hz = 0;
+    for (const tick& t : ticks)
+      if (t.frame == f) tick_hz = t.hz;
+    for (double hz : {1320.0, 1760.0}) {
+      const double here = tone_power(s.data() + frame_start_sample(f), n, hz);
+      const double before = tone_power(s.data() + frame_start_sample(f) - n, n, hz);
+      if (tick_hz == hz) {
+        EXPECT_GT(here, kTick) << hz << " Hz in frame " << f;
+        EXPECT_GT(here, 30 * before) << hz << " Hz in frame " << f;
+      } else if (tick_hz == 0) {
+        EXPECT_LT(here, kTick) << "a " << hz << " Hz tick in frame " << f;
+      }
+    }
+  }
+}
+
 // At no frame edge of a lap does the sound step further than it steps around
 // the edge anyway.
 TEST(RunnerSound, NoClickAtTheFrameEdgesOfALap) {

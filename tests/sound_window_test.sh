@@ -19,6 +19,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 [ -x "$game" ] && [ -x "$build/tools/vantrel-replay-window" ] ||
   { echo "no window programs built; skipped"; exit 77; }
 . "$source/tests/xvfb.sh"
+# Best laps stay in the scratch folder.
+export XDG_DATA_HOME=$work/data
 # The pictures beside the game, so that its stderr holds only what the sound says.
 cp "$source/assets/cars.pcx" "$source/assets/track1.pcx" "$work/"
 
