@@ -15,12 +15,13 @@ allowed() {
     input) echo "input platform" ;;
     gfx) echo "gfx platform track assets" ;;
     view) echo "view gfx platform track" ;;
-    game) echo "game view gfx input platform track assets" ;;
+    sound) echo "sound" ;;
+    game) echo "game view sound gfx input platform track assets" ;;
   esac
 }
 
 bad=0
-for folder in track platform input gfx view game; do
+for folder in track platform input gfx view sound game; do
   ok=" $(allowed $folder) "
   while IFS=: read -r file line text; do
     included=$(sed -n 's/^#include "\([a-z_]*\)\/.*/\1/p' <<<"$text")
