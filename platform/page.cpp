@@ -69,6 +69,64 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* page_screen(int tall) {
   return rgba;
 }
 
+// ---- Sound ---------------------------------------------------------------
+// A browser lets a page make sound only after the player's first key or
+// touch: the page's script then opens its output at 44,100 Hz and calls
+// page_sound_start. From then on each frame's samples wait in a ring until
+// the output's node takes a buffer of them (page_sound_take), on the page's
+// one thread like everything else here. A cushion goes ahead of the sound
+// when it starts or ran dry; more than a few buffers waiting, and the oldest
+// go, so the sound never falls far behind the frames.
+namespace {
+constexpr uint32_t kSoundRing = 16384;    // a power of two, far more than ever waits
+constexpr uint32_t kSoundCushion = 2048;  // one output buffer and the animation callback's jitter
+constexpr uint32_t kSoundMostAhead = kSoundCushion + 2 * 2048;
+int16_t sound_ring[kSoundRing], sound_buffer[kSoundRing];
+uint32_t sound_in = 0, sound_out = 0;  // samples in and taken, counting on
+bool sound_on = false;
+int16_t sound_last = 0;  // the last sample taken: a dry ring fades from it
+}  // namespace
+
+bool plat_sound_playing() { return sound_on; }
+
+void plat_sound_frame(const int16_t* samples, int count) {
+  if (!sound_on || count <= 0) return;
+  uint32_t ahead = sound_in - sound_out;
+  if (ahead == 0) {
+    for (uint32_t i = 0; i < kSoundCushion; ++i) sound_ring[(sound_in + i) & (kSoundRing - 1)] = 0;
+    sound_in += kSoundCushion;
+  } else if (ahead > kSoundMostAhead) {
+    sound_out = sound_in - kSoundCushion;  // a page in the background, or a slow output
+  }
+  const uint32_t room = kSoundRing - (sound_in - sound_out);
+  const uint32_t n = static_cast<uint32_t>(count) < room ? static_cast<uint32_t>(count) : room;
+  for (uint32_t i = 0; i < n; ++i) sound_ring[(sound_in + i) & (kSoundRing - 1)] = samples[i];
+  sound_in += n;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void page_sound_start() {
+  sound_on = true;
+  sound_in = sound_out = 0;
+}
+
+// The next n samples for the output (n at most 16,384), as 16-bit integers.
+extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* page_sound_take(int n) {
+  const uint32_t want = n < 0 ? 0 : n > static_cast<int>(kSoundRing) ? kSoundRing : n;
+  for (uint32_t i = 0; i < want; ++i) {
+    if (sound_out != sound_in)
+      sound_last = sound_ring[sound_out++ & (kSoundRing - 1)];
+    else
+      sound_last = static_cast<int16_t>(sound_last - sound_last / 32);
+    sound_buffer[i] = sound_last;
+  }
+  return sound_buffer;
+}
+
+// Samples waiting for the output: the page's tests watch it.
+extern "C" EMSCRIPTEN_KEEPALIVE int page_sound_waiting() {
+  return static_cast<int>(sound_in - sound_out);
+}
+
 void plat_set_video_mode(uint8_t mode) {
   // Mode 3 leaves the last frame in video memory, so the page keeps showing
   // it after the run ends.

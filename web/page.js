@@ -156,6 +156,10 @@
     }
     if (event.ctrlKey || event.metaKey) return;  // the browser's own shortcuts
     if (event.code === 'KeyF' && !event.repeat && !held.has('KeyF')) toggleFullscreen();
+    if (event.code === 'KeyM') {  // the sound off and on; the game never sees it
+      if (!event.repeat) toggleMute();
+      return;
+    }
     const key = vantrelKeys.forCode(event.code);
     if (!key) return;
     if (vantrelKeys.scrolls.has(event.code) || event.code === 'Tab') event.preventDefault();
@@ -199,6 +203,57 @@
   const showTouch = () => { $('touch').hidden = false; };
   if (window.matchMedia('(pointer: coarse)').matches) showTouch();
   window.addEventListener('touchstart', showTouch, { once: true, passive: true });
+
+  // ---- sound: the game's own samples, started by the first key or touch ----
+
+  // Browsers start a page's sound only from the player's own key or touch.
+  // The output runs at the game's 44,100 Hz; a script node takes 2,048
+  // samples at a time from the game's ring.
+  let sound = null;
+  let muted = false;
+  hook.sound = { started: false, buffers: 0, heard: 0, muted: false };
+
+  function startSound() {
+    if (sound || !api) return;
+    const Output = window.AudioContext || window.webkitAudioContext;
+    if (!Output) return;
+    try {
+      const output = new Output({ sampleRate: 44100, latencyHint: 'interactive' });
+      const node = output.createScriptProcessor(2048, 0, 1);
+      const gain = output.createGain();
+      node.onaudioprocess = (event) => {
+        const out = event.outputBuffer.getChannelData(0);
+        const at = api.soundTake(out.length) >> 1;
+        const samples = game.HEAP16.subarray(at, at + out.length);
+        let loud = 0;
+        for (let i = 0; i < out.length; ++i) {
+          out[i] = samples[i] / 32768;
+          loud |= samples[i];
+        }
+        hook.sound.buffers++;
+        if (loud) hook.sound.heard++;
+      };
+      node.connect(gain);
+      gain.connect(output.destination);
+      output.resume();
+      api.soundStart();
+      sound = { output, node, gain };
+      hook.sound.started = true;
+    } catch (error) {
+      showMessages([`no sound: ${error.message}; playing silently`]);
+    }
+  }
+
+  function toggleMute() {
+    muted = !muted;
+    hook.sound.muted = muted;
+    // Faded over a few milliseconds, so the mute never clicks.
+    if (sound) sound.gain.gain.setTargetAtTime(muted ? 0 : 1, sound.output.currentTime, 0.005);
+  }
+
+  window.addEventListener('keydown', startSound, { capture: true });
+  window.addEventListener('pointerdown', startSound, { capture: true });
+  window.addEventListener('touchstart', startSound, { capture: true, passive: true });
 
   // ---- the screen's size: 4:3, a whole number of device pixels per pixel ----
 
@@ -372,7 +427,11 @@
       keyHeld: f('page_key_held', 'number', ['number']),
       recordedFrames: f('page_recorded_frames', 'number', []),
       screen: f('page_screen', 'number', ['number']),
+      soundStart: f('page_sound_start', null, []),
+      soundTake: f('page_sound_take', 'number', ['number']),
+      soundWaiting: f('page_sound_waiting', 'number', []),
     };
+    hook.soundWaiting = () => api.soundWaiting();
     // The built-in tracks, to choose from; each reads its own picture.
     const chooser = $('track');
     for (let n = 1; ; ++n) {

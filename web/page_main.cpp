@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/sound_feed.h"
 #include "game/time_trial.h"
 #include "game/track_choice.h"
 #include "input/key_script.h"
@@ -40,6 +41,7 @@ struct page_drive {
   long recorded_frames = 0;
 };
 page_drive d;
+sound_feed sound;  // the drive's sound, for the page's audio output
 std::string text;  // the last string handed to the page
 
 bool on_key_byte(void*, uint8_t byte) {
@@ -71,6 +73,7 @@ bool page_frame_step(void*) {
     show_trial(&d.trial);
   }
   go_on = go_on && d.game.frame != d.frame_limit;
+  sound_play_frame(&sound, d.game);
   if (!go_on) finish_drive();
   return go_on;
 }
@@ -88,6 +91,7 @@ void begin_drive(const char* picture_folder, int track, bool watching) {
   if (!watching) d.recorded.clear(), d.recorded_frames = 0;
   game_start(&d.game, picture_folder, &d.track);
   if (!watching) trial_start(&d.trial, &d.game, "vantrel", false, false, &d.recorded);
+  sound_feed_start(&sound, d.game);
   plat_set_key_filter(on_key_byte, nullptr);
   d.running = true;
   plat_run_frames(page_frame_step, nullptr);

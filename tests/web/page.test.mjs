@@ -158,6 +158,26 @@ describe('the page', () => {
     assert.equal((await state(page)).held.up, 0, 'Up still held after its release');
   });
 
+  test('the first key starts the sound: the page\'s audio node plays the game\'s samples, M mutes',
+    async (t) => {
+      const page = await openGame(t);
+      assert.equal(await page.evaluate(() => window.vantrel.sound.started), false,
+        'the sound started before any key');
+      await page.keyboard.down('ArrowUp');
+      await page.waitForFunction(() => window.vantrel.sound.heard >= 10);
+      const sound = await page.evaluate(() => window.vantrel.sound);
+      t.diagnostic(`audio node: ${sound.buffers} buffers of 2,048 samples taken, ${sound.heard} with sound`);
+      // The game's ring stays short: the sound keeps up with the frames.
+      const waiting = await page.evaluate(() => window.vantrel.soundWaiting());
+      assert.ok(waiting <= 6144, `${waiting} samples wait for the audio node`);
+      await page.keyboard.press('m');
+      assert.equal(await page.evaluate(() => window.vantrel.sound.muted), true, 'M did not mute');
+      await page.keyboard.press('m');
+      assert.equal(await page.evaluate(() => window.vantrel.sound.muted), false, 'M did not unmute');
+      assert.equal((await state(page)).held.up, 1, 'M let go of the throttle');
+      await page.keyboard.up('ArrowUp');
+    });
+
   test('sends the grey arrows (and W, A, S, D) after E0, the keypad\'s without, and never scrolls on them', async (t) => {
     const page = await openGame(t);
     await page.evaluate(() => {
