@@ -1,8 +1,7 @@
 #include "game/car_state.h"
 
-#include <cmath>
-
 #include "game/car_step.h"
+#include "platform/machine/fpu.h"
 
 void init_car_states(const track_pose& start, car_state* car, car_state* camera) {
   *car = car_state{};
@@ -11,8 +10,8 @@ void init_car_states(const track_pose& start, car_state* car, car_state* camera)
   car->z = kCarHeight;
   car->heading = start.heading;
   *camera = car_state{};
-  camera->x = start.x - kCameraBehind * std::sin(start.heading);
-  camera->y = start.y - kCameraBehind * std::cos(start.heading);
+  camera->x = start.x - kCameraBehind * fpu_sin(start.heading);
+  camera->y = start.y - kCameraBehind * fpu_cos(start.heading);
   camera->z = kCameraHeight;
   camera->heading = start.heading;
 }

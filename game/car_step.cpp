@@ -6,13 +6,14 @@
 #include <cmath>
 
 #include "input/keyboard.h"
+#include "platform/machine/fpu.h"
 
 int16_t ground_lookup(const uint8_t* track_map, double x, double y) {
   // Beyond the map the ground is the plain colour the view shows there:
   // neither wall nor finish line. Checked on the reals, so that positions
   // too far out to truncate into 16 bits stay off the map too.
   if (!(x > -1.0 && x < kTrackSize && y > -1.0 && y < kTrackSize)) return kOffMapColour;
-  const int16_t column = static_cast<int16_t>(x), row = static_cast<int16_t>(y);
+  const int16_t column = trunc16(x), row = trunc16(y);
   return track_map[row * kTrackSize + column];
 }
 
@@ -49,8 +50,8 @@ int16_t car_step(car_state* p, car_state* camera, const volatile uint8_t* keys,
   else if (p->throttle < kThrottleMin)
     p->throttle = kThrottleMin;
 
-  p->ax = std::sin(h) * p->throttle;
-  p->ay = std::cos(h) * p->throttle;
+  p->ax = fpu_sin(h) * p->throttle;
+  p->ay = fpu_cos(h) * p->throttle;
 
   // The cap withholds the push only from a car already over it that the push
   // would leave over it; a car at or under the cap always gets its push.
@@ -67,8 +68,8 @@ int16_t car_step(car_state* p, car_state* camera, const volatile uint8_t* keys,
   // The camera stands behind where the car was before this frame's move,
   // along its new heading.
   if (camera) {
-    camera->x = p->x - kCameraBehind * std::sin(h);
-    camera->y = p->y - kCameraBehind * std::cos(h);
+    camera->x = p->x - kCameraBehind * fpu_sin(h);
+    camera->y = p->y - kCameraBehind * fpu_cos(h);
     camera->heading = h;
   }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "game/car_state.h"
+#include "platform/machine/fpu.h"
 
 inline constexpr double kThrottleDecay = 0.005;  // per frame, and the dead band around 0
 inline constexpr double kTurnDeadBand = 0.0005;
@@ -39,7 +40,7 @@ inline double decayed_throttle(double throttle) {
 }
 // The velocity along the heading, as the steering takes it.
 inline double forward_speed(const car_state& car) {
-  return std::sin(car.heading) * car.vx + std::cos(car.heading) * car.vy;
+  return fpu_sin(car.heading) * car.vx + fpu_cos(car.heading) * car.vy;
 }
 // What a frame of Left adds to the turn rate (Right takes it off), with the
 // throttle as the pedals of that frame leave it, before its clamp.

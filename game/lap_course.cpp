@@ -6,8 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/machine/fpu.h"
+
 void build_lap_course(lap_course* c, const uint8_t* map, double start_heading) {
-  const double along_x = std::sin(start_heading), along_y = std::cos(start_heading);
+  const double along_x = fpu_sin(start_heading), along_y = fpu_cos(start_heading);
   int step_x = 0, step_y = 0;  // one texel forward across the line
   if (std::fabs(along_x) >= std::fabs(along_y))
     step_x = along_x >= 0 ? 1 : -1;
@@ -59,6 +61,6 @@ void build_lap_course(lap_course* c, const uint8_t* map, double start_heading) {
 uint16_t course_distance(const lap_course& c, double x, double y) {
   // The same texel the car's ground lookup reads, and nothing off the map.
   if (!(x > -1.0 && x < kTrackSize && y > -1.0 && y < kTrackSize)) return kNoRoad;
-  const int16_t column = static_cast<int16_t>(x), row = static_cast<int16_t>(y);
+  const int16_t column = trunc16(x), row = trunc16(y);
   return c.distance[row * kTrackSize + column];
 }

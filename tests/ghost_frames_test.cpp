@@ -19,11 +19,11 @@
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
 #include "input/keyboard.h"
+#include "platform/machine/fpu.h"
 #include "tests/temp_folder.h"
 #include "tools/replay/checksum.h"
 #include "tools/replay/runner.h"
 #include "view/sprite.h"
-#include "view/trunc16.h"
 
 namespace {
 

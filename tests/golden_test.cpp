@@ -17,6 +17,7 @@
 
 #include "tests/png_read.h"
 #include "tests/temp_folder.h"
+#include "tests/trace_compare.h"
 
 namespace {
 
@@ -50,20 +51,6 @@ std::vector<golden_run> golden_runs() {
   return runs;
 }
 
-std::vector<std::string> read_lines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream f(path);
-  for (std::string line; std::getline(f, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> split(const std::string& text, char by) {
-  std::vector<std::string> parts;
-  std::istringstream in(text);
-  for (std::string part; std::getline(in, part, by);) parts.push_back(part);
-  return parts;
-}
-
 // One line of a checksum file: "<frame> <off-screen frame> <screen>", or
 // "trace <whole trace>"; comments start with #.
 struct frame_sums {
@@ -82,29 +69,6 @@ frame_sums read_sums(const std::string& path) {
       sums.frames.push_back(words);
   }
   return sums;
-}
-
-// The first row where two traces part, with every field that changed in it;
-// empty if they are the same.
-std::string trace_difference(const std::vector<std::string>& golden,
-                             const std::vector<std::string>& now) {
-  if (golden.empty() || now.empty()) return "a trace is empty";
-  if (golden[0] != now[0]) return "the trace's columns changed: " + now[0];
-  const std::vector<std::string> names = split(golden[0], ',');
-  for (size_t row = 1; row < golden.size() && row < now.size(); ++row) {
-    if (golden[row] == now[row]) continue;
-    const std::vector<std::string> was = split(golden[row], ','), is = split(now[row], ',');
-    std::string out = "frame " + (is.empty() ? std::string("?") : is[0]) + ":";
-    for (size_t i = 0; i < names.size(); ++i) {
-      const std::string a = i < was.size() ? was[i] : "", b = i < is.size() ? is[i] : "";
-      if (a != b) out += " " + names[i] + " " + b + " (golden " + a + ")";
-    }
-    return out;
-  }
-  if (golden.size() != now.size())
-    return "the run has " + std::to_string(now.size() - 1) + " frames, the golden one " +
-           std::to_string(golden.size() - 1);
-  return "";
 }
 
 // The first frame whose pictures differ, and which of them; empty if none.

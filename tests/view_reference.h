@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/machine/fpu.h"
 #include "view/ground.h"
-#include "view/trunc16.h"
 
 // The textured span into frame (320 x 200): every column of the run is
 // walked, the accumulators step while strictly greater than the length, and

@@ -10,6 +10,7 @@ packages=(
   g++ cmake ninja-build pkg-config  # the compiler and the build
   libsdl2-dev libx11-dev            # the window
   libpng-dev libgif-dev             # PNG pictures and GIF replays
+  libmpfr-dev                       # the tests' correctly rounded sine and cosine
   googletest libgtest-dev libbenchmark-dev  # tests and benchmarks
   clang libclang-rt-14-dev          # the fuzzers (libFuzzer)
   xvfb xauth xdotool x11-apps imagemagick  # window tests on a virtual X server

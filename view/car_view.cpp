@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "gfx/screen.h"
+#include "platform/machine/fpu.h"
 #include "view/sprite.h"
-#include "view/trunc16.h"
 
 namespace {
 constexpr double kNearest = 1.0, kFarthest = 50.0;  // depths beyond which no car is drawn
@@ -28,7 +28,7 @@ int16_t sprite_for_heading(double heading_difference) {
 
 double car_depth(const view_pose* camera, double x, double y) {
   const double h = camera->heading;
-  return std::sin(h) * (x - camera->x) + std::cos(h) * (y - camera->y);
+  return fpu_sin(h) * (x - camera->x) + fpu_cos(h) * (y - camera->y);
 }
 
 bool place_car(double half_view_angle, double row_angle_step, const view_pose* car,
@@ -37,20 +37,20 @@ bool place_car(double half_view_angle, double row_angle_step, const view_pose* c
   const double dx = car->x - camera->x, dy = car->y - camera->y;
   // Ahead along the camera's heading (sin h, cos h), and across it along
   // (cos h, -sin h): positive to the left of the screen's centre.
-  const double depth = std::sin(h) * dx + std::cos(h) * dy;
+  const double depth = fpu_sin(h) * dx + fpu_cos(h) * dy;
   if (!(kNearest < depth)) return false;
   if (!(depth < kFarthest)) return false;
-  const double lateral = dx * std::cos(h) + dy * (-std::sin(h));
+  const double lateral = dx * fpu_cos(h) + dy * (-fpu_sin(h));
   const double ratio = lateral / depth;
-  if (!(std::fabs(ratio) < std::sin(half_view_angle) / std::cos(half_view_angle))) return false;
+  if (!(std::fabs(ratio) < fpu_sin(half_view_angle) / fpu_cos(half_view_angle))) return false;
 
   // The screen edges lie tan(half_view_angle) to either side at depth 1;
   // one row step is row_angle_step below the one above.
   const double columns_per_ratio =
-      std::cos(half_view_angle) * kCentreColumn / std::sin(half_view_angle);
+      fpu_cos(half_view_angle) * kCentreColumn / fpu_sin(half_view_angle);
   placement->column = static_cast<int16_t>(kCentreColumn - trunc16(ratio * columns_per_ratio));
   placement->row = static_cast<int16_t>(
-      kHorizonRow + trunc16((std::cos(row_angle_step) / std::sin(row_angle_step)) *
+      kHorizonRow + trunc16((fpu_cos(row_angle_step) / fpu_sin(row_angle_step)) *
                             ((camera->z - car->z) / depth)));
   placement->sprite = sprite_for_heading(camera->heading - car->heading);
   placement->scale = kOwnSizeDepth / depth;

@@ -3,7 +3,7 @@
 // to its right one.
 #include "view/ground.h"
 
-#include <cmath>
+#include "platform/machine/fpu.h"
 
 namespace {
 constexpr double kTurn = 6.283;     // the game's full turn, not 2 pi
@@ -28,8 +28,8 @@ void project_ground_rows(double half_view_angle, const double* row_distance,
   // The edge rays are the same for every row; only their length changes.
   double a0, a1;
   ground_edge_angles(camera->heading, half_view_angle, &a0, &a1);
-  const double sin0 = std::sin(a0), cos0 = std::cos(a0);
-  const double sin1 = std::sin(a1), cos1 = std::cos(a1);
+  const double sin0 = fpu_sin(a0), cos0 = fpu_cos(a0);
+  const double sin1 = fpu_sin(a1), cos1 = fpu_cos(a1);
   for (int i = 0; i < 100; ++i) {
     const double d = row_distance[i];
     ground_span& s = spans[i];

@@ -1,6 +1,5 @@
 // The distance from the camera to the two edge points of each ground row.
-#include <cmath>
-
+#include "platform/machine/fpu.h"
 #include "view/ground.h"
 
 void build_row_distance(double* row_distance, double half_view_angle, double row_angle_step,
@@ -11,8 +10,8 @@ void build_row_distance(double* row_distance, double half_view_angle, double row
   // side, reach it 1 / cos(half_view_angle) further out.
   for (int i = 0; i < 100; ++i) {
     const double a = static_cast<double>(i + 5) * row_angle_step;
-    double t = std::cos(a) * camera_z;
-    t = t / std::sin(a);
-    row_distance[i] = t / std::cos(half_view_angle);
+    double t = fpu_cos(a) * camera_z;
+    t = t / fpu_sin(a);
+    row_distance[i] = t / fpu_cos(half_view_angle);
   }
 }

@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "gfx/screen.h"
+#include "platform/machine/fpu.h"
 #include "view/sprite.h"
-#include "view/trunc16.h"
 
 namespace {
 

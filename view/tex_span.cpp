@@ -18,9 +18,9 @@
 #include <cstring>
 
 #include "gfx/screen.h"
+#include "platform/machine/fpu.h"
 #include "track/track.h"
 #include "view/ground.h"
-#include "view/trunc16.h"
 
 namespace {
 

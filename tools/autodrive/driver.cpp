@@ -12,6 +12,7 @@
 
 #include "game/car_step.h"
 #include "input/keyboard.h"
+#include "platform/machine/fpu.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ unsigned drive(driver* d, const car_state& car) {
   const double error = fold(wanted_heading - car.heading);
 
   unsigned keys = 0;
-  const bool aligned = std::cos(error) > 0.8;
+  const bool aligned = fpu_cos(error) > 0.8;
   if (aligned && speed < wanted_speed)
     keys |= kHoldUp;
   else if (aligned && std::fabs(slip) < 0.3 && speed > wanted_speed + 0.04)

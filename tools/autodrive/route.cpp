@@ -7,6 +7,7 @@
 #include <cmath>
 #include <queue>
 
+#include "platform/machine/fpu.h"
 #include "track/track.h"
 
 namespace {
@@ -142,7 +143,7 @@ bool plan_route(const uint8_t* map, double start_x, double start_y, double headi
     *error = "the start is not on the finish line";
     return false;
   }
-  const double dx = std::sin(heading), dy = std::cos(heading);
+  const double dx = fpu_sin(heading), dy = fpu_cos(heading);
   int ahead = -1, behind = -1;
   if (!step_off_line(map, start_x, start_y, dx, dy, &ahead) ||
       !step_off_line(map, start_x, start_y, -dx, -dy, &behind)) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <deque>
 
+#include "platform/machine/fpu.h"
 #include "track/track.h"
 
 namespace {
@@ -247,7 +248,7 @@ std::vector<finding> check_map(const uint8_t* map, const track_pose& start) {
   check_walls(&c, s);
   if (!c.finish(s)) return c.out;  // the rest is about the line the car stands on
 
-  const double dx = std::sin(start.heading), dy = std::cos(start.heading);
+  const double dx = fpu_sin(start.heading), dy = fpu_cos(start.heading);
   map_point stop_ahead{}, stop_behind{};
   const int ahead = off_the_line(c, dx, dy, &stop_ahead);
   const int behind = off_the_line(c, -dx, -dy, &stop_behind);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/car_step.h"
+#include "platform/machine/fpu.h"
 #include "tools/track/car_sim.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool wall_at(const uint8_t* map, double x, double y) {
 
 bool free_of(const uint8_t* map, const car_state& car, const car_state& stop) {
   if (std::hypot(car.x - stop.x, car.y - stop.y) < kFreeDistance) return false;
-  const double dx = std::sin(car.heading), dy = std::cos(car.heading);
+  const double dx = fpu_sin(car.heading), dy = fpu_cos(car.heading);
   for (double d = 0.5; d <= kFreeRoad; d += 0.5)
     if (wall_at(map, car.x + d * dx, car.y + d * dy)) return false;
   return true;
@@ -81,7 +82,7 @@ std::vector<wall_trap> find_wall_traps(const uint8_t* map, const track_pose& sta
         const double h = k * (kHeadingPeriod / kHeadings);
         car_state car{};
         car.x = x + 0.5, car.y = y + 0.5, car.z = kCarHeight, car.heading = h;
-        car.vx = speed * std::sin(h), car.vy = speed * std::cos(h);
+        car.vx = speed * fpu_sin(h), car.vy = speed * fpu_cos(h);
         bool stopped = false;
         for (int f = 0; f < kApproachFrames && !stopped; ++f)
           stopped = is_wall(static_cast<uint8_t>(sim_frame(&car, kSimUp, map)));
