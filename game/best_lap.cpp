@@ -14,30 +14,13 @@
 #include "game/race.h"
 #include "input/key_feed.h"
 #include "input/keyboard.h"
+#include "platform/read_file.h"
 
 namespace {
 
-constexpr uint8_t kEscMake = kKeyEsc;
 constexpr const char* kTag = "# best-lap ";
 // No best file is bigger: a lap of an hour at one key a frame is under 1 MiB.
-constexpr long kMaxBytes = 16L << 20;
-
-bool read_file(const std::string& path, std::string* text, int* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    *error = errno;
-    return false;
-  }
-  char chunk[4096];
-  size_t n;
-  text->clear();
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text->size() <= kMaxBytes)
-    text->append(chunk, n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  *error = failed ? EIO : text->size() > kMaxBytes ? EFBIG : 0;
-  return *error == 0;
-}
+constexpr size_t kMaxBytes = 16u << 20;
 
 // The claims in the comment lines: the track, then the lap.
 bool parse_claims(const std::string& text, best_lap* best, std::string* why) {
@@ -174,7 +157,7 @@ best_lap best_lap_of(uint64_t track, const lap_result& lap, const std::vector<ke
   best_lap best{track, lap, {}};
   for (const key_event& k : keys)
     if (k.frame <= lap.last_frame) best.keys.push_back(k);
-  best.keys.push_back({lap.last_frame + 1, kEscMake});
+  best.keys.push_back({lap.last_frame + 1, kKeyEsc});
   return best;
 }
 
@@ -201,9 +184,9 @@ best_read read_best_lap(const std::string& path, const track& t, best_lap* best,
   std::string text;
   int error = 0;
   std::string why;
-  if (!read_file(path, &text, &error)) {
+  if (!plat_read_file(path, kMaxBytes, &text, &why, &error)) {
     if (error == ENOENT) return best_read::kNone;
-    why = std::string("it cannot be read: ") + std::strerror(error);
+    why = "it cannot be read: " + why;
   } else {
     why = check_best(text, t, best);
     if (why.empty()) return best_read::kProved;

@@ -1,12 +1,18 @@
 #include "game/track_choice.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/read_file.h"
 #include "track/track_list.h"
+
+namespace {
+
+// Far larger than any 320 x 200 picture: a wrong file is not read whole.
+constexpr size_t kMaxTrackPictureBytes = 16u << 20;
+
+}  // namespace
 
 bool parse_track_choice(const std::string& word, track_choice* choice, std::string* error) {
   const bool digits =
@@ -44,17 +50,13 @@ std::string track_picture_path(const track_choice& choice, const char* asset_dir
 
 bool track_choice_readable(const track_choice& choice, std::string* error) {
   if (choice.file.empty()) return true;
-  struct stat st;
-  std::FILE* f = nullptr;
-  if (stat(choice.file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    errno = EISDIR;
-  else
-    f = std::fopen(choice.file.c_str(), "rb");
-  if (!f) {
-    *error = choice.file + ": cannot open the track: " + std::strerror(errno);
+  // Read whole here, so that a pipe, a device or a huge file is refused
+  // before the game starts rather than waited on when the track is drawn.
+  std::string bytes, why;
+  if (!plat_read_file(choice.file, kMaxTrackPictureBytes, &bytes, &why)) {
+    *error = choice.file + ": cannot open the track: " + why;
     return false;
   }
-  std::fclose(f);
   return true;
 }
 

@@ -1,12 +1,11 @@
 #include "platform/settings.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+
+#include "platform/read_file.h"
 
 namespace {
 
@@ -112,22 +111,15 @@ std::string settings_path() {
 settings load_settings(const std::string& path, key_name_check known_key,
                        std::vector<std::string>* problems) {
   if (path.empty()) return settings{};
-  std::ifstream in(path, std::ios::binary);
-  struct stat st;
-  const bool folder = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (!in || folder) {
-    const int error = folder ? EISDIR : errno;
-    if (error != ENOENT && error != ENOTDIR)
-      problems->push_back(path + ": cannot read the settings: " + std::strerror(error) +
-                          "; the defaults are used");
-    return settings{};
-  }
   // A settings file is a few lines; a huge one is not a settings file.
-  std::string text(64 * 1024, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (!in.eof()) {
-    problems->push_back(path + ": longer than 64 KiB, not a settings file; the defaults are used");
+  std::string text, why;
+  int error = 0;
+  if (!plat_read_file(path, 64 * 1024, &text, &why, &error)) {
+    if (error == EFBIG)
+      problems->push_back(path +
+                          ": longer than 64 KiB, not a settings file; the defaults are used");
+    else if (error != ENOENT && error != ENOTDIR)
+      problems->push_back(path + ": cannot read the settings: " + why + "; the defaults are used");
     return settings{};
   }
   return parse_settings(text, path, known_key, problems);

@@ -16,6 +16,7 @@
 #include "platform/picture.h"
 #include "platform/platform.h"
 #include "platform/png_file.h"
+#include "platform/read_file.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ constexpr int kSizes[] = {16, 24, 32, 48, 64, 128, 256};
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "vantrel-mkicon: %s\n", message.c_str());
   std::exit(1);
-}
-
-bool read_file(const char* path, std::vector<uint8_t>* bytes) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  uint8_t chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-    bytes->insert(bytes->end(), chunk, chunk + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
 }
 
 // How far (x, y) lies inside the rounded tile: 0 outside, 1 on its rim, 2 within.
@@ -114,11 +103,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: vantrel-mkicon CARS.pcx OUT\n");
     return 2;
   }
-  std::vector<uint8_t> bytes;
-  if (!read_file(argv[1], &bytes))
-    fail(std::string(argv[1]) + ": cannot read: " + std::strerror(errno));
+  // Far larger than any 320 x 200 picture: a wrong file is not read whole.
+  constexpr size_t kMaxPictureBytes = 16u << 20;
+  std::string bytes, why;
+  if (!plat_read_file(argv[1], kMaxPictureBytes, &bytes, &why))
+    fail(std::string(argv[1]) + ": cannot read: " + why);
   static uint8_t frame[64000];
-  pcx_decode(bytes.data(), bytes.size(), frame);
+  pcx_decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), frame);
 
   uint8_t dac[256][3], rgb[256][3];
   std::memcpy(dac, plat_default_palette(), sizeof dac);

@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+
+#include "platform/read_file.h"
 
 namespace {
 
@@ -21,11 +22,14 @@ std::string shown(const std::string& word) {
 bool read_source(const std::string& path, source_file* file, std::string* error) {
   file->name = path;
   file->lines.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot open: " + std::strerror(errno);
+  // Far longer than any source the assets are made from.
+  constexpr size_t kMaxSourceBytes = 16u << 20;
+  std::string whole, why;
+  if (!plat_read_file(path, kMaxSourceBytes, &whole, &why)) {
+    *error = path + ": cannot open: " + why;
     return false;
   }
+  std::istringstream in(whole);
   std::string text;
   for (int number = 1; std::getline(in, text); ++number) {
     if (const size_t hash = text.find('#'); hash != std::string::npos) text.resize(hash);
@@ -33,10 +37,6 @@ bool read_source(const std::string& path, source_file* file, std::string* error)
     source_line line{number, {}};
     for (std::string word; split >> word;) line.words.push_back(word);
     if (!line.words.empty()) file->lines.push_back(line);
-  }
-  if (in.bad()) {
-    *error = path + ": cannot read: " + std::strerror(errno);
-    return false;
   }
   return true;
 }

@@ -20,6 +20,7 @@
 #include "platform/picture.h"
 #include "platform/platform.h"
 #include "platform/png_file.h"
+#include "platform/read_file.h"
 #include "tools/replay/checksum.h"
 #include "tools/replay/gif_file.h"
 #include "tools/replay/outputs.h"
@@ -320,39 +321,9 @@ bool open_outputs(replay_run& run) {
 bool load_key_script(const std::string& path, std::vector<key_event>* events, std::string* error) {
   events->clear();
   if (path.empty()) return true;
-  const std::string what = path + ": cannot read the key script: ";
-  // Opened without waiting, so that a pipe with no writer is refused, not waited on.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *error = what + std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  std::string why;
-  if (fstat(fd, &st) != 0)
-    why = std::strerror(errno);
-  else if (S_ISDIR(st.st_mode))
-    why = std::strerror(EISDIR);
-  else if (!S_ISREG(st.st_mode))
-    why = "not a regular file";
-  else if (static_cast<uint64_t>(st.st_size) > kMaxKeyScriptBytes)
-    why = "larger than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB";
-  std::string text;
-  char chunk[65536];
-  while (why.empty()) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) why = std::strerror(errno);
-    if (n <= 0) break;
-    // Counted as it comes: the file may grow while it is read.
-    if (text.size() + static_cast<size_t>(n) > kMaxKeyScriptBytes)
-      why = "larger than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB";
-    else
-      text.append(chunk, static_cast<size_t>(n));
-  }
-  close(fd);
-  if (!why.empty()) {
-    *error = what + why;
+  std::string text, why;
+  if (!plat_read_file(path, kMaxKeyScriptBytes, &text, &why)) {
+    *error = path + ": cannot read the key script: " + why;
     return false;
   }
   if (!parse_key_script(text.data(), text.size(), events, &why)) {

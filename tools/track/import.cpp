@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/read_file.h"
 #include "tools/mkassets/circuit.h"
 #include "tools/mkassets/pcx_writer.h"
 #include "tools/mkassets/scatter.h"
@@ -84,14 +85,15 @@ bool read_painted_track(const std::string& path, std::vector<ground_kind>* kinds
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    *error = path + ": cannot open: " + std::strerror(errno);
+  // Far larger than any 200 x 200 picture: a wrong file is not read whole.
+  constexpr size_t kLimit = 16u << 20;
+  std::string bytes, why;
+  if (!plat_read_file(path, kLimit, &bytes, &why)) {
+    *error = path + ": cannot open: " + why;
     return false;
   }
-  if (!png_image_begin_read_from_stdio(&image, f)) {
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
     *error = path + ": not a PNG picture (" + image.message + ")";
-    std::fclose(f);
     return false;
   }
   if (image.width != kTrackSize || image.height != kTrackSize) {
@@ -100,13 +102,11 @@ bool read_painted_track(const std::string& path, std::vector<ground_kind>* kinds
              std::to_string(kTrackSize) + " x " + std::to_string(kTrackSize) +
              ", one pixel a texel";
     png_image_free(&image);
-    std::fclose(f);
     return false;
   }
   image.format = PNG_FORMAT_RGBA;
   std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
   const bool read = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-  std::fclose(f);
   if (!read) {
     *error = path + ": cannot read the picture (" + image.message + ")";
     return false;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/read_file.h"
+
 namespace {
 
 constexpr size_t kHeaderBytes = 128;
@@ -67,24 +69,16 @@ pcx_form examine_pcx(const std::vector<uint8_t>& f) {
 }
 
 bool read_file(const std::string& path, std::vector<uint8_t>* bytes, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    *error = path + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
-  bytes->clear();
-  uint8_t block[65536];
-  size_t n;
   // Far larger than any 320 x 200 picture: a wrong file is not read whole.
   constexpr size_t kLimit = 16u << 20;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0 && bytes->size() < kLimit)
-    bytes->insert(bytes->end(), block, block + n);
-  const bool bad = std::ferror(f) != 0;
-  const int saved = errno;
-  std::fclose(f);
-  if (bad) {
-    *error = path + ": cannot read: " + std::strerror(saved);
+  std::string text, why;
+  int code = 0;
+  if (!plat_read_file(path, kLimit, &text, &why, &code)) {
+    // A path that leads to no file cannot be opened; anything else is opened and refused.
+    const bool none = code == ENOENT || code == ENOTDIR || code == EACCES;
+    *error = path + (none ? ": cannot open: " : ": cannot read: ") + why;
     return false;
   }
+  bytes->assign(text.begin(), text.end());
   return true;
 }

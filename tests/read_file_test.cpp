@@ -1,0 +1,90 @@
+// Reading a whole file without waiting: what is read, and the one reason
+// given for each kind of path that is refused.
+#include "platform/read_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "tests/temp_folder.h"
+
+namespace {
+
+constexpr size_t kLimit = 1024;
+
+struct read_case {
+  const char* name;
+  // Makes what lies at path; false if the test machine cannot.
+  bool (*make)(const std::string& path);
+  bool ok;
+  size_t size;  // the bytes read
+  const char* why;
+  int error;
+};
+
+void PrintTo(const read_case& c, std::ostream* os) { *os << c.name; }
+
+bool write_bytes(const std::string& path, size_t n) {
+  std::ofstream(path, std::ios::binary) << std::string(n, 'k');
+  return true;
+}
+
+const read_case kCases[] = {
+    {"Regular", [](const std::string& p) { return write_bytes(p, 300); }, true, 300, "", 0},
+    {"Empty", [](const std::string& p) { return write_bytes(p, 0); }, true, 0, "", 0},
+    {"ExactlyAtTheLimit", [](const std::string& p) { return write_bytes(p, kLimit); }, true, kLimit,
+     "", 0},
+    {"OneOverTheLimit", [](const std::string& p) { return write_bytes(p, kLimit + 1); }, false, 0,
+     "larger than 1 KiB", EFBIG},
+    {"SparseAndHuge",
+     [](const std::string& p) {
+       return write_bytes(p, 0) && truncate(p.c_str(), off_t{1} << 40) == 0;
+     },
+     false, 0, "larger than 1 KiB", EFBIG},
+    {"Missing", [](const std::string&) { return true; }, false, 0, "No such file or directory",
+     ENOENT},
+    {"Folder", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }, false, 0,
+     "Is a directory", EISDIR},
+    {"PipeWithNoWriter", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }, false,
+     0, "not a regular file", 0},
+};
+
+class ReadFile : public testing::TestWithParam<read_case> {};
+
+TEST_P(ReadFile, ReadsOrSaysWhyNot) {
+  const read_case& c = GetParam();
+  temp_folder dir;
+  const std::string path = dir.path + "/file";
+  ASSERT_TRUE(c.make(path));
+  std::string bytes = "left over", why = "left over";
+  int error = -1;
+  EXPECT_EQ(plat_read_file(path, kLimit, &bytes, &why, &error), c.ok);
+  EXPECT_EQ(bytes, std::string(c.size, 'k'));
+  EXPECT_EQ(why, c.why);
+  EXPECT_EQ(error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReadFile, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<read_case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(ReadFile, DeviceIsNotRead) {
+  std::string bytes, why;
+  EXPECT_FALSE(plat_read_file("/dev/zero", kLimit, &bytes, &why));
+  EXPECT_EQ(why, "not a regular file");
+  EXPECT_TRUE(bytes.empty());
+}
+
+TEST(ReadFile, LimitsAreSaidInWholeUnits) {
+  EXPECT_EQ(plat_size_words(64u << 20), "64 MiB");
+  EXPECT_EQ(plat_size_words(64u << 10), "64 KiB");
+  EXPECT_EQ(plat_size_words(1000), "1000 bytes");
+}
+
+}  // namespace
