@@ -35,6 +35,7 @@ inline constexpr const char* kGameHelp =
     "  P, Pause           pause and go on; the game pauses by itself when its\n"
     "                     window loses the keyboard\n"
     "  F11, Alt+Enter     full screen and back\n"
+    "  M                  sound off and on\n"
     "  G                  show or hide the ghost of the best lap\n"
     "  F12                a screenshot, a PNG in the pictures folder\n"
     "  Esc                quit\n"
