@@ -62,10 +62,9 @@ std::string pictures_folder() {
 }
 
 bool save_screenshot(const uint8_t* screen, const uint8_t dac[256][3], const std::string& folder,
-                     std::string* path, std::string* error) {
-  const std::time_t now = std::time(nullptr);
+                     std::time_t when, std::string* path, std::string* error) {
   char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&when));
   const std::string base = with_slash(folder) + "vantrel-" + stamp;
   *path = base + ".png";
   for (int n = 2; access(path->c_str(), F_OK) == 0; ++n) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 // Where screenshots go: $XDG_PICTURES_DIR, else the pictures folder named in
@@ -10,8 +11,9 @@
 std::string pictures_folder();
 
 // Writes the 320 x 200 screen, through the DAC's palette, as a 640 x 480
-// picture (4:3, as the window shows it) named vantrel-YYYYMMDD-HHMMSS.png,
-// with -2, -3... if that is taken, in `folder`. Written beside and renamed
-// into place. Returns the path, or false with *error saying why.
+// picture (4:3, as the window shows it) named vantrel-YYYYMMDD-HHMMSS.png
+// after the local time `when`, with -2, -3... if that is taken, in `folder`.
+// Written beside and renamed into place. Returns the path, or false with
+// *error saying why.
 bool save_screenshot(const uint8_t* screen, const uint8_t dac[256][3], const std::string& folder,
-                     std::string* path, std::string* error);
+                     std::time_t when, std::string* path, std::string* error);

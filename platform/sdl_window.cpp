@@ -356,7 +356,8 @@ void take_screenshot() {
   std::string path, error;
   uint8_t palette[256][3];
   plat_dac_palette(palette);
-  if (save_screenshot(plat_video_memory(), palette, pictures_folder(), &path, &error))
+  if (save_screenshot(plat_video_memory(), palette, pictures_folder(), std::time(nullptr), &path,
+                      &error))
     std::fprintf(stderr, "vantrel: screenshot saved as %s\n", path.c_str());
   else
     std::fprintf(stderr, "vantrel: %s\n", error.c_str());

@@ -62,8 +62,10 @@ TEST(Screenshot, TheScreenAt4To3UnderANewName) {
   uint8_t dac[256][3] = {};
   for (int i = 0; i < 256; ++i) dac[i][0] = static_cast<uint8_t>(i & 63);
   std::string first, second, error;
-  ASSERT_TRUE(save_screenshot(screen, dac, folder.path, &first, &error)) << error;
-  ASSERT_TRUE(save_screenshot(screen, dac, folder.path, &second, &error)) << error;
+  // Two shots in the same second: the second takes the next free name.
+  const std::time_t when = std::time(nullptr);
+  ASSERT_TRUE(save_screenshot(screen, dac, folder.path, when, &first, &error)) << error;
+  ASSERT_TRUE(save_screenshot(screen, dac, folder.path, when, &second, &error)) << error;
   EXPECT_NE(first, second);
   EXPECT_EQ(second.substr(second.size() - 6), "-2.png") << second;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path))
@@ -89,7 +91,8 @@ TEST(Screenshot, TheScreenAt4To3UnderANewName) {
 TEST(Screenshot, AFolderThatIsNotThereIsOneMessage) {
   uint8_t screen[320 * 200] = {}, dac[256][3] = {};
   std::string path, error;
-  EXPECT_FALSE(save_screenshot(screen, dac, "/nonexistent/shots", &path, &error));
+  EXPECT_FALSE(
+      save_screenshot(screen, dac, "/nonexistent/shots", std::time(nullptr), &path, &error));
   EXPECT_NE(error.find("/nonexistent/shots/vantrel-"), std::string::npos) << error;
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
