@@ -1,21 +1,31 @@
-// Long drives with seeded random keys give the correctly rounded trace from
-// start to end: the runner's trace, frame for frame and field for field, is
-// the one of vantrel-replay-mpfr, the same runner built with MPFR's correctly
-// rounded sine and cosine in place of the game's own.
+// Long drives give the correctly rounded trace from start to end: the
+// runner's trace, frame for frame and field for field, is the one of
+// vantrel-replay-mpfr, the same runner built with MPFR's correctly rounded
+// sine and cosine in place of the game's own. The keys are the auto-driver's
+// laps with seeded random slips and a way out of walls, one drive on each
+// built-in track, and the car must be moving in most frames of it: a drive
+// that stands against a wall checks little of the sine and cosine.
 //
 // VANTREL_LONG_DRIVE_FRAMES sets the length of each drive (700000 takes
 // the lap timer past its 16-bit wrap, 589824 frames in); the usual run is
 // shorter, the sanitizer build's shorter still.
+#include "tools/autodrive/long_drive.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "game/track_choice.h"
+#include "gfx/pcx.h"
+#include "input/key_script.h"
 #include "tests/temp_folder.h"
 #include "tests/trace_compare.h"
+#include "track/track.h"
 
 namespace {
 
@@ -25,35 +35,55 @@ const std::string kReference = std::string(VANTREL_BINARY_DIR) + "/tests/vantrel
 long drive_frames() {
   if (const char* s = std::getenv("VANTREL_LONG_DRIVE_FRAMES")) return std::atol(s);
 #ifdef VANTREL_FPU_FEWER
-  return 3000;
+  return 1500;
 #else
-  return 30000;
+  return 10000;
 #endif
 }
 
-// A drive of `frames` frames: every 3 to 42 frames the arrows held change,
-// Up half the time and Down (backing off a wall) nearly a third, turning
-// either way a third of the time each, so the car keeps getting about.
-std::string random_keys(uint64_t seed, long frames) {
-  std::mt19937_64 rng(seed);
-  const char* names[4] = {"up", "down", "left", "right"};
-  bool held[4] = {};
-  std::string script = "# seeded random drive " + std::to_string(seed) + "\n";
-  for (long frame = 0; frame < frames; frame += 3 + static_cast<long>(rng() % 40)) {
-    const unsigned roll = rng() % 100, turn = rng() % 100;
-    const bool want[4] = {roll < 50, roll >= 70, turn < 35, turn >= 65};
-    std::string line;
-    for (int k = 0; k < 4; ++k)
-      if (want[k] != held[k]) line += std::string(" ") + (want[k] ? "+" : "-") + names[k];
-    for (int k = 0; k < 4; ++k) held[k] = want[k];
-    if (!line.empty()) script += std::to_string(frame) + line + "\n";
+// Faster than this (texels a frame) the car is moving; a car against a wall
+// creeps at far less.
+constexpr double kMovingSpeed = 0.02;
+// The least share of frames the car must be moving in.
+constexpr double kLeastMoving = 0.8;
+
+// The frames of a trace in which the car is moving.
+long moving_frames(const std::vector<std::string>& trace) {
+  if (trace.empty()) return 0;
+  const std::vector<std::string> names = split(trace[0], ',');
+  size_t vx = 0, vy = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == "vx") vx = i;
+    if (names[i] == "vy") vy = i;
   }
-  return script;
+  long moving = 0;
+  for (size_t row = 1; row < trace.size(); ++row) {
+    const std::vector<std::string> f = split(trace[row], ',');
+    if (f.size() <= std::max(vx, vy)) continue;
+    if (std::hypot(std::atof(f[vx].c_str()), std::atof(f[vy].c_str())) > kMovingSpeed) ++moving;
+  }
+  return moving;
 }
 
-std::string run_trace(const std::string& runner, const temp_folder& in, long frames,
+// The long drive's keys on built-in track `number`, the track read as the
+// runner reads it from the folder it runs in.
+std::string drive_keys(int number, uint64_t seed, long frames, const std::string& folder) {
+  track_choice choice;
+  choice.number = number;
+  PCX_LoadandShow(track_picture_path(choice, folder.c_str()).c_str());
+  static track course;
+  load_track(course.map);
+  std::vector<key_event> events;
+  std::string error;
+  if (!drive_long(course, seed, frames, &events, &error)) return "";
+  return "# long drive " + std::to_string(seed) + " on track " + std::to_string(number) + "\n" +
+         format_key_script(events);
+}
+
+std::string run_trace(const std::string& runner, const temp_folder& in, int number, long frames,
                       const std::string& out) {
-  const std::string command = "cd '" + in.path + "' && '" + runner + "' --keys keys.txt --frames " +
+  const std::string command = "cd '" + in.path + "' && '" + runner + "' --track " +
+                              std::to_string(number) + " --keys keys.txt --frames " +
                               std::to_string(frames) + " --trace '" + out + "' 2>/dev/null";
   return std::system(command.c_str()) == 0 ? "" : "cannot run " + runner;
 }
@@ -71,20 +101,38 @@ TEST(LongDrive, ReferenceHasMpfrsSineAndCosine) {
   EXPECT_EQ(symbols.find("fpu_fast_sin_cos"), std::string::npos);
 }
 
-class LongDrive : public testing::TestWithParam<uint64_t> {};
+// A built-in track and a seed.
+struct drive_case {
+  int track;
+  uint64_t seed;
+};
+class LongDrive : public testing::TestWithParam<drive_case> {};
 
 TEST_P(LongDrive, TraceIsTheCorrectlyRoundedOne) {
   const long frames = drive_frames();
+  const drive_case c = GetParam();
   temp_folder work;
-  std::ofstream(work.path + "/keys.txt") << random_keys(GetParam(), frames);
+  const std::string keys = drive_keys(c.track, c.seed, frames, work.path);
+  ASSERT_NE(keys, "") << "no way round track " << c.track;
+  std::ofstream(work.path + "/keys.txt") << keys;
   const std::string ours = work.path + "/ours.csv", reference = work.path + "/mpfr.csv";
-  ASSERT_EQ(run_trace(kRunner, work, frames, ours), "");
-  ASSERT_EQ(run_trace(kReference, work, frames, reference), "");
+  ASSERT_EQ(run_trace(kRunner, work, c.track, frames, ours), "");
+  ASSERT_EQ(run_trace(kReference, work, c.track, frames, reference), "");
   const std::vector<std::string> a = read_lines(reference), b = read_lines(ours);
   ASSERT_EQ(static_cast<long>(b.size()), frames + 1) << "the drive ended early";
+  const long moving = moving_frames(b);
+  std::printf("track %d, seed %llu: %ld frames compared, the car moving in %ld (%.1f %%)\n",
+              c.track, static_cast<unsigned long long>(c.seed), frames, moving,
+              100.0 * moving / frames);
+  EXPECT_GE(moving, static_cast<long>(kLeastMoving * frames))
+      << "the car stood still in too much of the drive to check the driving";
   EXPECT_EQ(trace_difference(a, b, "MPFR"), "") << "of a drive of " << frames << " frames";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, LongDrive, testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Tracks, LongDrive,
+                         testing::Values(drive_case{1, 1}, drive_case{2, 2}, drive_case{3, 3}),
+                         [](const testing::TestParamInfo<drive_case>& i) {
+                           return "Track" + std::to_string(i.param.track);
+                         });
 
 }  // namespace

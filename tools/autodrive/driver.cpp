@@ -111,3 +111,15 @@ void hold_keys(unsigned held, uint8_t* keys) {
   keys[kKeyLeft] = (held & kHoldLeft) ? 1 : 0;
   keys[kKeyRight] = (held & kHoldRight) ? 1 : 0;
 }
+
+void change_keys(long frame, unsigned before, unsigned now, std::vector<key_event>* events) {
+  static constexpr struct {
+    unsigned bit;
+    uint8_t make;
+  } kKeys[] = {
+      {kHoldUp, kKeyUp}, {kHoldDown, kKeyDown}, {kHoldLeft, kKeyLeft}, {kHoldRight, kKeyRight}};
+  for (const auto& k : kKeys) {
+    if ((before & k.bit) && !(now & k.bit)) events->push_back({frame, uint8_t(k.make + 128)});
+    if (!(before & k.bit) && (now & k.bit)) events->push_back({frame, k.make});
+  }
+}

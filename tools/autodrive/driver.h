@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "game/car_state.h"
+#include "input/key_feed.h"
 #include "tools/autodrive/route.h"
 
 enum : unsigned { kHoldUp = 1, kHoldDown = 2, kHoldLeft = 4, kHoldRight = 8 };
@@ -24,3 +26,7 @@ unsigned drive(driver* d, const car_state& car);
 
 // Sets the four arrow keys of a key table as the kHold... bits say.
 void hold_keys(unsigned held, uint8_t* keys);
+
+// The presses and releases, in frame `frame`, that turn the keys held so far
+// (kHold... bits) into `now`.
+void change_keys(long frame, unsigned before, unsigned now, std::vector<key_event>* events);

@@ -8,23 +8,6 @@
 #include "tools/autodrive/driver.h"
 #include "tools/autodrive/lookahead.h"
 
-namespace {
-
-// The presses and releases that turn the keys held so far into `now`.
-void change_keys(long frame, unsigned before, unsigned now, std::vector<key_event>* events) {
-  static constexpr struct {
-    unsigned bit;
-    uint8_t make;
-  } kKeys[] = {
-      {kHoldUp, kKeyUp}, {kHoldDown, kKeyDown}, {kHoldLeft, kKeyLeft}, {kHoldRight, kKeyRight}};
-  for (const auto& k : kKeys) {
-    if ((before & k.bit) && !(now & k.bit)) events->push_back({frame, uint8_t(k.make + 128)});
-    if (!(before & k.bit) && (now & k.bit)) events->push_back({frame, k.make});
-  }
-}
-
-}  // namespace
-
 bool drive_lap(const track& course, const autodrive_options& o, std::FILE* log, lap_drive* out,
                std::string* error) {
   *out = lap_drive{};
