@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "game/track_choice.h"
@@ -106,6 +107,9 @@ struct drive_case {
   int track;
   uint64_t seed;
 };
+void PrintTo(const drive_case& c, std::ostream* os) {
+  *os << "track " << c.track << ", seed " << c.seed;
+}
 class LongDrive : public testing::TestWithParam<drive_case> {};
 
 TEST_P(LongDrive, TraceIsTheCorrectlyRoundedOne) {

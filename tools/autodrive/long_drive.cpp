@@ -90,7 +90,7 @@ bool drive_long(const track& course, uint64_t seed, long frames, std::vector<key
   static drive_state now_state, saved, middle;
   drive_state& s = now_state;
   s = drive_state{start, std::mt19937_64(seed), driver{&way, 0, 0.68, 0.25, 1.0}};
-  const auto between = [&s](long lo, long hi) {
+  const auto between = [&](long lo, long hi) {
     return lo + static_cast<long>(s.rng() % static_cast<uint64_t>(hi - lo + 1));
   };
   s.spoil_at = between(30, 240);
