@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/machine/fpu.h"
+#include "fpu/fpu.h"
 
 namespace {
 

@@ -12,9 +12,11 @@
 #include <memory>
 
 #include "game/race.h"
+#include "host/data_folders.h"
+#include "host/read_file.h"
+#include "host/write_file.h"
 #include "input/key_feed.h"
 #include "input/keyboard.h"
-#include "platform/read_file.h"
 
 namespace {
 
@@ -101,26 +103,11 @@ bool set_aside(const std::string& path, std::string* where) {
   return false;
 }
 
-bool make_folders(const std::string& folder, std::string* error) {
-  for (size_t at = 1; at <= folder.size(); ++at) {
-    if (at < folder.size() && folder[at] != '/') continue;
-    const std::string part = folder.substr(0, at);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-      *error = part + ": cannot make the folder for best laps: " + std::strerror(errno);
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string best_lap_folder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data && data[0] == '/') return std::string(data) + "/vantrel";
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') return std::string(home) + "/.local/share/vantrel";
-  return "";
+  const std::string data = data_home();
+  return data.empty() ? "" : data + "/vantrel";
 }
 
 std::string best_lap_path(const std::string& folder, uint64_t track) {
@@ -184,7 +171,7 @@ best_read read_best_lap(const std::string& path, const track& t, best_lap* best,
   std::string text;
   int error = 0;
   std::string why;
-  if (!plat_read_file(path, kMaxBytes, &text, &why, &error)) {
+  if (!host_read_file(path, kMaxBytes, &text, &why, &error)) {
     if (error == ENOENT) return best_read::kNone;
     why = "it cannot be read: " + why;
   } else {
@@ -203,35 +190,5 @@ best_read read_best_lap(const std::string& path, const track& t, best_lap* best,
 }
 
 bool write_best_lap(const std::string& path, const best_lap& best, std::string* error) {
-  const std::string folder = path.substr(0, path.rfind('/'));
-  if (!make_folders(folder, error)) return false;
-  const std::string fresh = path + ".new-" + std::to_string(getpid());
-  const std::string text = format_best_lap(best);
-  const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = fresh + ": cannot write the best lap: " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const int saved = errno;
-  const bool written = done == text.size() && fsync(fd) == 0;
-  const int sync_error = errno;
-  if (close(fd) != 0 || !written) {
-    *error = fresh + ": cannot write the best lap: " +
-             std::strerror(done < text.size() ? saved : sync_error);
-    unlink(fresh.c_str());
-    return false;
-  }
-  if (std::rename(fresh.c_str(), path.c_str()) != 0) {
-    *error = path + ": cannot put the best lap in place: " + std::strerror(errno);
-    unlink(fresh.c_str());
-    return false;
-  }
-  return true;
+  return write_kept_file(path, "best lap", format_best_lap(best), error, kMakeFolders);
 }

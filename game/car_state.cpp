@@ -1,7 +1,7 @@
 #include "game/car_state.h"
 
+#include "fpu/fpu.h"
 #include "game/car_step.h"
-#include "platform/machine/fpu.h"
 
 void init_car_states(const track_pose& start, car_state* car, car_state* camera) {
   *car = car_state{};

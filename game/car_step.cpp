@@ -5,8 +5,8 @@
 
 #include <cmath>
 
+#include "fpu/fpu.h"
 #include "input/keyboard.h"
-#include "platform/machine/fpu.h"
 
 int16_t ground_lookup(const uint8_t* track_map, double x, double y) {
   // Beyond the map the ground is the plain colour the view shows there:

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "fpu/fpu.h"
 #include "game/car_state.h"
-#include "platform/machine/fpu.h"
 
 inline constexpr double kThrottleDecay = 0.005;  // per frame, and the dead band around 0
 inline constexpr double kTurnDeadBand = 0.0005;

@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-namespace {
-constexpr long kTickPeriods = 65536, kClockHz = 1193182;
-}
+#include "machine/pc_timer.h"
 
 void lap_clock_start(lap_clock* c) {
   *c = lap_clock{};
@@ -53,8 +51,8 @@ lap_event lap_clock_step(lap_clock* c, const lap_course& course, double x, doubl
 
 long lap_centiseconds(long frames) {
   // frames x 65,536 / 1,193,182 seconds, in hundredths, half up.
-  const long long scaled = static_cast<long long>(frames) * kTickPeriods * 100;
-  return static_cast<long>((scaled * 2 + kClockHz) / (2 * kClockHz));
+  const long long scaled = static_cast<long long>(frames) * kPulsesPerTick * 100;
+  return static_cast<long>((scaled * 2 + kTimerHz) / (2 * kTimerHz));
 }
 
 void format_lap_seconds(long frames, char* out, int size) {

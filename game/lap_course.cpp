@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/machine/fpu.h"
+#include "fpu/fpu.h"
 
 void build_lap_course(lap_course* c, const uint8_t* map, double start_heading) {
   const double along_x = fpu_sin(start_heading), along_y = fpu_cos(start_heading);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/read_file.h"
+#include "host/read_file.h"
 #include "track/track_list.h"
 
 namespace {
@@ -53,7 +53,7 @@ bool track_choice_readable(const track_choice& choice, std::string* error) {
   // Read whole here, so that a pipe, a device or a huge file is refused
   // before the game starts rather than waited on when the track is drawn.
   std::string bytes, why;
-  if (!plat_read_file(choice.file, kMaxTrackPictureBytes, &bytes, &why)) {
+  if (!host_read_file(choice.file, kMaxTrackPictureBytes, &bytes, &why)) {
     *error = choice.file + ": cannot open the track: " + why;
     return false;
   }

@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-inline constexpr int kScreenWidth = 320, kScreenHeight = 200;
+#include "machine/mode13.h"
+
 inline constexpr int kFrameBytes = kScreenWidth * kScreenHeight;  // 64,000
 
 // The off-screen frame: 320 x 200, row-major, pixel (x, y) at y * 320 + x.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "machine/machine.h"
 
 inline constexpr int kKeyTableSize = 100;
 // Scan codes the game reads.

@@ -13,9 +13,8 @@
 #include "platform/platform.h"
 
 namespace {
-// 4:3, as a VGA monitor shows mode 13h: 200 rows as tall as 240 square ones.
-constexpr int kShownWidth = 320, kShownHeight = 240;
-uint8_t rgba[kShownWidth * kShownHeight * 4];
+// 4:3, as a VGA monitor shows mode 13h.
+uint8_t rgba[kScreenWidth * kShownHeight * 4];
 
 struct frame_loop {
   plat_frame_step step = nullptr;  // nullptr: no run, or its last frame is done
@@ -60,11 +59,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* page_screen(int tall) {
     colour[i] = 0xFF000000u | b << 16 | g << 8 | r;
   }
   const uint8_t* video = plat_video_memory();
-  const int height = tall ? kShownHeight : 200;
+  const int height = tall ? kShownHeight : kScreenHeight;
   uint32_t* out = reinterpret_cast<uint32_t*>(rgba);
   for (int y = 0; y < height; ++y) {
-    const uint8_t* from = video + (2 * y + 1) * 200 / (2 * height) * 320;
-    for (int x = 0; x < kShownWidth; ++x) *out++ = colour[from[x]];
+    const uint8_t* from = video + (2 * y + 1) * kScreenHeight / (2 * height) * kScreenWidth;
+    for (int x = 0; x < kScreenWidth; ++x) *out++ = colour[from[x]];
   }
   return rgba;
 }

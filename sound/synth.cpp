@@ -10,11 +10,10 @@
 // dull noise, as loud as the car was fast. Lap: a short high tick.
 #include "sound/synth.h"
 
+#include "machine/pc_timer.h"
 #include "sound/sine_table.h"
 
 namespace {
-
-constexpr uint64_t kTimerHz = 1193182, kPulsesPerTick = 65536;
 
 constexpr int32_t q15(int32_t a, int32_t b) { return static_cast<int32_t>((int64_t{a} * b) >> 15); }
 constexpr int32_t clamp(int32_t v, int32_t low, int32_t high) {

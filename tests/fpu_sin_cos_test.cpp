@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/machine/fpu.h"
-#include "platform/machine/fpu_detail.h"
+#include "fpu/fpu.h"
+#include "fpu/fpu_detail.h"
 #include "tests/fpu_hard_cases.h"
 #include "tests/mpfr_reference.h"
 

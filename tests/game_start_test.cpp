@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "game/command_line.h"
-#include "game/picture_folders.h"
+#include "desktop/command_line.h"
+#include "host/picture_folders.h"
 #include "tests/temp_folder.h"
 
 namespace {

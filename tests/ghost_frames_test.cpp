@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "fpu/fpu.h"
 #include "game/race.h"
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
 #include "input/keyboard.h"
-#include "platform/machine/fpu.h"
 #include "tests/temp_folder.h"
 #include "tools/replay/checksum.h"
 #include "tools/replay/runner.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/machine/machine_state.h"
+#include "machine/machine_state.h"
 #include "platform/platform.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // cosine must give, frame for frame.
 #include <mpfr.h>
 
-#include "platform/machine/fpu.h"
+#include "fpu/fpu.h"
 #include "tests/mpfr_reference.h"
 
 namespace {

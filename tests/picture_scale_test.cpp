@@ -1,7 +1,7 @@
 // The window's picture: where it goes in the drawable, and how tall and wide
 // every screen row and column comes out, at the sizes players' windows and
 // screens have.
-#include "platform/picture_scale.h"
+#include "picture/picture_scale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading a whole file without waiting: what is read, and the one reason
 // given for each kind of path that is refused.
-#include "platform/read_file.h"
+#include "host/read_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -63,7 +63,7 @@ TEST_P(ReadFile, ReadsOrSaysWhyNot) {
   ASSERT_TRUE(c.make(path));
   std::string bytes = "left over", why = "left over";
   int error = -1;
-  EXPECT_EQ(plat_read_file(path, kLimit, &bytes, &why, &error), c.ok);
+  EXPECT_EQ(host_read_file(path, kLimit, &bytes, &why, &error), c.ok);
   EXPECT_EQ(bytes, std::string(c.size, 'k'));
   EXPECT_EQ(why, c.why);
   EXPECT_EQ(error, c.error);
@@ -76,15 +76,15 @@ INSTANTIATE_TEST_SUITE_P(Paths, ReadFile, testing::ValuesIn(kCases),
 
 TEST(ReadFile, DeviceIsNotRead) {
   std::string bytes, why;
-  EXPECT_FALSE(plat_read_file("/dev/zero", kLimit, &bytes, &why));
+  EXPECT_FALSE(host_read_file("/dev/zero", kLimit, &bytes, &why));
   EXPECT_EQ(why, "not a regular file");
   EXPECT_TRUE(bytes.empty());
 }
 
 TEST(ReadFile, LimitsAreSaidInWholeUnits) {
-  EXPECT_EQ(plat_size_words(64u << 20), "64 MiB");
-  EXPECT_EQ(plat_size_words(64u << 10), "64 KiB");
-  EXPECT_EQ(plat_size_words(1000), "1000 bytes");
+  EXPECT_EQ(host_size_words(64u << 20), "64 MiB");
+  EXPECT_EQ(host_size_words(64u << 10), "64 KiB");
+  EXPECT_EQ(host_size_words(1000), "1000 bytes");
 }
 
 }  // namespace

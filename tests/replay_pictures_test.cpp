@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
+#include "host/png_file.h"
+#include "picture/picture.h"
 #include "platform/platform.h"
-#include "platform/png_file.h"
 #include "tests/png_read.h"
 #include "tests/temp_folder.h"
 #include "tools/replay/gif_file.h"

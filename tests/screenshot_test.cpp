@@ -1,6 +1,6 @@
 // Screenshots: the folder they go to, and the file: the screen at 4:3 under
 // a name of its own, never over an earlier one.
-#include "platform/screenshot.h"
+#include "desktop/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/data_folders.h"
 #include "tests/temp_folder.h"
 
 namespace {

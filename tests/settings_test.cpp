@@ -1,6 +1,6 @@
 // The settings file: what each line sets, the message for each kind of bad
 // line (its default kept), a missing or unreadable file, and where it lies.
-#include "platform/settings.h"
+#include "desktop/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -37,8 +37,10 @@ finish() {
 # The latency line's median, in whole milliseconds, checked under 50.
 check_latency() {
   local line median
-  line=$(grep '^vantrel: sound: ' "$work/err") || fail "no sound figures on stderr: $(cat "$work/err")"
-  echo "$1: ${line#vantrel: sound: }"
+  # Each program names itself: the game, or the runner in its window.
+  line=$(grep -E '^vantrel(-replay)?: sound: ' "$work/err") ||
+    fail "no sound figures on stderr: $(cat "$work/err")"
+  echo "$1: ${line#*: sound: }"
   median=$(sed -n 's/.*latency median \([0-9]*\)\.[0-9] ms.*/\1/p' <<<"$line")
   [ -n "$median" ] && [ "$median" -lt 50 ] || fail "$1: the sound runs $median ms behind the frames"
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/machine/fpu.h"
+#include "fpu/fpu.h"
 #include "view/ground.h"
 
 // The textured span into frame (320 x 200): every column of the run is

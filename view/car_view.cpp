@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "fpu/fpu.h"
 #include "gfx/screen.h"
-#include "platform/machine/fpu.h"
 #include "view/sprite.h"
 
 namespace {

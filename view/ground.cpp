@@ -3,7 +3,7 @@
 // to its right one.
 #include "view/ground.h"
 
-#include "platform/machine/fpu.h"
+#include "fpu/fpu.h"
 
 namespace {
 constexpr double kTurn = 6.283;     // the game's full turn, not 2 pi

@@ -1,5 +1,5 @@
 // The distance from the camera to the two edge points of each ground row.
-#include "platform/machine/fpu.h"
+#include "fpu/fpu.h"
 #include "view/ground.h"
 
 void build_row_distance(double* row_distance, double half_view_angle, double row_angle_step,

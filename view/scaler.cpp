@@ -12,8 +12,8 @@
 // source column and row of every visible one are worked out once.
 #include <cstring>
 
+#include "fpu/fpu.h"
 #include "gfx/screen.h"
-#include "platform/machine/fpu.h"
 #include "view/sprite.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fpu/fpu.h"
 #include "gfx/screen.h"
-#include "platform/machine/fpu.h"
 #include "track/track.h"
 #include "view/ground.h"
 

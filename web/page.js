@@ -4,9 +4,9 @@
 'use strict';
 
 (() => {
-  // The PC's timer runs at 1,193,182 Hz and the BIOS counts every 65,536th
-  // pulse: about 18.2065 ticks a second.
-  const kTimerHz = 1193182, kPulsesPerTick = 65536;
+  // The PC's timer and its tick, as the game counts them (from the game
+  // itself once it has loaded).
+  let kTimerHz = 0, kPulsesPerTick = 1;
   const kShownWidth = 320, kShownHeight = 240;  // 4:3, as a VGA monitor shows mode 13h
 
   const $ = (id) => document.getElementById(id);
@@ -432,6 +432,8 @@
       soundWaiting: f('page_sound_waiting', 'number', []),
     };
     hook.soundWaiting = () => api.soundWaiting();
+    kTimerHz = module.ccall('page_timer_hz', 'number', [], []);
+    kPulsesPerTick = module.ccall('page_pulses_per_tick', 'number', [], []);
     // The built-in tracks, to choose from; each reads its own picture.
     const chooser = $('track');
     for (let n = 1; ; ++n) {

@@ -16,6 +16,7 @@
 #include "game/track_choice.h"
 #include "input/key_script.h"
 #include "input/keyboard.h"
+#include "machine/pc_timer.h"
 #include "platform/platform.h"
 #include "track/track_list.h"
 
@@ -175,6 +176,10 @@ EMSCRIPTEN_KEEPALIVE const char* page_recording() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* page_text() { return text.c_str(); }
+
+// The PC's timer, which paces the page's frames as it paces the window's.
+EMSCRIPTEN_KEEPALIVE int page_timer_hz() { return static_cast<int>(kTimerHz); }
+EMSCRIPTEN_KEEPALIVE int page_pulses_per_tick() { return static_cast<int>(kPulsesPerTick); }
 
 // The built-in tracks for the page's chooser: "Ice Ring", or nullptr when
 // there is no track of that number; and the picture it is read from.

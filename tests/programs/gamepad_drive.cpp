@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/controls.h"
 #include "platform/platform.h"
 
 namespace {
@@ -151,6 +152,8 @@ bool drive(void*) {
 }  // namespace
 
 int main() {
+  // The game's gamepad: the controls as the game's keys.
+  window_configure(desktop_window_config(settings{}));
   plat_set_video_mode(0x13);
   SDL_InitSubSystem(SDL_INIT_TIMER);
   plat_set_key_filter(watch, nullptr);

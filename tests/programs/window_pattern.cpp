@@ -4,6 +4,7 @@
 // window or a signal.
 #include <cstring>
 
+#include "desktop/controls.h"
 #include "platform/platform.h"
 
 namespace {
@@ -22,6 +23,8 @@ bool still_frame(void*) { return !quit; }
 
 int main() {
   constexpr uint8_t kBlue = 1, kGreen = 2, kRed = 4, kWhite = 15;  // in the default palette
+  // The game's own window, as the player's settings make it.
+  window_configure(desktop_window_config(load_player_settings()));
   plat_set_video_mode(0x13);
   uint8_t* screen = plat_video_memory();
   for (int y = 0; y < 200; ++y)

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fpu/fpu.h"
 #include "game/car_step.h"
 #include "input/keyboard.h"
-#include "platform/machine/fpu.h"
 
 namespace {
 

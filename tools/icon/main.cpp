@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "gfx/pcx.h"
-#include "platform/picture.h"
+#include "host/png_file.h"
+#include "host/read_file.h"
+#include "picture/picture.h"
 #include "platform/platform.h"
-#include "platform/png_file.h"
-#include "platform/read_file.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   // Far larger than any 320 x 200 picture: a wrong file is not read whole.
   constexpr size_t kMaxPictureBytes = 16u << 20;
   std::string bytes, why;
-  if (!plat_read_file(argv[1], kMaxPictureBytes, &bytes, &why))
+  if (!host_read_file(argv[1], kMaxPictureBytes, &bytes, &why))
     fail(std::string(argv[1]) + ": cannot read: " + why);
   static uint8_t frame[64000];
   pcx_decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), frame);

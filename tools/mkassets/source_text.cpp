@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/read_file.h"
+#include "host/read_file.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ bool read_source(const std::string& path, source_file* file, std::string* error)
   // Far longer than any source the assets are made from.
   constexpr size_t kMaxSourceBytes = 16u << 20;
   std::string whole, why;
-  if (!plat_read_file(path, kMaxSourceBytes, &whole, &why)) {
+  if (!host_read_file(path, kMaxSourceBytes, &whole, &why)) {
     *error = path + ": cannot open: " + why;
     return false;
   }

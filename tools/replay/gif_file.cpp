@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "machine/pc_timer.h"
+
 namespace {
 
 // The longest delay one frame can carry; a longer still stretch is split.
@@ -51,7 +53,7 @@ bool write_pending(gif_animation* gif, std::string* error) {
 long tick_delay_cs(long frame) {
   // Hundredths of a second since the start at tick f, 65536 x 100 / 1193182
   // a tick, rounded down: consecutive differences are the delays.
-  constexpr long long kNum = 6553600, kDen = 1193182;
+  constexpr long long kNum = kPulsesPerTick * 100, kDen = kTimerHz;
   return static_cast<long>((frame + 1) * kNum / kDen - frame * kNum / kDen);
 }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/picture_folders.h"
+#include "host/picture_folders.h"
 #include "platform/platform.h"
 #include "tools/replay/runner.h"
 

@@ -17,10 +17,10 @@
 #include "game/sound_feed.h"
 #include "game/time_trial.h"
 #include "gfx/screen.h"
-#include "platform/picture.h"
+#include "host/png_file.h"
+#include "host/read_file.h"
+#include "picture/picture.h"
 #include "platform/platform.h"
-#include "platform/png_file.h"
-#include "platform/read_file.h"
 #include "tools/replay/checksum.h"
 #include "tools/replay/gif_file.h"
 #include "tools/replay/outputs.h"
@@ -322,7 +322,7 @@ bool load_key_script(const std::string& path, std::vector<key_event>* events, st
   events->clear();
   if (path.empty()) return true;
   std::string text, why;
-  if (!plat_read_file(path, kMaxKeyScriptBytes, &text, &why)) {
+  if (!host_read_file(path, kMaxKeyScriptBytes, &text, &why)) {
     *error = path + ": cannot read the key script: " + why;
     return false;
   }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/read_file.h"
+#include "host/read_file.h"
 #include "tools/mkassets/circuit.h"
 #include "tools/mkassets/pcx_writer.h"
 #include "tools/mkassets/scatter.h"
@@ -88,7 +88,7 @@ bool read_painted_track(const std::string& path, std::vector<ground_kind>* kinds
   // Far larger than any 200 x 200 picture: a wrong file is not read whole.
   constexpr size_t kLimit = 16u << 20;
   std::string bytes, why;
-  if (!plat_read_file(path, kLimit, &bytes, &why)) {
+  if (!host_read_file(path, kLimit, &bytes, &why)) {
     *error = path + ": cannot open: " + why;
     return false;
   }

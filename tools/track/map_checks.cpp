@@ -7,7 +7,7 @@
 #include <cmath>
 #include <deque>
 
-#include "platform/machine/fpu.h"
+#include "fpu/fpu.h"
 #include "track/track.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/png_file.h"
 #include "platform/platform.h"
-#include "platform/png_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/read_file.h"
+#include "host/read_file.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ bool read_file(const std::string& path, std::vector<uint8_t>* bytes, std::string
   constexpr size_t kLimit = 16u << 20;
   std::string text, why;
   int code = 0;
-  if (!plat_read_file(path, kLimit, &text, &why, &code)) {
+  if (!host_read_file(path, kLimit, &text, &why, &code)) {
     // A path that leads to no file cannot be opened; anything else is opened and refused.
     const bool none = code == ENOENT || code == ENOTDIR || code == EACCES;
     *error = path + (none ? ": cannot open: " : ": cannot read: ") + why;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "fpu/fpu.h"
 #include "game/car_step.h"
-#include "platform/machine/fpu.h"
 #include "tools/track/car_sim.h"
 
 namespace {

@@ -1,0 +1,30 @@
+#include "desktop/command_line.h"
+
+#include <cstring>
+
+bool parse_game_options(int argc, char** argv, game_options* options, std::string* error) {
+  // Each option a word of its own; one that takes a value adds a case here.
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i];
+    if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+      options->help = true;
+    } else if (std::strcmp(word, "--version") == 0) {
+      options->version = true;
+    } else if (std::strcmp(word, "--track") == 0 || std::strncmp(word, "--track=", 8) == 0) {
+      const char* value = word[7] == '=' ? word + 8 : i + 1 < argc ? argv[++i] : nullptr;
+      if (!value) {
+        *error = "--track: needs a track number or a picture";
+        return false;
+      }
+      std::string why;
+      if (!parse_track_choice(value, &options->track, &why)) {
+        *error = "--track " + std::string(value) + ": " + why;
+        return false;
+      }
+    } else {
+      *error = std::string(word) + (word[0] == '-' ? ": unknown option" : ": unexpected argument");
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,40 @@
+// Vantrel: one car on an icy track. The pictures come from the current
+// folder, the installed game's data folder or the built-in ones; the window's
+// settings from the player's settings file.
+#include <cstdio>
+#include <string>
+
+#include "desktop/command_line.h"
+#include "desktop/controls.h"
+#include "desktop/settings.h"
+#include "game/game.h"
+#include "game/time_trial.h"
+#include "host/picture_folders.h"
+#include "platform/window/window.h"
+#include "vantrel_version.h"
+
+int main(int argc, char** argv) {
+  game_options options;
+  std::string error;
+  if (!parse_game_options(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "vantrel: %s (see vantrel --help)\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::printf("%s\n\n%s\n", kGameUsage, kGameHelp);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("vantrel %s\n", kVantrelVersion);
+    return 0;
+  }
+  if (!track_choice_readable(options.track, &error)) {
+    std::fprintf(stderr, "vantrel: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string pictures = picture_folder(program_folder(), VANTREL_CHECKOUT_ASSETS);
+  const settings player = load_player_settings();
+  window_configure(desktop_window_config(player));
+  run_game_with_trial(pictures.c_str(), &options.track, player.ghost);
+  return 0;
+}

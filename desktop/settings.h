@@ -1,0 +1,51 @@
+// The player's settings for the game on the desktop, from a small text file
+// of `name = value` lines that the player writes and the game only reads:
+//
+//   # Vantrel settings
+//   throttle = Up, W
+//   scaling = whole
+//   window = 1280x960
+//
+// A line the game cannot use is named on stderr (file:line: what) and its
+// setting keeps its default; a missing file is the defaults, without a word.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "picture/picture_scale.h"
+
+// What the bound keys do: each stands for one of the game's own keys, and
+// sends the very bytes that key sends, so recordings and replays are alike
+// whatever keys the player uses.
+enum control { kThrottle, kBrake, kSteerLeft, kSteerRight, kControls };
+
+struct settings {
+  // Per control, the names of the keys bound to it, as SDL names keys
+  // ("Up", "W", "Left Shift", "Keypad 8").
+  std::vector<std::string> keys[kControls] = {
+      {"Up", "W"}, {"Down", "S"}, {"Left", "A"}, {"Right", "D"}};
+  scaling_mode scaling = scaling_mode::sharp;
+  bool fullscreen = false;                      // full screen from the start
+  int window_width = 960, window_height = 720;  // the window's size at start
+  int volume = 100;                             // of the sound, in per cent
+  bool ghost = true;                            // the best lap's ghost shown
+};
+
+// Tells whether a key name is one the window knows.
+using key_name_check = bool (*)(const char* name);
+
+// Parses the text of a settings file called `file` (for the messages). Each
+// line it cannot use adds one message to *problems, "file:line: what".
+settings parse_settings(const std::string& text, const std::string& file, key_name_check known_key,
+                        std::vector<std::string>* problems);
+
+// Where the settings file is: $XDG_CONFIG_HOME/vantrel/vantrel.conf, else
+// $HOME/.config/vantrel/vantrel.conf; empty when neither is set to an
+// absolute folder.
+std::string settings_path();
+
+// The settings from `path`: the defaults when there is no file there, and a
+// message in *problems when there is one that cannot be read.
+settings load_settings(const std::string& path, key_name_check known_key,
+                       std::vector<std::string>* problems);

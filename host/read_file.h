@@ -1,0 +1,19 @@
+#pragma once
+// Reading a whole file that a player, a track maker or a hostile folder may
+// hand us: settings, best laps, key scripts, track pictures, asset sources.
+
+#include <cstddef>
+#include <string>
+
+// Reads the regular file at path into *bytes, if it holds at most limit
+// bytes. Never waits: a pipe with no writer, a device or a folder is refused
+// at once, not read. On failure *bytes is empty, *why says why ("No such
+// file or directory", "Is a directory", "not a regular file", "larger than
+// 16 MiB") and, where error is given, *error holds the reason's number:
+// errno's (ENOENT, EISDIR, ...), EFBIG for a file over the limit, 0 for one
+// that is not a regular file. Called by each program's readers, whenever.
+bool host_read_file(const std::string& path, size_t limit, std::string* bytes, std::string* why,
+                    int* error = nullptr);
+
+// How host_read_file says a limit: "16 MiB", "64 KiB", "100 bytes".
+std::string host_size_words(size_t bytes);

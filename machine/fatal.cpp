@@ -1,0 +1,43 @@
+// The end of a fatal error, common to every backend: the message formatted
+// while what it quotes still exists, the display closed, the program's
+// outputs closed, the keyboard back to the BIOS, one line on stderr, exit 1.
+#include <cstdio>
+#include <cstdlib>
+
+#include "machine/machine.h"
+
+namespace {
+const char* program_name = "vantrel";
+plat_fatal_cleanup fatal_cleanup;
+void* fatal_cleanup_context;
+}  // namespace
+
+void plat_set_program_name(const char* name) { program_name = name; }
+const char* plat_program_name() { return program_name; }
+
+void plat_message(const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  std::fprintf(stderr, "%s: %s\n", program_name, message);
+}
+
+void plat_set_fatal_cleanup(plat_fatal_cleanup cleanup, void* context) {
+  fatal_cleanup = cleanup;
+  fatal_cleanup_context = context;
+}
+
+void plat_machine_fatal(void (*close_display)(), const char* format, va_list args) {
+  char message[1024];
+  std::vsnprintf(message, sizeof message, format, args);
+  if (close_display) close_display();
+  // Taken off first: a fatal error while closing ends the program plainly.
+  const plat_fatal_cleanup cleanup = fatal_cleanup;
+  fatal_cleanup = nullptr;
+  const char* note = cleanup ? cleanup(fatal_cleanup_context) : nullptr;
+  plat_set_vector(9, nullptr);
+  std::fprintf(stderr, "%s: %s%s%s\n", program_name, message, note ? "; " : "", note ? note : "");
+  std::exit(1);
+}
