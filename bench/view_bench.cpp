@@ -13,7 +13,7 @@
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
 #include "input/keyboard.h"
-#include "tests/view_reference.h"
+#include "tests/view/view_reference.h"
 #include "view/ground.h"
 #include "view/sprite.h"
 

@@ -2,7 +2,7 @@
 // reduction of large arguments, pi / 2 for turning the reduced fraction
 // back into radians, and sin and cos at the table points i / 64 and
 // i / 256. Each is
-// checked against MPFR's value in tests/fpu_sin_cos_test.cpp.
+// checked against MPFR's value in tests/fpu/fpu_sin_cos_test.cpp.
 #include "fpu/fpu_detail.h"
 
 // 2176 bits: enough for the largest double (2^1024 needs 1024 of them to

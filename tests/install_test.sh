@@ -6,23 +6,12 @@
 # the build tree's does, and finds its window twin beside it. The manual
 # pages format without a warning and name every option the programs take.
 # Usage: install_test.sh BUILD_DIR SOURCE_DIR
-set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() {
-  echo "install: $*" >&2
-  failed=1
-}
-for tool in desktop-file-validate man identify; do
-  command -v $tool >/dev/null || { echo "install: $tool is not installed (the install script brings it)" >&2; exit 1; }
-done
+. "$(dirname "$0")/lib.sh"
+require desktop-file-validate man identify
 
 prefix="$work/prefix with space"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
-  { echo "install: cmake --install failed: $(tail -3 "$work/install.log")" >&2; exit 1; }
+  fail_now "cmake --install failed: $(tail -3 "$work/install.log")"
 
 # ---- Files ---------------------------------------------------------------------
 
@@ -122,4 +111,3 @@ if [ -x "$prefix/bin/vantrel" ] && command -v Xvfb >/dev/null; then
 fi
 
 [ $failed = 0 ] && echo "install: all checks passed"
-exit $failed

@@ -5,8 +5,7 @@
 # game nothing of the window. The build runs it too, so a wrong include
 # fails the build.
 # Usage: layering_test.sh BUILD_DIR SOURCE_DIR
-set -u
-source=$(cd "$2" && pwd)
+. "$(dirname "$0")/lib.sh"
 cd "$source" || exit 1
 
 # folder: the folders its files may include, itself among them. A folder's

@@ -6,28 +6,17 @@
 # the runner unpacked there replays a drive with the packaged pictures
 # exactly as the build tree's does.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR
-set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
+. "$(dirname "$0")/lib.sh"
 # The package is made once, from the build for play; the sanitizer build
 # has nothing to add to it.
-grep -q '^VANTREL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && exit 77
-[ -x "$build/vantrel" ] || exit 77  # a build without the window makes no package
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failed=0
-fail() {
-  echo "package: $*" >&2
-  failed=1
-}
-for tool in lintian dpkg-deb cpack; do
-  command -v $tool >/dev/null || { echo "package: $tool is not installed (the install script brings it)" >&2; exit 1; }
-done
+grep -q '^VANTREL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && skip "the package is made from the build for play"
+[ -x "$build/vantrel" ] || skip "a build without the window makes no package"
+require lintian dpkg-deb cpack
 
 "$source/tools/package.sh" "$work/build" >"$work/package.log" 2>&1 ||
-  { echo "package: tools/package.sh failed: $(tail -3 "$work/package.log")" >&2; exit 1; }
+  fail_now "tools/package.sh failed: $(tail -3 "$work/package.log")"
 deb=$(ls "$work"/build/vantrel_*.deb 2>/dev/null | head -1)
-[ -n "$deb" ] || { echo "package: no vantrel_*.deb was made" >&2; exit 1; }
+[ -n "$deb" ] || fail_now "no vantrel_*.deb was made"
 
 # lintian's errors and warnings; its notes on how it was run are not about the package.
 lintian --fail-on none "$deb" 2>&1 | grep -E '^[EW]: ' >"$work/lintian.txt"
@@ -57,4 +46,3 @@ done
 cmp -s "$work/built.sums" "$work/packaged.sums" || fail "the packaged runner's replay differs from the build tree's"
 
 [ $failed = 0 ] && echo "package: all checks passed"
-exit $failed

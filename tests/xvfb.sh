@@ -1,9 +1,7 @@
-# Sourced by the window tests: a virtual X server of the test's own, and how
-# to hold a key on it. Needs $work (a scratch folder) and fail().
+# Sourced by the window tests after tests/lib.sh: a virtual X server of the
+# test's own (stopped with the test), and how to hold a key on it.
 
-for tool in Xvfb xdotool; do
-  command -v $tool >/dev/null || fail "$tool is not installed (the install script brings it)"
-done
+require Xvfb xdotool
 
 # Xvfb picks a free display number and tells it on fd 3. It keeps running
 # between programs instead of resetting as the last one leaves, which would
@@ -11,7 +9,7 @@ done
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+[ -s "$work/display" ] || fail_now "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(cat "$work/display")
 # The test machine has no sound card: the window tests play their sound to
 # SDL's dummy device, so the game has nothing to say about it. The sound's
@@ -43,6 +41,6 @@ wait_for_window() {
     [ -n "$window" ] && break
     sleep 0.1
   done
-  [ -n "$window" ] || fail "no window titled Vantrel appeared: $(cat "$1")"
+  [ -n "$window" ] || fail_now "no window titled Vantrel appeared: $(cat "$1")"
   xdotool windowfocus --sync "$window" 2>/dev/null
 }

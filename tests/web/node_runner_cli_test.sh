@@ -5,15 +5,11 @@
 # write are the same, byte for byte.
 # Usage: node_runner_cli_test.sh WEB_BUILD_DIR SOURCE_DIR (VANTREL_NATIVE_RUNNER
 # names the native runner; without one the test is skipped)
-set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
+. "$(dirname "$0")/../lib.sh"
 node_runner=$build/vantrel-replay.js
 native_runner=${VANTREL_NATIVE_RUNNER:-}
-[ -f "$node_runner" ] || { echo "node runner cli: no runner at $node_runner" >&2; exit 1; }
-[ -x "$native_runner" ] || { echo "node runner cli: no native runner ($native_runner); skipped"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+[ -f "$node_runner" ] || fail_now "no runner at $node_runner"
+[ -x "$native_runner" ] || skip "no native runner ($native_runner)"
 printf '0 +up\n3 +sideways\n' >"$work/bad.keys"
 # A drive straight on, and the lap's first turns: the golden test has the rest.
 printf '0 +up\n40 -up +down\n52 -down\n90 +esc\n' >"$work/short.keys"

@@ -3,14 +3,10 @@
 # same checksums of every frame and the same kept pictures as the native
 # runner that wrote them: the WebAssembly build computes the very frames.
 # Usage: node_runner_golden_test.sh WEB_BUILD_DIR SOURCE_DIR
-set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
+. "$(dirname "$0")/../lib.sh"
 runner=$build/vantrel-replay.js
 golden=$source/tests/golden
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-[ -f "$runner" ] || { echo "node runner golden: no runner at $runner" >&2; exit 1; }
+[ -f "$runner" ] || fail_now "no runner at $runner"
 
 # The first line where two files part, as "line N".
 first_difference() {
@@ -58,5 +54,5 @@ while read -r name keys frames options; do
   [ $bad = 1 ] && status=1 ||
     echo "$name: trace, checksums and $((${#pngs[@]} / 2)) pictures identical to the golden run"
 done <"$golden/runs.txt"
-[ $runs -gt 0 ] || { echo "node runner golden: no runs in $golden/runs.txt"; exit 1; }
+[ $runs -gt 0 ] || fail_now "no runs in $golden/runs.txt"
 exit $status

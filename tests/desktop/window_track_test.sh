@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The game choosing its track, in a real window on a virtual X server: the
+# car stands at the start of the track it was given, seen in a screenshot of
+# its first frames. Track 3 by number and by its picture look the same, and
+# not like track 1, which the game plays without the option.
+. "$(dirname "$0")/../lib.sh"
+game=$build/vantrel
+game_pid="" xvfb_pid=""
+
+[ -x "$game" ] || skip "no window game built"
+require xwd convert compare
+. "$(dirname "$0")/../xvfb.sh"
+
+# The ground under the horizon, as the window shows it with the car standing
+# at the start, in NAME.png.
+shot() {
+  local name=$1
+  shift
+  (cd "$work" && exec "$game" "$@") 2>"$work/$name.err" &
+  game_pid=$!
+  wait_for_window "$work/$name.err"
+  sleep 0.5
+  xwd -id "$window" -silent >"$work/$name.xwd" || fail_now "$name: no screenshot"
+  # The lower half: the ground and the car, below the status line and the sky.
+  convert "xwd:$work/$name.xwd" -gravity south -crop 100%x45%+0+0 +repage "$work/$name.png" ||
+    fail_now "$name: the screenshot cannot be read"
+  hold Escape 0.15
+  wait $game_pid
+  local status=$?
+  [ $status = 0 ] || fail_now "$name: the game exited with status $status: $(cat "$work/$name.err")"
+}
+differ() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)" != 0 ]; }
+
+shot default
+shot three --track 3
+shot three_file --track "$source/assets/track3.pcx"
+shot one --track 1
+differ three three_file && fail_now "track 3 by number and by its picture look different"
+differ default one && fail_now "--track 1 is not the track the game plays without it"
+differ default three || fail_now "--track 3 shows track 1"
+echo "the game shows the track it is given"
+exit 0

@@ -1,0 +1,93 @@
+#!/bin/bash
+# vantrel-track as a track maker runs it: the shipped tracks are sound (exit
+# 0), a broken one is reported (exit 1), a file that cannot be read gets one
+# line (exit 1), and a command line that makes no sense exit 2.
+# Usage: track_cli_test.sh BUILD_DIR SOURCE_DIR
+. "$(dirname "$0")/../../lib.sh"
+tool=$build/tools/vantrel-track
+[ -x "$tool" ] || fail_now "no vantrel-track at $tool"
+
+for track in "$source"/assets/track*.pcx; do
+  "$tool" check "$track" >"$work/out" 2>"$work/err"
+  status=$?
+  [ $status -eq 0 ] || fail "$(basename "$track"): exit $status, expected 0: $(cat "$work/out" "$work/err")"
+  tail -1 "$work/out" | grep -qx "$track: sound" || fail "$(basename "$track"): no verdict: $(cat "$work/out")"
+done
+
+# The check's picture: the map at three times its size.
+"$tool" check "$source/assets/track2.pcx" --png "$work/map.png" >"$work/out" 2>"$work/err"
+[ $? -eq 0 ] || fail "check --png: $(cat "$work/err")"
+[ "$(identify -format '%m %wx%h' "$work/map.png")" = "PNG 600x600" ] ||
+  fail "check --png: $(identify "$work/map.png" 2>&1)"
+grep -qx "$work/map.png: the map with the lap and the problems on it" "$work/out" ||
+  fail "check --png: $(cat "$work/out")"
+
+# Half a picture: the game would fill the rest of the map with colour 255.
+head -c 2000 "$source/assets/track1.pcx" >"$work/half.pcx"
+"$tool" check "$work/half.pcx" >"$work/out" 2>"$work/err"
+[ $? -eq 1 ] || fail "half a picture: expected exit 1"
+grep -q "PROBLEM  the pixel data ends after" "$work/out" || fail "half a picture: $(cat "$work/out")"
+
+# A track painted in the colour key: a ring of road with round corners
+# inside a wall, a wood in the middle, the finish line across the bottom
+# straight.
+convert -size 200x200 xc:'#0000FF' +antialias \
+  -fill '#808080' -draw 'roundrectangle 10,10 189,193 20,20' \
+  -fill '#FFFF00' -draw 'rectangle 40,40 159,165' \
+  -fill '#008000' -draw 'rectangle 43,43 156,162' \
+  -fill '#000000' -draw 'rectangle 74,166 76,193' "$work/painted.png"
+"$tool" import "$work/painted.png" -o "$work/painted.pcx" >"$work/out" 2>"$work/err"
+[ $? -eq 0 ] || fail "import: expected exit 0: $(cat "$work/out" "$work/err")"
+grep -qx "$work/painted.pcx: sound" "$work/out" || fail "import: the check's verdict missing: $(cat "$work/out")"
+# ImageMagick reads it as the 320 x 200 picture it is, in the game's colours:
+# the wall at (0, 0) is colour 1, dark blue.
+[ "$(identify -format '%m %wx%h' "$work/painted.pcx")" = "PCX 320x200" ] ||
+  fail "import: ImageMagick does not read the picture: $(identify "$work/painted.pcx" 2>&1)"
+pixel=$(convert "$work/painted.pcx" -format '%[pixel:p{0,0}]' info:)
+[ "$pixel" = "srgb(0,0,170)" ] || fail "import: the wall at (0, 0) reads as $pixel"
+# The game reads it too: with it as track1.pcx the car drives off the line
+# onto the imported ice (colour 78 or 79).
+mkdir "$work/game"
+cp "$work/painted.pcx" "$work/game/track1.pcx"
+cp "$source/assets/cars.pcx" "$work/game/"
+echo "0 +up" >"$work/up.keys"
+"$build/tools/vantrel-replay" --assets "$work/game" --keys "$work/up.keys" --frames 40 \
+  --trace "$work/up.csv" >/dev/null 2>&1 || fail "the runner does not drive the imported track"
+tail -1 "$work/up.csv" | awk -F, '$2 > 90 && ($9 == 78 || $9 == 79) {ok = 1} END {exit !ok}' ||
+  fail "the car is not on the imported road: $(tail -1 "$work/up.csv")"
+
+# A painting with a pixel off the key: one line, exit 1, nothing written.
+convert "$work/painted.png" -fill '#FF0000' -draw 'point 20,30' "$work/red.png"
+"$tool" import "$work/red.png" -o "$work/red.pcx" >"$work/out" 2>"$work/err"
+[ $? -eq 1 ] || fail "import of a red pixel: expected exit 1"
+[ "$(wc -l <"$work/err")" -eq 1 ] && grep -qF "the pixel at (20, 30) is #FF0000, not a colour of the key" "$work/err" ||
+  fail "import of a red pixel: $(cat "$work/err")"
+[ ! -e "$work/red.pcx" ] || fail "import of a red pixel: wrote a picture"
+
+# Each: expected status, then the arguments; stderr must be one line holding
+# the given words.
+usage() {
+  local expected=$1 words=$2
+  shift 2
+  "$tool" "$@" >"$work/out" 2>"$work/err"
+  local status=$?
+  [ $status -eq "$expected" ] || fail "$*: exit $status, expected $expected"
+  grep -qF -- "$words" "$work/err" || fail "$*: expected '$words' in: $(cat "$work/err")"
+  head -1 "$work/err" | grep -q '^vantrel-track: ' || fail "$*: no program name: $(cat "$work/err")"
+}
+usage 2 "expected a command"
+usage 2 "unknown command 'chek'" chek x.pcx
+usage 2 "check needs a picture" check
+usage 2 "check takes one picture" check a.pcx b.pcx
+usage 2 "unknown option '--bogus'" check --bogus a.pcx
+usage 1 "$work/none.pcx: cannot open: No such file or directory" check "$work/none.pcx"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "a missing file: more than one line: $(cat "$work/err")"
+usage 1 "$work: cannot read: Is a directory" check "$work"
+usage 2 "option --png needs a file" check "$source/assets/track1.pcx" --png
+usage 1 "$work/nowhere/map.png: cannot write the picture: No such file or directory" check "$source/assets/track1.pcx" --png "$work/nowhere/map.png"
+[ -s "$work/out" ] && fail "check with a picture it cannot write: checked all the same: $(head -1 "$work/out")"
+usage 2 "import needs -o FILE.pcx" import "$work/painted.png"
+usage 2 "option -o needs a file" import "$work/painted.png" -o
+usage 2 "import needs a PNG picture" import -o x.pcx
+usage 1 "$work/nowhere/x.pcx: cannot write" import "$work/painted.png" -o "$work/nowhere/x.pcx"
+
