@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "game/race.h"
+#include "game/track_choice.h"
 #include "host/data_folders.h"
 #include "host/read_file.h"
 #include "host/write_file.h"
@@ -140,29 +141,35 @@ std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const tra
   return laps;
 }
 
-best_lap best_lap_of(uint64_t track, const lap_result& lap, const std::vector<key_event>& keys) {
-  best_lap best{track, lap, {}};
+best_lap best_lap_of(uint64_t track, const std::string& track_words, const lap_result& lap,
+                     const std::vector<key_event>& keys) {
+  best_lap best{track, lap, {}, track_words};
   for (const key_event& k : keys)
     if (k.frame <= lap.last_frame) best.keys.push_back(k);
   best.keys.push_back({lap.last_frame + 1, kKeyEsc});
   return best;
 }
 
-std::string format_best_lap(const best_lap& b) {
+std::string format_best_lap(const best_lap& b, const std::string& path) {
   const lap_result& lap = b.lap;
   char seconds[24];
   format_lap_seconds(lap.frames(), seconds, sizeof seconds);
-  char head[512];
-  std::snprintf(head, sizeof head,
+  // The line as written replays the lap: this file, on its own track.
+  const std::string replay = "vantrel-replay --keys " + shell_word(path) + " --laps --frames " +
+                             std::to_string(lap.last_frame + 2) +
+                             (b.track_words.empty() ? "" : " " + b.track_words);
+  char about[160], tags[256];
+  std::snprintf(about, sizeof about,
                 "# The best lap on this track: %ld frames (%s s), splits %ld %ld %ld, lap %ld of\n"
-                "# the drive below. Replay it: vantrel-replay --keys FILE --laps --frames %ld\n"
+                "# the drive below. Replay it:\n",
+                lap.frames(), seconds, lap.splits[0], lap.splits[1], lap.splits[2], lap.number);
+  std::snprintf(tags, sizeof tags,
                 "%strack %016" PRIx64
                 "\n"
                 "%slap %ld first %ld last %ld frames %ld time %s splits %ld %ld %ld\n",
-                lap.frames(), seconds, lap.splits[0], lap.splits[1], lap.splits[2], lap.number,
-                lap.last_frame + 2, kTag, b.track_id, kTag, lap.number, lap.first_frame,
-                lap.last_frame, lap.frames(), seconds, lap.splits[0], lap.splits[1], lap.splits[2]);
-  return head + format_key_script(b.keys);
+                kTag, b.track_id, kTag, lap.number, lap.first_frame, lap.last_frame, lap.frames(),
+                seconds, lap.splits[0], lap.splits[1], lap.splits[2]);
+  return about + ("# " + replay + "\n") + tags + format_key_script(b.keys);
 }
 
 best_read read_best_lap(const std::string& path, const track& t, best_lap* best,
@@ -190,5 +197,5 @@ best_read read_best_lap(const std::string& path, const track& t, best_lap* best,
 }
 
 bool write_best_lap(const std::string& path, const best_lap& best, std::string* error) {
-  return write_kept_file(path, "best lap", format_best_lap(best), error, kMakeFolders);
+  return write_kept_file(path, "best lap", format_best_lap(best, path), error, kMakeFolders);
 }

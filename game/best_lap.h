@@ -23,6 +23,9 @@ struct best_lap {
   // The keys of the run from its first frame to the lap's last, and Esc in
   // the frame after, so that a plain replay ends just past the line.
   std::vector<key_event> keys;
+  // The words that choose its track on the replay's command line
+  // (track_option, lasting); empty: track 1. Not read back from the file.
+  std::string track_words;
 };
 
 // $XDG_DATA_HOME/vantrel, else $HOME/.local/share/vantrel; empty if neither
@@ -41,9 +44,10 @@ inline constexpr long kMaxDriveFrames = 5000000;
 // drive also ends after a frame in which Esc is held, as the game does.
 std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const track& t, long frames);
 
-// The best lap of this track for a lap driven by these keys: the run's keys up
-// to the lap's end, then Esc.
-best_lap best_lap_of(uint64_t track, const lap_result& lap, const std::vector<key_event>& keys);
+// The best lap of this track (chosen on a command line by track_words) for a
+// lap driven by these keys: the run's keys up to the lap's end, then Esc.
+best_lap best_lap_of(uint64_t track, const std::string& track_words, const lap_result& lap,
+                     const std::vector<key_event>& keys);
 
 enum class best_read { kNone, kProved, kSetAside, kStuck };
 
@@ -61,5 +65,5 @@ best_read read_best_lap(const std::string& path, const track& t, best_lap* best,
 // *error, and the old file as it was, when it cannot.
 bool write_best_lap(const std::string& path, const best_lap& best, std::string* error);
 
-// The file's text.
-std::string format_best_lap(const best_lap& best);
+// The file's text, kept at path: its comment gives the line that replays it.
+std::string format_best_lap(const best_lap& best, const std::string& path);

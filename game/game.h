@@ -27,6 +27,7 @@ enum car_look : uint8_t { kCarSolid, kCarSeeThrough, kCarHidden };
 // Everything the game owns for the run, set up by game_start.
 struct game_state {
   track course;
+  track_choice chosen;  // the track as the program chose it, for the lines that name it
   uint8_t car_sprites[8 * 40 * 20];
   double row_distance[100];
   double half_view_angle, row_angle_step;

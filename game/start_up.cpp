@@ -6,6 +6,7 @@
 #include "view/ground.h"
 
 void game_start(game_state* g, const char* asset_dir, const track_choice* track) {
+  g->chosen = track ? *track : track_choice{};
   race_start(&g->race, &g->course, key_table);
   g->frame = 0;
   g->rules_only = false;
@@ -16,7 +17,7 @@ void game_start(game_state* g, const char* asset_dir, const track_choice* track)
   Set_Video_Mode(0x13);
   PCX_LoadandShow(picture_path(asset_dir, "cars.pcx").c_str());
   for (int16_t k = 0; k < 8; ++k) load_bitmap(40 * k, 0, 40, 20, g->car_sprites + 800 * k);
-  PCX_LoadandShow(track_picture_path(track ? *track : track_choice{}, asset_dir).c_str());
+  PCX_LoadandShow(track_picture_path(g->chosen, asset_dir).c_str());
   load_track(g->course.map);
   Fill_Screen(kSkyColour);
   Install_Keyboard();

@@ -31,10 +31,12 @@ void open_best(time_trial* t, const track& course) {
 
 // A lap that beats the kept one replaces it, with the keys of the run so far;
 // true when it was kept.
-bool keep_if_best(time_trial* t, const lap_result& lap, const track& course) {
+bool keep_if_best(time_trial* t, const lap_result& lap, const game_state& g) {
+  const track& course = g.course;
   if (t->best_path.empty() || !t->run_keys) return false;
   if (t->have_best && lap.frames() >= t->best.lap.frames()) return false;
-  best_lap best = best_lap_of(track_id(course.map), lap, *t->run_keys);
+  best_lap best =
+      best_lap_of(track_id(course.map), track_option(g.chosen, true), lap, *t->run_keys);
   std::string error;
   char seconds[24];
   seconds_of(lap.frames(), seconds, sizeof seconds);
@@ -129,7 +131,7 @@ lap_event trial_step(time_trial* t, game_state* g, lap_result* lap) {
     t->line_frames = kTrialLineFrames;
   } else if (event == kLapDone) {
     // The next lap races the new best.
-    if (keep_if_best(t, *lap, g->course) && t->ghost_is_best)
+    if (keep_if_best(t, *lap, *g) && t->ghost_is_best)
       ghost_prepare(&t->ghost, g, t->best.keys, t->best.lap);
     if (t->fastest == 0 || lap->frames() < t->fastest) t->fastest = lap->frames();
     // The best kept, or of this run when none is kept (or this one beat it).

@@ -1,7 +1,9 @@
 #include "game/track_choice.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/read_file.h"
@@ -64,4 +66,22 @@ std::string describe_track_choice(const track_choice& choice) {
   if (!choice.file.empty()) return choice.file;
   const builtin_track* t = find_builtin_track(choice.number);
   return "track " + std::to_string(choice.number) + (t ? std::string(" (") + t->name + ")" : "");
+}
+
+std::string track_option(const track_choice& choice, bool lasting) {
+  if (choice.file.empty())
+    return choice.number == 1 ? "" : "--track " + std::to_string(choice.number);
+  char absolute[PATH_MAX];
+  const bool made = lasting && choice.file[0] != '/' && realpath(choice.file.c_str(), absolute);
+  return "--track " + shell_word(made ? absolute : choice.file);
+}
+
+std::string shell_word(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789_-./+,:@%=") == std::string::npos;
+  if (plain) return word;
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }

@@ -29,3 +29,14 @@ bool track_choice_readable(const track_choice& choice, std::string* error);
 
 // "track 2 (Frozen Lake)" or the file, for messages and headers.
 std::string describe_track_choice(const track_choice& choice);
+
+// The words that choose this track on a command line a player copies:
+// "--track 2", or "--track PATH" with the picture's path quoted for the
+// shell when it must be; nothing for track 1, every program's default. lasting: the path made
+// absolute, for a line kept in a file far from the folder it was given in (as given when it cannot
+// be).
+std::string track_option(const track_choice& choice, bool lasting = false);
+
+// A word as a POSIX shell reads it back: as it is when it holds only plain
+// characters, else in single quotes.
+std::string shell_word(const std::string& word);

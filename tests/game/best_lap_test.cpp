@@ -56,7 +56,7 @@ class BestLap : public testing::Test {
     lap_ = laps[0];
     path_ = best_lap_path(folder_.path + "/vantrel", track_id(track_->map));
   }
-  best_lap lap_best() const { return best_lap_of(track_id(track_->map), lap_, keys_); }
+  best_lap lap_best() const { return best_lap_of(track_id(track_->map), "", lap_, keys_); }
 
   // Reads the file expecting it set aside: moved to PATH.bad with its bytes,
   // one line naming the file and why.
@@ -192,7 +192,7 @@ TEST_F(BestLap, ABestFileFromAnotherTrackIsSetAside) {
   const std::unique_ptr<track> other = load_track_picture("track2.pcx");
   ASSERT_NE(track_id(other->map), track_id(track_->map));
   std::string error;
-  ASSERT_TRUE(write_best_lap(path_, best_lap_of(track_id(other->map), lap_, keys_), &error))
+  ASSERT_TRUE(write_best_lap(path_, best_lap_of(track_id(other->map), "", lap_, keys_), &error))
       << error;
   expect_set_aside("it is the best lap of another track");
 }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/track_choice.h"
+
 namespace {
 
 // The folder a path lies in, for making its rename durable.
@@ -82,8 +84,10 @@ bool recording_write_frame(recording* r, const std::vector<key_event>& events, s
 }
 
 bool recording_finish(recording* r, long frames, std::string* error) {
-  std::fprintf(r->file, "# %ld frames: vantrel-replay --keys %s --frames %ld\n", frames,
-               r->target.c_str(), frames);
+  // The line as written replays the drive: the track is named unless it is the default.
+  std::fprintf(r->file, "# %ld frames: vantrel-replay --keys %s --frames %ld%s%s\n", frames,
+               shell_word(r->target).c_str(), frames, r->track.empty() ? "" : " ",
+               r->track.c_str());
   const bool written = std::fflush(r->file) == 0 && fsync(fileno(r->file)) == 0;
   const int saved = errno;
   const bool closed = std::fclose(r->file) == 0;

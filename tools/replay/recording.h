@@ -15,6 +15,7 @@ struct recording {
   std::string target;   // the name the player gave
   std::string place;    // the file it names, through any link: what the drive replaces
   std::string partial;  // the file being written, beside the target
+  std::string track;    // the words that choose the drive's track (track_option); empty: track 1
   std::FILE* file = nullptr;
   size_t written = 0;  // how many of the events are on file
 };

@@ -270,6 +270,7 @@ bool open_outputs(replay_run& run) {
     std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
     return false;
   }
+  run.record.track = track_option(o.track);
   if (!o.trace.empty()) {
     if (!(run.trace = open_output(o.trace, "trace"))) return false;
     // A row is about 140 bytes: a long run writes it in large blocks.

@@ -64,6 +64,20 @@ cmp -s "$best" kept.keys || fail "the lap is not kept again after the spoilt fil
 (unset XDG_DATA_HOME; HOME=$work/home "$runner" --keys "$keys" --frames 5000 --keep-best >/dev/null 2>&1)
 ls "$work"/home/.local/share/vantrel/best-*.keys >/dev/null 2>&1 || fail "no best file under HOME"
 
+# The best file's own line, run as written from another folder, replays the
+# lap on its own track: a built-in one by its number, a picture by its path.
+cp "$source/assets/track3.pcx" "$work/my track.pcx"
+for track in 3 "my track.pcx"; do
+  rm -rf "$work/other"
+  XDG_DATA_HOME=$work/other "$runner" --track "$track" --keys "$source/tests/runs/lap-track3.keys" \
+    --frames 5000 --laps --keep-best >laps 2>/dev/null || fail "--track $track --keep-best: the runner failed"
+  kept=$(ls "$work"/other/vantrel/best-*.keys 2>/dev/null)
+  line=$(sed -n 's/^# \(vantrel-replay .*\)$/\1/p' "$kept" 2>/dev/null)
+  (cd / && PATH=$build/tools:$PATH bash -c "$line" >"$work/again" 2>/dev/null)
+  [ -s "$work/again" ] && [ "$(cat "$work/again")" = "$(head -n "$(wc -l <"$work/again")" laps)" ] ||
+    fail "--track $track: the best file's own line ('$line') replays to '$(cat "$work/again")', not to the laps of $(head -1 laps)"
+done
+
 # A ghost beside the car changes nothing the car does: the trace is the golden one.
 "$runner" --keys "$keys" --frames 5000 --ghost "$source/tests/runs/ghost.keys" --trace ghost.csv \
   --png 600:ghost.png 2>/dev/null || fail "--ghost: the runner failed"

@@ -63,6 +63,24 @@ cmp -s "$work/live.csv" "$work/replay.csv" || {
 }
 echo "recorded $frames frames; the headless replay is the same"
 
+# A drive on another track ends with the line that replays it, run as
+# written: the track named by its number, a picture by its path.
+cp "$source/assets/track3.pcx" "$work/my track.pcx"
+for track in 2 "my track.pcx"; do
+  start --record other.keys --track "$track" --trace other-live.csv
+  xdotool keydown Up
+  sleep 1
+  xdotool keyup Up
+  hold Escape 0.2
+  finish
+  line=$(tail -1 "$work/other.keys" | sed -n 's/^# [0-9]* frames: //p')
+  [ -n "$line" ] || fail "--track $track: the recording ends with '$(tail -1 "$work/other.keys")'"
+  (cd "$work" && PATH=$build/tools:$PATH bash -c "$line --trace other-again.csv" 2>/dev/null) ||
+    fail "--track $track: the recording's own line failed: $line"
+  cmp -s "$work/other-live.csv" "$work/other-again.csv" ||
+    fail "--track $track: the recording's own line ($line) drives another drive"
+done
+
 # Replaying in the window: the player's own keys stay out of the run.
 start --window --keys drive.keys --frames $((frames + 100)) --trace watched.csv
 hold Left 1
