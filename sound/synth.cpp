@@ -35,6 +35,12 @@ constexpr int32_t kTickRise = 22;            // 0.5 ms
 constexpr int32_t kTickPeak = 6500;
 constexpr int32_t kThumpMax = 24000;
 constexpr int32_t kHissMax = 10000;
+// The mix's limit: below the knee a sample is as the sounds add up; above it
+// the rest of the way to full scale is bent so that it is approached, never
+// reached, however many loud sounds come together (a full-speed wall hit
+// with the engine flat out adds up to nearly three times full scale).
+constexpr int32_t kLimitKnee = 24576;               // three quarters of full scale
+constexpr int32_t kLimitRoom = 32767 - kLimitKnee;  // what is left above the knee
 
 // The cues, as the levels and pitches they stand for.
 struct targets {
@@ -99,6 +105,16 @@ inline int32_t next_level(sound_envelope* e, int32_t rise, int32_t decay) {
     e->level = static_cast<int32_t>(int64_t{e->level} * decay >> 30);
   }
   return e->level >> 15;
+}
+
+// The sample of a mix: the part over the knee x becomes room * x / (x + room),
+// which stays under room for any x; the same either way from zero.
+inline int16_t limited(int32_t mix) {
+  const int64_t size = mix < 0 ? -int64_t{mix} : mix;
+  if (size <= kLimitKnee) return static_cast<int16_t>(mix);
+  const int64_t over = size - kLimitKnee;
+  const int32_t bent = kLimitKnee + static_cast<int32_t>(over * kLimitRoom / (over + kLimitRoom));
+  return static_cast<int16_t>(mix < 0 ? -bent : bent);
 }
 
 int frame_length(sound_synth* s) {
@@ -175,7 +191,7 @@ int sound_render_frame(sound_synth* s, const sound_cues& cues, int16_t* out) {
       tick = q15(sine_of_phase(s->tick_phase), next_level(&s->tick, kTickRise, kTickDecay));
     }
 
-    out[i] = static_cast<int16_t>(clamp(engine + whine + hiss + thump + tick, -32768, 32767));
+    out[i] = limited(engine + whine + hiss + thump + tick);
   }
   return n;
 }

@@ -2,6 +2,7 @@
 // our own analysis of the samples against what the trace says the car did.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -116,6 +117,27 @@ TEST(RunnerSound, AWallHitThumpsInItsFrameAndNotBefore) {
   EXPECT_GT(rms(frame_at(d, hit), frame_length(hit)), 1.5 * cruising);
   // It starts at once: its first 5 ms are already louder than the frame before.
   EXPECT_GT(rms(frame_at(d, hit), 220), 1.5 * rms(frame_at(d, hit) - 220, 220));
+}
+
+// The golden run into the walls hits them at full speed again and again:
+// its sound comes near full scale and never reaches it.
+TEST(RunnerSound, FullSpeedWallHitsNeverReachFullScale) {
+  temp_folder out;
+  ASSERT_EQ(
+      run(out, "--keys '" VANTREL_SOURCE_DIR "/tests/golden/walls.keys' --frames 1000 --wav w.wav"),
+      0)
+      << read_file(out.path + "/err");
+  std::string error;
+  const std::vector<int16_t> s = read_wav(out.path + "/w.wav", &error);
+  ASSERT_EQ(error, "");
+  int high = 0;
+  long at_full = 0;
+  for (int16_t v : s) {
+    high = std::max(high, v < 0 ? -int{v} : int{v});
+    at_full += v == 32767 || v == -32768;
+  }
+  EXPECT_EQ(at_full, 0) << "samples at full scale";
+  EXPECT_GT(high, 24576) << "the hits are not loud enough to test it";
 }
 
 // The committed lap: a tick at each of the time trial's splits and at the

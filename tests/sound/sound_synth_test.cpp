@@ -3,6 +3,7 @@
 // cue says, and the same bytes from the same cues on every machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -181,6 +182,49 @@ TEST(Synth, AWallHitThumpsByItsSpeed) {
   }
 }
 
+// The loudest the game can ask for: a wall hit at full speed (and past the
+// cap) over the engine flat out, the ice at full hiss, the reverse whine and
+// a tick, and hit after hit before the last has died. However it adds up, the
+// mix comes near full scale and never reaches it, either way.
+struct loud_case {
+  const char* name;
+  sound_cues cues;
+  int frames;
+};
+void PrintTo(const loud_case& c, std::ostream* os) { *os << c.name; }
+
+class LoudestMix : public testing::TestWithParam<loud_case> {};
+
+TEST_P(LoudestMix, NeverReachesFullScale) {
+  const loud_case& c = GetParam();
+  std::vector<sound_cues> frames = repeat(kFullAtCap, 4);
+  for (int f = 0; f < c.frames; ++f) frames.push_back(c.cues);
+  const std::vector<int16_t> s = render(frames);
+  int16_t low = 0, high = 0;
+  for (int16_t v : s) low = std::min(low, v), high = std::max(high, v);
+  EXPECT_LT(high, 32767);
+  EXPECT_GT(low, -32768);
+  EXPECT_LT(low, -24576) << "the case never goes past the knee of the limit";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hits, LoudestMix,
+    testing::Values(
+        loud_case{"OneHitAtTheCap", {kOne, kOne, 0, 0, kOne, kSoundNoEvent}, 1},
+        loud_case{"HitPastTheCapSliding", {kOne, 2 * kOne, kOne, 0, 2 * kOne, 0}, 1},
+        loud_case{"HitReversingWithATick", {-kOne, 2 * kOne, kOne, 1, 2 * kOne, kSoundLap}, 1},
+        loud_case{"HitEveryFrame", {kOne, 2 * kOne, kOne, 1, 2 * kOne, kSoundSplit}, 40}),
+    [](const testing::TestParamInfo<loud_case>& info) { return info.param.name; });
+
+// Under three quarters of full scale the sounds add up as they are: the limit
+// bends only the loudest.
+TEST(Synth, TheLimitLeavesTheQuietAlone) {
+  const std::vector<int16_t> s = render(repeat(kFullAtCap, 40));
+  int16_t high = 0;
+  for (int16_t v : s) high = std::max<int16_t>(high, v < 0 ? static_cast<int16_t>(-v) : v);
+  EXPECT_LT(high, 24576);
+}
+
 // Leaning on a wall with the throttle open touches it every frame at a crawl:
 // that is no thump.
 TEST(Synth, LeaningOnAWallIsSilent) {
@@ -228,7 +272,7 @@ std::vector<sound_cues> drive_in_cues() {
 TEST(Synth, TheSameCuesGiveTheSameBytesEverywhere) {
   const std::vector<int16_t> first = render(drive_in_cues()), second = render(drive_in_cues());
   EXPECT_EQ(first, second);
-  EXPECT_EQ(fnv1a(first), 0xc425af8891f50a0full) << std::hex << fnv1a(first);
+  EXPECT_EQ(fnv1a(first), 0xe88c1365f7b507adull) << std::hex << fnv1a(first);
 }
 
 }  // namespace
