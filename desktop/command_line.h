@@ -45,5 +45,5 @@ inline constexpr const char* kGameHelp =
     "Settings: $XDG_CONFIG_HOME/vantrel/vantrel.conf (else ~/.config/vantrel/),\n"
     "read at the start, never written by the game: keys, scaling, full screen,\n"
     "window size, volume, ghost; see the manual page.\n"
-    "Pictures: cars.pcx and track1.pcx from\n"
-    "the current folder, else the installed game's, else the built-in ones.";
+    "Pictures: cars.pcx and the tracks' track1.pcx, track2.pcx and track3.pcx,\n"
+    "each from the current folder, else the installed game's, else built in.";

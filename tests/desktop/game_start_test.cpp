@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include "desktop/command_line.h"
 #include "host/picture_folders.h"
 #include "tests/temp_folder.h"
+#include "track/track_list.h"
 
 namespace {
 
@@ -45,6 +47,30 @@ TEST_P(CommandLine, SetsTheOptionsOrNamesTheBadWord) {
     EXPECT_EQ(o.track.number, c.track);
     EXPECT_EQ(o.track.file, c.file);
   }
+}
+
+// --help: each line a whole phrase within a terminal's 80 columns, no line
+// left hanging on a word that wants the next (the pictures' "from"), and the
+// picture of every built-in track named where the pictures are.
+TEST(GameHelp, BreaksItsLinesWellAndNamesEveryTracksPicture) {
+  const std::string help = kGameHelp;
+  size_t start = 0;
+  while (start < help.size()) {
+    size_t end = help.find('\n', start);
+    if (end == std::string::npos) end = help.size();
+    const std::string line = help.substr(start, end - start);
+    EXPECT_LE(line.size(), 80u) << line;
+    for (const char* hanging : {" from", " and", " the", " of"})
+      EXPECT_FALSE(line.size() >= std::strlen(hanging) &&
+                   line.compare(line.size() - std::strlen(hanging), std::string::npos, hanging) ==
+                       0)
+          << "a line hangs on '" << hanging << "': " << line;
+    start = end + 1;
+  }
+  const size_t pictures = help.find("Pictures:");
+  ASSERT_NE(pictures, std::string::npos);
+  for (const builtin_track& t : kBuiltinTracks)
+    EXPECT_NE(help.find(t.picture, pictures), std::string::npos) << t.picture;
 }
 
 INSTANTIATE_TEST_SUITE_P(
