@@ -58,21 +58,36 @@ bool keep_if_best(time_trial* t, const lap_result& lap, const game_state& g) {
 void split_line(int split, long frames, long best_frames, char* out, int size) {
   char at[24], by[24];
   seconds_of(frames, at, sizeof at);
+  const size_t room = static_cast<size_t>(size);
   if (best_frames <= 0) {
-    std::snprintf(out, static_cast<size_t>(size), "Split %d  %s", split, at);
+    std::snprintf(out, room, "Split %d at %s s", split, at);
     return;
   }
   const long gap = frames - best_frames;
   seconds_of(std::labs(gap), by, sizeof by);
-  std::snprintf(out, static_cast<size_t>(size), "Split %d  %s  %c%s", split, at,
-                gap < 0 ? '-' : '+', by);
+  if (gap == 0)
+    std::snprintf(out, room, "Split %d at %s s, level", split, at);
+  else
+    std::snprintf(out, room, "Split %d at %s s, %s s %s", split, at, by,
+                  gap < 0 ? "ahead" : "behind");
 }
 
 void lap_line(long lap_number, long frames, long best_frames, char* out, int size) {
   char time[24], best[24];
   seconds_of(frames, time, sizeof time);
-  seconds_of(best_frames > 0 ? best_frames : frames, best, sizeof best);
-  std::snprintf(out, static_cast<size_t>(size), "Lap %ld  %s  Best %s", lap_number, time, best);
+  const size_t room = static_cast<size_t>(size);
+  if (best_frames <= 0 || best_frames >= frames) {
+    std::snprintf(out, room, "Lap %ld done in %s s, the best", lap_number, time);
+    return;
+  }
+  seconds_of(best_frames, best, sizeof best);
+  std::snprintf(out, room, "Lap %ld done in %s s (best %s s)", lap_number, time, best);
+}
+
+void best_line(long best_frames, char* out, int size) {
+  char best[24];
+  seconds_of(best_frames, best, sizeof best);
+  std::snprintf(out, static_cast<size_t>(size), "Best lap on this track %s s", best);
 }
 
 void trial_start(time_trial* t, game_state* g, const char* program, bool keep_best, bool show_ghost,
@@ -138,6 +153,13 @@ lap_event trial_step(time_trial* t, game_state* g, lap_result* lap) {
     long best = t->fastest;
     if (t->have_best && t->best.lap.frames() < best) best = t->best.lap.frames();
     lap_line(lap->number, lap->frames(), best, t->line, sizeof t->line);
+    t->line_frames = kTrialLineFrames;
+  }
+  // Before the first lap the line holds the best to beat, while the car
+  // waits on the line and a few seconds after it sets off.
+  const bool before_first = t->clock.laps_done == 0 && t->clock.phase != kLapping;
+  if (before_first && t->have_best && event == kNoEvent) {
+    best_line(t->best.lap.frames(), t->line, sizeof t->line);
     t->line_frames = kTrialLineFrames;
   }
   ghost_after_frame(&t->ghost, g);

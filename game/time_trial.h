@@ -1,7 +1,8 @@
 // The time trial beside the game: the player's laps timed to the frame, the
-// line under the status line that shows each split and lap for a few
-// seconds, the track's best lap kept, and its ghost. It reads the race and
-// never changes how the player's car goes.
+// line under the status line that shows the best to beat before the first
+// lap and each split and lap for a few seconds, the track's best lap kept,
+// and its ghost. It reads the race and never changes how the player's car
+// goes.
 #pragma once
 
 #include <cstdint>
@@ -52,9 +53,14 @@ bool trial_race_ghost(time_trial* trial, game_state* g, const std::vector<key_ev
 lap_event trial_step(time_trial* trial, game_state* g, lap_result* lap);
 
 // The text of the line for a split or a lap just done, against the best lap
-// (best_frames 0: none yet): "Split 2  23.45  -0.31", "Lap 3  41.27  Best 39.80".
+// (best_frames 0: none yet), in words that cannot be taken for the status
+// line's "Lap: 4" (its lap time in units of 18 frames): "Split 2 at 23.45 s,
+// 0.31 s ahead", "Lap 3 done in 41.27 s (best 39.80 s)", "Lap 1 done in
+// 41.27 s, the best"; and before the first lap, the best to beat: "Best lap
+// on this track 39.80 s".
 void split_line(int split, long frames, long best_frames, char* out, int size);
 void lap_line(long lap_number, long frames, long best_frames, char* out, int size);
+void best_line(long best_frames, char* out, int size);
 
 // Writes the line on the visible screen, in the character row under the
 // status line, after the frame is presented: never into the off-screen frame.

@@ -56,7 +56,7 @@ TEST(TimeTrial, KeepsTheLapAndRacesItsGhostOnTheNextLap) {
   unsetenv("XDG_DATA_HOME");
 
   ASSERT_EQ(laps, std::vector<long>{973});
-  EXPECT_EQ(lap_text, "Lap 1  52.67  Best 52.67");
+  EXPECT_EQ(lap_text, "Lap 1 done in 52.67 s, the best");
   // Kept, and proved when read again.
   ASSERT_TRUE(trial.have_best);
   best_lap kept;
@@ -72,6 +72,49 @@ TEST(TimeTrial, KeepsTheLapAndRacesItsGhostOnTheNextLap) {
   EXPECT_EQ(ghost_shown.front(), set_off + 1);
   EXPECT_EQ(ghost_shown.back(), std::min(set_off + 959, 1400L));
   EXPECT_EQ(static_cast<long>(ghost_shown.size()), ghost_shown.back() - ghost_shown.front() + 1);
+}
+
+// With a best kept, the line holds it from the first frame while the car
+// waits on the line, and for the line's few seconds after it sets off.
+TEST(TimeTrial, BeforeTheFirstLapTheLineSaysTheBestToBeat) {
+  temp_folder data;
+  setenv("XDG_DATA_HOME", data.path.c_str(), 1);
+  std::vector<key_event> keys;
+  std::string error;
+  ASSERT_TRUE(load_key_script(VANTREL_SOURCE_DIR "/tests/runs/lap.keys", &keys, &error)) << error;
+  static game_state g;
+  static time_trial trial;
+  std::vector<std::string> lines;  // the line each frame shows, "" for none
+  for (int run = 0; run < 2; ++run) {
+    // The first run keeps the lap; the second starts with it as the best.
+    game_start(&g, VANTREL_SOURCE_DIR "/assets");
+    trial_start(&trial, &g, "time-trial-test", true, false, &keys);
+    key_feed feed{keys.data(), keys.size(), 0};
+    lines.clear();
+    for (long f = 0; f < 200; ++f) {
+      feed_keys(&feed, f, [](uint8_t byte) { plat_key_byte(byte); });
+      game_frame(&g);
+      lap_result lap;
+      trial_step(&trial, &g, &lap);
+      lines.push_back(trial.line_frames > 0 ? trial.line : "");
+    }
+    if (run == 0) {
+      for (long f = 200; f < 1000; ++f) {
+        feed_keys(&feed, f, [](uint8_t byte) { plat_key_byte(byte); });
+        if (!game_frame(&g)) break;
+        lap_result lap;
+        trial_step(&trial, &g, &lap);
+      }
+      EXPECT_EQ(lines[0], "") << "a best shown before any was kept";
+    }
+    game_end(&g);
+  }
+  unsetenv("XDG_DATA_HOME");
+  // The car leaves the line in frame 14 and reaches no split by frame 200:
+  // the line shows for its frames from frame 13, the last on the line.
+  const std::string best = "Best lap on this track 52.67 s";
+  for (long f = 0; f < 200; ++f)
+    EXPECT_EQ(lines[f], f < 13 + kTrialLineFrames ? best : "") << "frame " << f;
 }
 
 }  // namespace

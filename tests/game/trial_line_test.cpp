@@ -33,19 +33,31 @@ TEST_P(TrialLine, SaysTheTimeAgainstTheBest) {
   else
     split_line(static_cast<int>(c.number), c.frames, c.best, text, sizeof text);
   EXPECT_STREQ(text, c.text);
+  EXPECT_LE(std::strlen(text), 40u) << "longer than the screen's row";
 }
 
-// 427 frames are 23.45 s; 433 frames 23.78 s; 751 frames 41.25 s.
+// 427 frames are 23.45 s; 433 frames 23.78 s; 751 frames 41.25 s. No line
+// reads like the status line's "Lap: 4  Total: 48": a lap's number is a
+// lap's, a time is in seconds.
 INSTANTIATE_TEST_SUITE_P(
     Lines, TrialLine,
-    testing::Values(line_case{"SplitAhead", false, 2, 427, 433, "Split 2  23.45  -0.33"},
-                    line_case{"SplitBehind", false, 1, 433, 427, "Split 1  23.78  +0.33"},
-                    line_case{"SplitLevel", false, 3, 427, 427, "Split 3  23.45  +0.00"},
-                    line_case{"SplitWithoutBest", false, 1, 427, 0, "Split 1  23.45"},
-                    line_case{"LapSlowerThanBest", true, 3, 751, 725, "Lap 3  41.25  Best 39.82"},
-                    line_case{"LapIsTheBest", true, 1, 751, 751, "Lap 1  41.25  Best 41.25"},
-                    line_case{"FirstLapEver", true, 1, 751, 0, "Lap 1  41.25  Best 41.25"}),
+    testing::Values(
+        line_case{"SplitAhead", false, 2, 427, 433, "Split 2 at 23.45 s, 0.33 s ahead"},
+        line_case{"SplitBehind", false, 1, 433, 427, "Split 1 at 23.78 s, 0.33 s behind"},
+        line_case{"SplitLevel", false, 3, 427, 427, "Split 3 at 23.45 s, level"},
+        line_case{"SplitWithoutBest", false, 1, 427, 0, "Split 1 at 23.45 s"},
+        line_case{"LapSlowerThanBest", true, 3, 751, 725, "Lap 3 done in 41.25 s (best 39.82 s)"},
+        line_case{"LapIsTheBest", true, 1, 751, 751, "Lap 1 done in 41.25 s, the best"},
+        line_case{"FirstLapEver", true, 1, 751, 0, "Lap 1 done in 41.25 s, the best"},
+        line_case{"LongLapFitsTheRow", true, 12, 1999, 1998,
+                  "Lap 12 done in 109.80 s (best 109.74 s)"}),
     [](const testing::TestParamInfo<line_case>& info) { return info.param.name; });
+
+TEST(TrialLine, BeforeTheFirstLapSaysTheBestToBeat) {
+  char text[96];
+  best_line(725, text, sizeof text);
+  EXPECT_STREQ(text, "Best lap on this track 39.82 s");
+}
 
 TEST(TrialLineOnScreen, GoesUnderTheStatusLineOnTheScreenOnly) {
   plat_machine_enter_mode13();
