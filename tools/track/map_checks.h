@@ -20,6 +20,7 @@ struct finding {
   std::string text;              // a sentence with map coordinates
   std::vector<map_point> marks;  // places to mark on a picture of the map
   std::vector<map_point> path;   // a way to draw (a leak, a way round the line, the loop)
+  long count = 1;                // the problems it stands for: a line counting the rest, more
 };
 
 // Runs the map checks on a track map (track/track.h), in order: the start, the walls,

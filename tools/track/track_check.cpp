@@ -46,12 +46,12 @@ void check_track_file(const std::string& name, const std::vector<uint8_t>& file,
 
 std::string format_report(const track_report& r) {
   std::string out = r.name + "\n";
-  int problems = 0;
+  long problems = 0;
   for (const finding& f : r.findings) {
     char head[48];
     std::snprintf(head, sizeof head, "  %-8s %-8s ", f.check.c_str(), f.ok ? "ok" : "PROBLEM");
     out += head + f.text + "\n";
-    problems += f.ok ? 0 : 1;
+    problems += f.ok ? 0 : f.count;
   }
   if (problems == 0)
     out += r.name + ": sound\n";

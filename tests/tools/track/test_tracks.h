@@ -1,5 +1,5 @@
 // Small tracks made in the tests: a plain rectangular ring that is sound,
-// for the checker's tests to spoil.
+// for the checker's tests to spoil, and a serpentine that is all traps.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,26 @@ inline picture ring() {
   fill(&p, 42, 42, 158, 162, kSnow);
   for (int y = 164; y < 192; ++y)
     for (int x = 74; x < 77; ++x) put(&p, x, y, ((x + y) & 1) ? kLight : kDark);
+  return p;
+}
+
+// One texel of road snaking over the whole map, its rows a texel of wall
+// apart: from the finish line on a two-texel straight along row 181-182
+// east, up and back 88 times to row 3, and down the west edge to the line.
+// Every texel of it is beside a wall; a car nosed into most of them stays.
+inline picture serpentine() {
+  picture p(320 * 200, kSnow);
+  fill(&p, 0, 0, 200, 200, kBlue);
+  fill(&p, 2, 181, 197, 183, kRoad);
+  for (int y = 181; y < 183; ++y)
+    for (int x = 74; x < 77; ++x) put(&p, x, y, ((x + y) & 1) ? kLight : kDark);
+  put(&p, 196, 180, kRoad);
+  for (int k = 0, y = 179; y >= 3; ++k, y -= 2) {
+    fill(&p, y == 3 ? 2 : 4, y, 197, y + 1, kRoad);
+    if (y > 3)
+      put(&p, k % 2 == 0 ? 4 : 196, y - 1, kRoad);  // up to the next row, at alternate ends
+  }
+  fill(&p, 2, 3, 3, 183, kRoad);
   return p;
 }
 

@@ -46,12 +46,12 @@ picture notched_ring() {
 
 TEST(WallTraps, NoneOnAPlainRing) {
   const std::vector<uint8_t> map = map_of(ring());
-  EXPECT_TRUE(find_wall_traps(map.data(), kTrackStart).empty());
+  EXPECT_TRUE(find_wall_traps(map.data(), kTrackStart).traps.empty());
 }
 
 TEST(WallTraps, ANotchCatchesACarNosedIntoIt) {
   const std::vector<uint8_t> map = map_of(notched_ring());
-  const std::vector<wall_trap> traps = find_wall_traps(map.data(), kTrackStart);
+  const std::vector<wall_trap> traps = find_wall_traps(map.data(), kTrackStart).traps;
   ASSERT_FALSE(traps.empty());
   bool at_hollow = false;
   for (const wall_trap& t : traps) {
@@ -74,6 +74,45 @@ TEST(WallTraps, TheCheckerReportsThemWithWhere) {
   check_track_file("ring.pcx", as_pcx(ring()), &r);
   EXPECT_NE(std::string::npos, format_report(r).find("traps    ok       no wall traps"))
       << format_report(r);
+}
+
+// A count as the report writes it: 12,345.
+std::string digits(size_t n) {
+  std::string s = std::to_string(n);
+  for (int at = static_cast<int>(s.size()) - 3; at > 0; at -= 3) s.insert(at, ",");
+  return s;
+}
+
+// Thousands of traps, each texel of road beside a wall: the search goes over
+// them all within its budget, and the report names a few and counts the rest.
+TEST(WallTraps, ASerpentineIsSearchedWholeAndToldInAScreenful) {
+  const std::vector<uint8_t> map = map_of(serpentine());
+  const wall_trap_search s = find_wall_traps(map.data(), kTrackStart);
+  EXPECT_EQ(s.places, s.places_tried);
+  EXPECT_LT(s.frames, kTrapSearchFrames);
+  ASSERT_GT(s.traps.size(), 1000u);
+  const std::vector<finding> lines = wall_trap_findings(s);
+  ASSERT_EQ(static_cast<size_t>(kShownTraps) + 1, lines.size());
+  EXPECT_EQ("and " + digits(s.traps.size() - kShownTraps) + " more traps like these",
+            lines.back().text);
+  EXPECT_FALSE(lines.back().ok);
+  EXPECT_EQ(static_cast<long>(s.traps.size()) - kShownTraps, lines.back().count);
+  for (int k = 0; k < kShownTraps; ++k)
+    EXPECT_NE(std::string::npos, lines[k].text.find("a car nosed into the wall at")) << k;
+}
+
+TEST(WallTraps, ASearchThatRunsOutSaysHowFarItGot) {
+  const std::vector<uint8_t> map = map_of(serpentine());
+  const wall_trap_search s = find_wall_traps(map.data(), kTrackStart, 1'000'000);
+  EXPECT_LT(s.places_tried, s.places);
+  EXPECT_GE(s.frames, 1'000'000);
+  const std::vector<finding> lines = wall_trap_findings(s);
+  const std::string text = lines.back().text;
+  EXPECT_FALSE(lines.back().ok);
+  EXPECT_NE(std::string::npos, text.find("the search for traps stopped after 1,0")) << text;
+  EXPECT_NE(std::string::npos,
+            text.find(" of the " + digits(s.places) + " places beside a wall untried"))
+      << text;
 }
 
 }  // namespace
