@@ -80,11 +80,96 @@ ground_kind kind_of_colour(uint8_t c) {
   return ground_kind::snow;
 }
 
+namespace {
+
+// A PNG being decoded: where its rows go, how far it is, what went wrong.
+struct png_decoding {
+  uint8_t* rgba;  // 200 x 200 pixels
+  int last_pass;  // 0, or 6 for an interlaced picture
+  bool header;    // the header is read: a PNG so far
+  bool done;      // the last row of the last pass is in
+  std::string size_fault;
+  char message[200];
+};
+
+[[noreturn]] void png_failed(png_structp png, png_const_charp message) {
+  png_decoding* d = static_cast<png_decoding*>(png_get_error_ptr(png));
+  std::snprintf(d->message, sizeof d->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void png_warned(png_structp, png_const_charp) {}
+
+// The header is in: a picture of another size than the map's is not decoded;
+// otherwise every form of PNG is turned into 8-bit RGBA as stored.
+void png_header_read(png_structp png, png_infop info) {
+  png_decoding* d = static_cast<png_decoding*>(png_get_progressive_ptr(png));
+  d->header = true;
+  const png_uint_32 width = png_get_image_width(png, info),
+                    height = png_get_image_height(png, info);
+  if (width != kTrackSize || height != kTrackSize) {
+    d->size_fault = "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels; a painted track is " + std::to_string(kTrackSize) + " x " +
+                    std::to_string(kTrackSize) + ", one pixel a texel";
+    png_error(png, "wrong size");
+  }
+  png_set_expand(png);  // a palette, grey under 8 bits and a transparent colour to RGBA
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  d->last_pass = png_set_interlace_handling(png) - 1;
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != 4u * kTrackSize) png_error(png, "unexpected row size");
+}
+
+void png_row_read(png_structp png, png_bytep row, png_uint_32 y, int pass) {
+  png_decoding* d = static_cast<png_decoding*>(png_get_progressive_ptr(png));
+  if (y >= static_cast<png_uint_32>(kTrackSize)) return;
+  png_progressive_combine_row(png, d->rgba + 4 * kTrackSize * y, row);
+  if (pass == d->last_pass && y == kTrackSize - 1u) d->done = true;
+}
+
+// Decodes the PNG's samples as they are stored, eight bits each (sixteen
+// scaled down; no gamma or colour-space chunk consulted, for the key is
+// painted in numbers), into 200 x 200 RGBA. The size is read first and a
+// picture of another is not decoded; the bytes are handed over a little at a
+// time and no more once the image's own rows are in, so data after them is
+// never inflated. On failure returns false with *why (or d->size_fault) set.
+bool decode_png(const std::string& bytes, png_decoding* d, std::string* why) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, d, png_failed, png_warned);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    *why = "cannot read the picture (out of memory)";
+    return false;
+  }
+  size_t at = 0;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    *why = std::string(d->header ? "cannot read the picture (" : "not a PNG picture (") +
+           d->message + ")";
+    return false;
+  }
+  // Colour profiles and text are not the key's business: left packed.
+  static const png_byte kIgnored[] = "iCCP\0zTXt\0iTXt\0tEXt\0sPLT\0eXIf";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, 6);
+  png_set_progressive_read_fn(png, d, png_header_read, png_row_read, nullptr);
+  constexpr size_t kStep = 4096;
+  while (!d->done && at < bytes.size()) {
+    const size_t n = bytes.size() - at < kStep ? bytes.size() - at : kStep;
+    png_process_data(png, info, reinterpret_cast<png_bytep>(const_cast<char*>(bytes.data() + at)),
+                     n);
+    at += n;
+  }
+  if (!d->done) png_error(png, "the file ends in the middle of the picture");
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+}  // namespace
+
 bool read_painted_track(const std::string& path, std::vector<ground_kind>* kinds,
                         std::string* error) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
   // Far larger than any 200 x 200 picture: a wrong file is not read whole.
   constexpr size_t kLimit = 16u << 20;
   std::string bytes, why;
@@ -92,23 +177,10 @@ bool read_painted_track(const std::string& path, std::vector<ground_kind>* kinds
     *error = path + ": cannot open: " + why;
     return false;
   }
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    *error = path + ": not a PNG picture (" + image.message + ")";
-    return false;
-  }
-  if (image.width != kTrackSize || image.height != kTrackSize) {
-    *error = path + ": the picture is " + std::to_string(image.width) + " x " +
-             std::to_string(image.height) + " pixels; a painted track is " +
-             std::to_string(kTrackSize) + " x " + std::to_string(kTrackSize) +
-             ", one pixel a texel";
-    png_image_free(&image);
-    return false;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  const bool read = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-  if (!read) {
-    *error = path + ": cannot read the picture (" + image.message + ")";
+  std::vector<uint8_t> rgba(4 * kTrackTexels);
+  png_decoding d{rgba.data(), 0, false, false, "", ""};
+  if (!decode_png(bytes, &d, &why)) {
+    *error = path + ": " + (d.size_fault.empty() ? why : d.size_fault);
     return false;
   }
   kinds->assign(kTrackTexels, ground_kind::snow);

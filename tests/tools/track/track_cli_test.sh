@@ -56,6 +56,34 @@ echo "0 +up" >"$work/up.keys"
 tail -1 "$work/up.csv" | awk -F, '$2 > 90 && ($9 == 78 || $9 == 79) {ok = 1} END {exit !ok}' ||
   fail "the car is not on the imported road: $(tail -1 "$work/up.csv")"
 
+# The same painting saved in other forms of PNG reads as the same track: its
+# samples as they are stored, whatever the depth, with no gamma or colour-space
+# chunk to say how to take them.
+forms=(
+  "png48:|-depth 16 -define png:exclude-chunk=all"  # 16-bit RGB, no gAMA, cHRM or sRGB
+  "png64:|-depth 16 -alpha on"                      # 16-bit RGBA, with gAMA and cHRM
+  "png8:|"                                          # a palette
+  "png24:|-interlace PNG"                           # interlaced
+)
+mkdir "$work/forms"  # the track named as the painting's, for the legend
+for form in "${forms[@]}"; do
+  prefix=${form%%|*} options=${form#*|}
+  # shellcheck disable=SC2086
+  convert "$work/painted.png" $options "${prefix}$work/form.png"
+  "$tool" import "$work/form.png" -o "$work/forms/painted.pcx" >"$work/out" 2>"$work/err"
+  [ $? -eq 0 ] || fail "import of $prefix $options: $(cat "$work/err")"
+  cmp -s "$work/painted.pcx" "$work/forms/painted.pcx" || fail "import of $prefix $options: another track"
+done
+
+# A PNG whose data after its rows inflates to 8 GiB: read no further than the
+# rows (the old reader spent half a minute inflating the rest). The CPU limit
+# turns unbounded work into a failure instead of a long wait.
+"$build/tests/png_zeros" "$work/zeros.png" 8 || fail "png_zeros cannot write its picture"
+(ulimit -t 10 && exec "$tool" import "$work/zeros.png" -o "$work/zeros.pcx") >"$work/out" 2>"$work/err"
+status=$?
+[ $status -eq 1 ] && grep -q "PROBLEM  the car starts at (75, 182) off the finish line" "$work/out" ||
+  fail "a PNG inflating to 8 GiB: exit $status: $(cat "$work/out" "$work/err")"
+
 # A painting with a pixel off the key: one line, exit 1, nothing written.
 convert "$work/painted.png" -fill '#FF0000' -draw 'point 20,30' "$work/red.png"
 "$tool" import "$work/red.png" -o "$work/red.pcx" >"$work/out" 2>"$work/err"
