@@ -33,6 +33,16 @@ void draw_frame(const game_state* g) {
     for (; at > 0 && depth[at - 1] < d; --at) order[at] = order[at - 1], depth[at] = depth[at - 1];
     order[at] = i, depth[at] = d;
   }
+  // A see-through car never goes over the player's own: one nearer than it
+  // is drawn just before it, so that the player's car covers it.
+  int player_at = 0;
+  while (player_at < count && order[player_at] != 0) ++player_at;
+  for (int k = player_at + 1; k < count; ++k) {
+    if (g->car_look[order[k]] != kCarSeeThrough) continue;
+    const int nearer = order[k];
+    for (int j = k; j > player_at; --j) order[j] = order[j - 1];
+    order[player_at++] = nearer;
+  }
   for (int k = 0; k < count; ++k) {
     const view_pose car = pose_of(r.cars[order[k]].body);
     if (g->car_look[order[k]] == kCarSeeThrough)

@@ -1,7 +1,8 @@
 // The ghost in a replay's frames, through the real runner: the committed lap
 // replayed with and without --ghost of another lap. Outside the ghost's own
-// sprite rectangle, and on every other pixel inside it, the frames are the
-// plain ones; the ghost shows from the frame after the car leaves the line
+// sprite rectangle, on every other pixel inside it, and on every pixel of
+// the player's own car (which the ghost close behind never hides), the
+// frames are the plain ones; the ghost shows from the frame after the car leaves the line
 // to the end of its own lap (and again when the car sets off on its next),
 // and nowhere else. Without --ghost the frames are the golden ones.
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "fpu/fpu.h"
+#include "game/car_step.h"
+#include "game/game.h"
 #include "game/race.h"
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
@@ -109,8 +113,24 @@ class GhostFrames : public testing::Test {
 temp_folder* GhostFrames::folder_ = nullptr;
 bool GhostFrames::plain_ok_ = false, GhostFrames::ghost_ok_ = false;
 
-TEST_F(GhostFrames, ShowOnlyWhereTheGhostIsAndOnlyAsAChecker) {
+// The pixels of the player's own car in a frame: the car drawn alone, as the
+// game draws it, over nothing (colour 0 is the sprites' see-through colour).
+std::vector<bool> car_pixels(const car_state& body, const car_state& camera,
+                             const uint8_t* sprites) {
+  std::memset(double_buffer, 0, kFrameBytes);
+  const view_pose car = pose_of(body), eye = pose_of(camera);
+  draw_car(kHalfViewAngle, kRowAngleStep, &car, &eye, sprites);
+  std::vector<bool> on(kFrameBytes);
+  for (int i = 0; i < kFrameBytes; ++i) on[i] = double_buffer[i] != 0;
+  return on;
+}
+
+TEST_F(GhostFrames, ShowOnlyWhereTheGhostIsAsACheckerAndNeverOverTheCar) {
   ASSERT_TRUE(plain_ok_ && ghost_ok_) << "the runner failed";
+  const std::string cars = read_file(kSource + "/assets/cars.pcx");
+  pcx_decode(reinterpret_cast<const uint8_t*>(cars.data()), cars.size(), double_buffer);
+  static uint8_t sprites[8 * 800];
+  for (int16_t k = 0; k < 8; ++k) load_bitmap(40 * k, 0, 40, 20, sprites + 800 * k);
   const std::string picture = read_file(kSource + "/assets/track1.pcx");
   auto t = std::make_unique<track>();
   pcx_decode(reinterpret_cast<const uint8_t*>(picture.data()), picture.size(), double_buffer);
@@ -129,7 +149,7 @@ TEST_F(GhostFrames, ShowOnlyWhereTheGhostIsAndOnlyAsAChecker) {
   ASSERT_EQ(leaves.size(), 2u);
   ASSERT_TRUE(is_finish_line(player.ground[973]) && !is_finish_line(player.ground[972]));
 
-  long shown = 0;
+  long shown = 0, behind_car = 0;
   for (long f = 0; f < kFrames; ++f) {
     const std::string plain = read_file(frame_path("plain", f)),
                       with = read_file(frame_path("ghost", f));
@@ -143,20 +163,61 @@ TEST_F(GhostFrames, ShowOnlyWhereTheGhostIsAndOnlyAsAChecker) {
     const bool running = set_off >= 0;
     const rect r =
         running ? sprite_rect(ghost.car[f - set_off + kLeaves], player.camera[f]) : rect{};
-    bool differs = false;
+    const std::vector<bool> car = car_pixels(player.car[f], player.camera[f], sprites);
+    bool differs = false, over_car = false;
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) {
         const int i = y * 320 + x;
+        over_car = over_car || (r.has(x, y) && (x + y) % 2 == 0 && car[i]);
         if (plain[i] == with[i]) continue;
+        ASSERT_FALSE(car[i]) << "frame " << f << ": the ghost hides the player's car at (" << x
+                             << ", " << y << ")";
         ASSERT_TRUE(r.has(x, y) && (x + y) % 2 == 0)
             << "frame " << f << ": the ghost's frame differs at (" << x << ", " << y << ")"
             << (running ? "" : ", when no ghost should show");
         differs = true;
       }
     shown += differs;
+    behind_car += over_car;
   }
-  // Most of its lap the ghost is in sight, beside or ahead of the car.
+  // Most of its lap the ghost is in sight, beside or ahead of the car; some
+  // of it close behind, where its checker lies over the car.
   EXPECT_GT(shown, kGhostLap * 3 / 4);
+  EXPECT_GT(behind_car, 0) << "the ghost never comes close behind the car";
+}
+
+// The ghost close behind, between the camera and the car: its checker lies
+// over the car's sprite, and not one pixel of the car changes.
+TEST(GhostCloseBehind, NeverHidesThePlayersCar) {
+  static game_state g;
+  game_start(&g, (kSource + "/assets").c_str());
+  const int ghost = game_add_scripted_car(&g, nullptr, 0);
+  ASSERT_GT(ghost, 0);
+  const car_state& player = g.race.cars[0].body;
+  long covered = 0;
+  // From just behind the car to just in front of the camera.
+  for (double back = 0.25; back < kCameraBehind - 1.0; back += 0.25) {
+    car_state& body = g.race.cars[ghost].body;
+    body = player;
+    body.x -= back * fpu_sin(player.heading);
+    body.y -= back * fpu_cos(player.heading);
+    g.car_look[ghost] = kCarHidden;
+    draw_frame(&g);
+    const std::vector<uint8_t> plain(double_buffer, double_buffer + kFrameBytes);
+    g.car_look[ghost] = kCarSeeThrough;
+    draw_frame(&g);
+    const std::vector<uint8_t> with(double_buffer, double_buffer + kFrameBytes);
+    const std::vector<bool> car = car_pixels(player, g.race.camera, g.car_sprites);
+    const rect r = sprite_rect(body, g.race.camera);
+    for (int i = 0; i < kFrameBytes; ++i) {
+      const int x = i % 320, y = i / 320;
+      covered += car[i] && r.has(x, y) && (x + y) % 2 == 0;
+      ASSERT_FALSE(car[i] && plain[i] != with[i])
+          << back << " behind: the ghost hides the car at (" << x << ", " << y << ")";
+    }
+  }
+  game_end(&g);
+  EXPECT_GT(covered, 100) << "the ghost never lies over the car";
 }
 
 TEST_F(GhostFrames, WithoutTheGhostAreTheGoldenOnes) {
