@@ -1,25 +1,60 @@
 #include "desktop/settings.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <string_view>
 
 #include "host/data_folders.h"
 #include "host/read_file.h"
+#include "machine/mode13.h"
 
 namespace {
 
 constexpr const char* kControlNames[kControls] = {"throttle", "brake", "left", "right"};
 
-std::string trim(const std::string& s) {
+// The messages shown from one file; past these the rest are counted in one
+// more line, so a file of junk is a screenful, not thousands.
+constexpr size_t kMostMessages = 8;
+// The most bytes of the player's text quoted in a message.
+constexpr size_t kMostQuoted = 40;
+// The byte-order mark an editor may put at the start of a UTF-8 file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view trim(std::string_view s) {
   const size_t first = s.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
+  if (first == std::string_view::npos) return {};
   return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-bool parse_switch(const std::string& value, bool* out) {
+// The player's text in a message: in quotes, every byte that is not
+// printable ASCII written as \xNN (so no terminal escape, no NUL reaches the
+// terminal), and cut when long.
+std::string quoted(std::string_view text) {
+  std::string out = "'";
+  for (const char c : text.substr(0, kMostQuoted)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      out += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    }
+  }
+  if (text.size() > kMostQuoted) out += "...";
+  return out + "'";
+}
+
+// SDL knows key names whatever their case.
+bool same_key(const std::string& a, const std::string& b) {
+  return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+bool parse_switch(std::string_view value, bool* out) {
   for (const char* yes : {"yes", "on", "true", "1"})
     if (value == yes) return *out = true, true;
   for (const char* no : {"no", "off", "false", "0"})
@@ -28,55 +63,141 @@ bool parse_switch(const std::string& value, bool* out) {
 }
 
 // A whole number from low to high, digits only.
-bool parse_number(const std::string& text, int low, int high, int* out) {
+bool parse_number(std::string_view text, int low, int high, int* out) {
   if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
     return false;
-  const int n = std::atoi(text.c_str());
+  const int n = std::atoi(std::string(text).c_str());
   if (n < low || n > high) return false;
   *out = n;
   return true;
 }
 
-// One `name = value` line into s; an empty string when it is good, else what
-// is wrong with it.
-std::string apply(const std::string& name, const std::string& value, key_name_check known_key,
-                  settings* s) {
-  for (int c = 0; c < kControls; ++c) {
-    if (name != kControlNames[c]) continue;
-    std::vector<std::string> keys;
-    std::stringstream list(value);
-    std::string key;
-    while (std::getline(list, key, ',')) {
-      key = trim(key);
-      if (key.empty() || !known_key(key.c_str())) return "'" + key + "' is not a key's name";
-      keys.push_back(key);
+std::string key_list(const std::vector<std::string>& keys) {
+  std::string out;
+  for (const std::string& k : keys) out += (out.empty() ? "" : ", ") + k;
+  return out;
+}
+
+// What a setting is now, as a line of the file would say it.
+std::string in_use(std::string_view name, const settings& s) {
+  for (int c = 0; c < kControls; ++c)
+    if (name == kControlNames[c]) return std::string(name) + " = " + key_list(s.keys[c]);
+  std::string value;
+  if (name == "scaling") value = s.scaling == scaling_mode::whole ? "whole" : "sharp";
+  if (name == "fullscreen") value = s.fullscreen ? "yes" : "no";
+  if (name == "ghost") value = s.ghost ? "on" : "off";
+  if (name == "volume") value = std::to_string(s.volume);
+  if (name == "window")
+    value = std::to_string(s.window_width) + "x" + std::to_string(s.window_height);
+  return std::string(name) + " = " + value;
+}
+
+// Where each bound key came from: its line, or 0 for the defaults.
+struct key_lines {
+  std::vector<int> of[kControls] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+};
+
+// A control's line: the keys the window knows are bound, each to this
+// control only (a key named for another control before is taken from it);
+// the rest are named. Messages go to *problems without the file:line.
+void apply_keys(int control, std::string_view value, int line, key_name_check known_key,
+                settings* s, key_lines* lines, std::vector<std::string>* problems) {
+  std::vector<std::string> good, bad;
+  size_t at = value.empty() ? 1 : 0;  // no keys at all, not one empty name
+  while (at <= value.size()) {
+    size_t comma = value.find(',', at);
+    if (comma == std::string_view::npos) comma = value.size();
+    const std::string key(trim(value.substr(at, comma - at)));
+    at = comma + 1;
+    if (key.empty() || !known_key(key.c_str())) {
+      bad.push_back(key);
+      continue;
     }
-    if (keys.empty()) return std::string(kControlNames[c]) + " needs at least one key";
-    s->keys[c] = keys;
-    return "";
+    bool again = false;
+    for (const std::string& g : good) again = again || same_key(g, key);
+    if (!again) good.push_back(key);
   }
+  const char* name = kControlNames[control];
+  if (!bad.empty()) {
+    std::string what;
+    for (const std::string& b : bad) what += (what.empty() ? "" : ", ") + quoted(b);
+    problems->push_back(what + (bad.size() == 1 ? " is not a key's name" : " are not keys' names"));
+  }
+  if (good.empty()) {
+    if (bad.empty()) problems->push_back(std::string(name) + " needs at least one key");
+    problems->back() += "; " + in_use(name, *s) + " is used";
+    return;
+  }
+  if (!bad.empty())
+    problems->back() += "; " + std::string(name) + " = " + key_list(good) + " is used";
+  s->keys[control] = good;
+  lines->of[control].assign(good.size(), line);
+  // One key, one control: the window can send only one control's bytes for a key.
+  for (const std::string& key : good)
+    for (int other = 0; other < kControls; ++other) {
+      if (other == control) continue;
+      std::vector<std::string>& keys = s->keys[other];
+      for (size_t k = 0; k < keys.size(); ++k) {
+        if (!same_key(keys[k], key)) continue;
+        const int from = lines->of[other][k];
+        std::string said = quoted(keys[k]) + " was bound to " + kControlNames[other] +
+                           (from ? " on line " + std::to_string(from) : " by default") +
+                           "; now it is bound to " + name + " only";
+        keys.erase(keys.begin() + static_cast<long>(k));
+        lines->of[other].erase(lines->of[other].begin() + static_cast<long>(k));
+        if (keys.empty()) said += std::string(", and ") + kControlNames[other] + " has no key";
+        problems->push_back(said);
+        break;
+      }
+    }
+}
+
+// One `name = value` line into s: its problems to *problems, each saying
+// what is used instead.
+void apply(std::string_view name, std::string_view value, int line, key_name_check known_key,
+           settings* s, key_lines* lines, std::vector<std::string>* problems) {
+  for (int c = 0; c < kControls; ++c)
+    if (name == kControlNames[c]) return apply_keys(c, value, line, known_key, s, lines, problems);
+  std::string problem;
   if (name == "scaling") {
-    if (value == "sharp") return s->scaling = scaling_mode::sharp, "";
-    if (value == "whole") return s->scaling = scaling_mode::whole, "";
-    return "scaling is sharp or whole, not '" + value + "'";
-  }
-  if (name == "fullscreen")
-    return parse_switch(value, &s->fullscreen) ? ""
-                                               : "fullscreen is yes or no, not '" + value + "'";
-  if (name == "ghost")
-    return parse_switch(value, &s->ghost) ? "" : "ghost is on or off, not '" + value + "'";
-  if (name == "volume")
-    return parse_number(value, 0, 100, &s->volume) ? "" : "volume is 0 to 100, not '" + value + "'";
-  if (name == "window") {
+    if (value == "sharp")
+      s->scaling = scaling_mode::sharp;
+    else if (value == "whole")
+      s->scaling = scaling_mode::whole;
+    else
+      problem = "scaling is sharp or whole, not " + quoted(value);
+  } else if (name == "fullscreen") {
+    if (!parse_switch(value, &s->fullscreen))
+      problem = "fullscreen is yes or no, not " + quoted(value);
+  } else if (name == "ghost") {
+    if (!parse_switch(value, &s->ghost)) problem = "ghost is on or off, not " + quoted(value);
+  } else if (name == "volume") {
+    if (!parse_number(value, 0, 100, &s->volume))
+      problem = "volume is 0 to 100, not " + quoted(value);
+  } else if (name == "window") {
     const size_t x = value.find('x');
     int width = 0, height = 0;
-    if (x == std::string::npos || !parse_number(value.substr(0, x), 320, 16384, &width) ||
-        !parse_number(value.substr(x + 1), 240, 16384, &height))
-      return "window is WIDTHxHEIGHT, at least 320x240, not '" + value + "'";
-    s->window_width = width, s->window_height = height;
-    return "";
+    if (x != std::string_view::npos &&
+        parse_number(value.substr(0, x), kScreenWidth, kMaxPictureSide, &width) &&
+        parse_number(value.substr(x + 1), kShownHeight, kMaxPictureSide, &height))
+      s->window_width = width, s->window_height = height;
+    else
+      problem = "window is WIDTHxHEIGHT, from " + std::to_string(kScreenWidth) + "x" +
+                std::to_string(kShownHeight) + " to " + std::to_string(kMaxPictureSide) + "x" +
+                std::to_string(kMaxPictureSide) + ", not " + quoted(value);
+  } else {
+    problems->push_back(quoted(name) + " is not a setting; the line is passed over");
+    return;
   }
-  return "'" + name + "' is not a setting";
+  if (!problem.empty()) problems->push_back(problem + "; " + in_use(name, *s) + " is used");
+}
+
+// The line without its comment: from a # at its start or after a space or tab.
+std::string_view without_comment(std::string_view line) {
+  for (size_t i = 0; i < line.size(); ++i)
+    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+      return line.substr(0, i);
+  return line;
 }
 
 }  // namespace
@@ -84,21 +205,32 @@ std::string apply(const std::string& name, const std::string& value, key_name_ch
 settings parse_settings(const std::string& text, const std::string& file, key_name_check known_key,
                         std::vector<std::string>* problems) {
   settings s;
-  std::stringstream lines(text);
-  std::string line;
-  for (int number = 1; std::getline(lines, line); ++number) {
-    line = trim(line);
-    if (line.empty() || line[0] == '#') continue;
+  key_lines lines;
+  std::string_view all(text);
+  if (all.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    all.remove_prefix(kByteOrderMark.size());
+  size_t found = 0;  // problems found, shown or not
+  size_t at = 0;
+  for (int number = 1; at < all.size(); ++number) {
+    size_t end = all.find('\n', at);
+    if (end == std::string_view::npos) end = all.size();
+    const std::string_view line = trim(without_comment(all.substr(at, end - at)));
+    at = end + 1;
+    if (line.empty()) continue;
+    std::vector<std::string> said;
     const size_t equals = line.find('=');
-    std::string problem;
-    if (equals == std::string::npos)
-      problem = "'" + line + "' is not name = value";
+    if (equals == std::string_view::npos)
+      said.push_back(quoted(line) + " is not name = value; the line is passed over");
     else
-      problem = apply(trim(line.substr(0, equals)), trim(line.substr(equals + 1)), known_key, &s);
-    if (!problem.empty())
-      problems->push_back(file + ":" + std::to_string(number) + ": " + problem +
-                          "; the default is used");
+      apply(trim(line.substr(0, equals)), trim(line.substr(equals + 1)), number, known_key, &s,
+            &lines, &said);
+    for (const std::string& p : said)
+      if (found++ < kMostMessages)
+        problems->push_back(file + ":" + std::to_string(number) + ": " + p);
   }
+  if (found > kMostMessages)
+    problems->push_back(file + ": " + std::to_string(found - kMostMessages) +
+                        " more problems not shown");
   return s;
 }
 

@@ -6,8 +6,10 @@
 //   scaling = whole
 //   window = 1280x960
 //
-// A line the game cannot use is named on stderr (file:line: what) and its
-// setting keeps its default; a missing file is the defaults, without a word.
+// A # at the start of a line or after a space starts a comment. What the
+// game cannot use is named on stderr (file:line: what, and what is used
+// instead), the rest of the line still used; a missing file is the defaults,
+// without a word.
 #pragma once
 
 #include <string>
@@ -36,7 +38,9 @@ struct settings {
 using key_name_check = bool (*)(const char* name);
 
 // Parses the text of a settings file called `file` (for the messages). Each
-// line it cannot use adds one message to *problems, "file:line: what".
+// thing it cannot use adds one message to *problems, "file:line: what; what
+// is used", the player's bytes shown escaped; past a few, one line counts
+// the rest. A key named for two controls is bound to the later line's only.
 settings parse_settings(const std::string& text, const std::string& file, key_name_check known_key,
                         std::vector<std::string>* problems);
 

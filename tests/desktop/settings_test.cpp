@@ -3,6 +3,7 @@
 #include "desktop/settings.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -15,10 +16,11 @@
 
 namespace {
 
-// The window knows keys by SDL's names; these stand in for them.
+// The window knows keys by SDL's names, whatever their case; these stand in
+// for them.
 bool known(const char* name) {
   for (const char* key : {"Up", "Down", "Left", "Right", "W", "A", "S", "D", "Space", "Keypad 8"})
-    if (std::string(name) == key) return true;
+    if (strcasecmp(name, key) == 0) return true;
   return false;
 }
 
@@ -77,14 +79,15 @@ std::ostream& operator<<(std::ostream& os, const bad_case& c) { return os << c.n
 
 class BadLine : public testing::TestWithParam<bad_case> {};
 
-// The bad line is the third, between two good ones, which still count.
+// The bad line is the third, between two good ones, which still count; the
+// message says what is used instead, here the default.
 TEST_P(BadLine, IsNamedAndItsDefaultKept) {
   const bad_case& c = GetParam();
   std::vector<std::string> problems;
   const settings s = parse_settings(
       std::string("volume = 50\n# next\n") + c.line + "\nghost = no\n", "v.conf", known, &problems);
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0], std::string("v.conf:3: ") + c.message + "; the default is used");
+  EXPECT_EQ(problems[0], std::string("v.conf:3: ") + c.message);
   const settings defaults;
   EXPECT_EQ(s.keys[kThrottle], defaults.keys[kThrottle]);
   EXPECT_EQ(s.scaling, defaults.scaling);
@@ -98,22 +101,198 @@ TEST_P(BadLine, IsNamedAndItsDefaultKept) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, BadLine,
     testing::Values(
-        bad_case{"no_equals", "fullscreen", "'fullscreen' is not name = value"},
-        bad_case{"unknown_setting", "speed = 11", "'speed' is not a setting"},
-        bad_case{"unknown_key", "throttle = Up, Warp", "'Warp' is not a key's name"},
-        bad_case{"empty_key", "throttle = Up,,W", "'' is not a key's name"},
-        bad_case{"no_keys", "throttle =", "throttle needs at least one key"},
-        bad_case{"scaling", "scaling = blurry", "scaling is sharp or whole, not 'blurry'"},
-        bad_case{"fullscreen", "fullscreen = maybe", "fullscreen is yes or no, not 'maybe'"},
+        bad_case{"no_equals", "fullscreen",
+                 "'fullscreen' is not name = value; the line is passed over"},
+        bad_case{"unknown_setting", "speed = 11",
+                 "'speed' is not a setting; the line is passed over"},
+        bad_case{"no_keys",
+                 "throttle =", "throttle needs at least one key; throttle = Up, W is used"},
+        bad_case{"only_unknown_keys", "throttle = Warp, Foo",
+                 "'Warp', 'Foo' are not keys' names; throttle = Up, W is used"},
+        bad_case{"scaling", "scaling = blurry",
+                 "scaling is sharp or whole, not 'blurry'; scaling = sharp is used"},
+        bad_case{"fullscreen", "fullscreen = maybe",
+                 "fullscreen is yes or no, not 'maybe'; fullscreen = no is used"},
         bad_case{"window_small", "window = 100x100",
-                 "window is WIDTHxHEIGHT, at least 320x240, not '100x100'"},
+                 "window is WIDTHxHEIGHT, from 320x240 to 8192x8192, not '100x100'; "
+                 "window = 960x720 is used"},
         bad_case{"window_form", "window = 1280 by 960",
-                 "window is WIDTHxHEIGHT, at least 320x240, not '1280 by 960'"},
+                 "window is WIDTHxHEIGHT, from 320x240 to 8192x8192, not '1280 by 960'; "
+                 "window = 960x720 is used"},
         bad_case{"window_huge", "window = 99999999x720",
-                 "window is WIDTHxHEIGHT, at least 320x240, not '99999999x720'"},
-        bad_case{"volume_high", "volume = 101", "volume is 0 to 100, not '101'"},
-        bad_case{"volume_negative", "volume = -5", "volume is 0 to 100, not '-5'"}),
+                 "window is WIDTHxHEIGHT, from 320x240 to 8192x8192, not '99999999x720'; "
+                 "window = 960x720 is used"},
+        // A gigabyte of window is no screen's.
+        bad_case{"window_past_any_screen", "window = 16384x16384",
+                 "window is WIDTHxHEIGHT, from 320x240 to 8192x8192, not '16384x16384'; "
+                 "window = 960x720 is used"},
+        bad_case{"volume_high", "volume = 101",
+                 "volume is 0 to 100, not '101'; volume = 50 is used"},
+        bad_case{"volume_negative", "volume = -5",
+                 "volume is 0 to 100, not '-5'; volume = 50 is used"},
+        // What the player wrote is shown escaped: no terminal escape, no NUL
+        // reaches the terminal, nor a line's every byte.
+        bad_case{"escape_bytes", "scaling = \x1b[2J\x9b",
+                 "scaling is sharp or whole, not '\\x1B[2J\\x9B'; scaling = sharp is used"},
+        bad_case{"backslash", "scaling = a\\x41",
+                 "scaling is sharp or whole, not 'a\\x5Cx41'; scaling = sharp is used"},
+        bad_case{"long_value", "scaling = 0123456789012345678901234567890123456789tail",
+                 "scaling is sharp or whole, not '0123456789012345678901234567890123456789...'; "
+                 "scaling = sharp is used"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Settings, ANulInALineIsShownNotCut) {
+  std::vector<std::string> problems;
+  parse_settings(std::string("scaling = a\0b\n", 14), "v.conf", known, &problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0],
+            "v.conf:1: scaling is sharp or whole, not 'a\\x00b'; scaling = sharp is used");
+}
+
+TEST(Settings, ABadLineAfterAGoodOneSaysTheGoodOneIsUsed) {
+  std::vector<std::string> problems;
+  const settings s =
+      parse_settings("window = 1280x960\nwindow = 10x10\nscaling = whole\nscaling = x\n", "v.conf",
+                     known, &problems);
+  EXPECT_EQ(s.window_width, 1280);
+  EXPECT_EQ(s.window_height, 960);
+  EXPECT_EQ(s.scaling, scaling_mode::whole);
+  EXPECT_EQ(problems,
+            (std::vector<std::string>{
+                "v.conf:2: window is WIDTHxHEIGHT, from 320x240 to 8192x8192, not "
+                "'10x10'; window = 1280x960 is used",
+                "v.conf:4: scaling is sharp or whole, not 'x'; scaling = whole is used"}));
+}
+
+TEST(Settings, TheLargestWindowIsTaken) {
+  std::vector<std::string> problems;
+  const settings s = parse_settings("window = 8192x8192\n", "v.conf", known, &problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(s.window_width, 8192);
+  EXPECT_EQ(s.window_height, 8192);
+}
+
+// Lines of keys: what each control is bound to after them, and what is said.
+struct keys_case {
+  const char* name;
+  const char* lines;
+  keys throttle, brake, left, right;
+  std::vector<std::string> messages;
+};
+std::ostream& operator<<(std::ostream& os, const keys_case& c) { return os << c.name; }
+
+class KeyLines : public testing::TestWithParam<keys_case> {};
+
+TEST_P(KeyLines, KeepTheGoodKeysAndNameTheRest) {
+  const keys_case& c = GetParam();
+  std::vector<std::string> problems;
+  const settings s = parse_settings(c.lines, "v.conf", known, &problems);
+  EXPECT_EQ(s.keys[kThrottle], c.throttle);
+  EXPECT_EQ(s.keys[kBrake], c.brake);
+  EXPECT_EQ(s.keys[kSteerLeft], c.left);
+  EXPECT_EQ(s.keys[kSteerRight], c.right);
+  EXPECT_EQ(problems, c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyLines,
+    testing::Values(
+        keys_case{"one_unknown_key",
+                  "throttle = Space, Foo\n",
+                  {"Space"},
+                  {"Down", "S"},
+                  {"Left", "A"},
+                  {"Right", "D"},
+                  {"v.conf:1: 'Foo' is not a key's name; throttle = Space is used"}},
+        keys_case{"empty_between_commas",
+                  "throttle = Up,,W\n",
+                  {"Up", "W"},
+                  {"Down", "S"},
+                  {"Left", "A"},
+                  {"Right", "D"},
+                  {"v.conf:1: '' is not a key's name; throttle = Up, W is used"}},
+        keys_case{
+            "a_default_key_taken",
+            "left = Left, Right\n",
+            {"Up", "W"},
+            {"Down", "S"},
+            {"Left", "Right"},
+            {"D"},
+            {"v.conf:1: 'Right' was bound to right by default; now it is bound to left only"}},
+        keys_case{"a_key_of_an_earlier_line_taken",
+                  "right = Space\n# the same key, in another case\nthrottle = space\n",
+                  {"space"},
+                  {"Down", "S"},
+                  {"Left", "A"},
+                  {},
+                  {"v.conf:3: 'Space' was bound to right on line 1; now it is bound to throttle "
+                   "only, and right has no key"}},
+        keys_case{"named_twice_in_one_line",
+                  "throttle = Up, up, W\n",
+                  {"Up", "W"},
+                  {"Down", "S"},
+                  {"Left", "A"},
+                  {"Right", "D"},
+                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A # at the start of a line or after a space or tab starts a comment.
+TEST(Settings, CommentsAfterValues) {
+  std::vector<std::string> problems;
+  const settings s = parse_settings(
+      "scaling = whole   # or sharp\nthrottle = Space\t# and nothing else\nvolume = 40 #quiet\n",
+      "v.conf", known, &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(s.scaling, scaling_mode::whole);
+  EXPECT_EQ(s.keys[kThrottle], (keys{"Space"}));
+  EXPECT_EQ(s.volume, 40);
+}
+
+// The example in the README is the defaults, and parses as it stands.
+TEST(Settings, TheReadmesExampleIsTheDefaults) {
+  std::ifstream readme(VANTREL_SOURCE_DIR "/README.md");
+  std::string line, block;
+  bool in_block = false;
+  while (std::getline(readme, line)) {
+    if (line.find("vantrel.conf") != std::string::npos && block.empty()) in_block = true;
+    if (!in_block) continue;
+    if (line.rfind("    ", 0) == 0)
+      block += line.substr(4) + "\n";
+    else if (!block.empty())
+      break;
+  }
+  ASSERT_NE(block.find("throttle ="), std::string::npos) << "no settings example in the README";
+  ASSERT_NE(block.find("ghost ="), std::string::npos) << block;
+  std::vector<std::string> problems;
+  const settings s = parse_settings(block, "README.md", known, &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  const settings defaults;
+  for (int c = 0; c < kControls; ++c) EXPECT_EQ(s.keys[c], defaults.keys[c]);
+  EXPECT_EQ(s.scaling, defaults.scaling);
+  EXPECT_EQ(s.fullscreen, defaults.fullscreen);
+  EXPECT_EQ(s.window_width, defaults.window_width);
+  EXPECT_EQ(s.window_height, defaults.window_height);
+  EXPECT_EQ(s.volume, defaults.volume);
+  EXPECT_EQ(s.ghost, defaults.ghost);
+}
+
+TEST(Settings, AByteOrderMarkIsNoPartOfTheFirstLine) {
+  std::vector<std::string> problems;
+  const settings s = parse_settings("\xEF\xBB\xBFvolume = 30\n", "v.conf", known, &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(s.volume, 30);
+}
+
+// A file of junk is a screenful of messages, the rest counted.
+TEST(Settings, AFewMessagesThenACount) {
+  std::string junk;
+  for (int i = 0; i < 100; ++i) junk += "junk\n";
+  std::vector<std::string> problems;
+  parse_settings(junk, "v.conf", known, &problems);
+  ASSERT_EQ(problems.size(), 9u);
+  EXPECT_EQ(problems[7], "v.conf:8: 'junk' is not name = value; the line is passed over");
+  EXPECT_EQ(problems[8], "v.conf: 92 more problems not shown");
+}
 
 TEST(SettingsFile, MissingIsTheDefaultsWithoutAWord) {
   temp_folder folder;
@@ -131,7 +310,8 @@ TEST(SettingsFile, IsReadAndNamedInItsMessages) {
   const settings s = load_settings(path, known, &problems);
   EXPECT_EQ(s.window_width, 640);
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0], path + ":2: scaling is sharp or whole, not 'round'; the default is used");
+  EXPECT_EQ(problems[0],
+            path + ":2: scaling is sharp or whole, not 'round'; scaling = sharp is used");
 }
 
 TEST(SettingsFile, AFolderInItsPlaceIsOneLine) {
