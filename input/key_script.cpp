@@ -76,7 +76,12 @@ bool parse_frame(std::string_view word, long* frame, std::string* why) {
 bool parse_key_script(const char* text, size_t size, std::vector<key_event>* events,
                       std::string* error) {
   events->clear();
-  const std::string_view all(text, size);
+  std::string_view all(text, size);
+  // The mark an editor may put at the start of a UTF-8 file is no part of
+  // the first line.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (all.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    all.remove_prefix(kByteOrderMark.size());
   long line_number = 0, last_frame = 0;
   size_t at = 0;
   while (at < all.size()) {
@@ -88,6 +93,13 @@ bool parse_key_script(const char* text, size_t size, std::vector<key_event>* eve
     if (line.size() > kMaxKeyLineBytes) {
       *error = "line " + std::to_string(line_number) + ": longer than " +
                std::to_string(kMaxKeyLineBytes) + " characters";
+      return false;
+    }
+    // A NUL is in no text: the file is something else (and a C string would
+    // end there, quietly losing the rest).
+    if (const size_t nul = line.find('\0'); nul != std::string_view::npos) {
+      *error = "line " + std::to_string(line_number) + ": a NUL byte at column " +
+               std::to_string(nul + 1) + " (a key script is text)";
       return false;
     }
     if (const size_t hash = line.find('#'); hash != std::string_view::npos)

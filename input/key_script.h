@@ -5,6 +5,8 @@
 //
 // An event is +NAME (press) or -NAME (release), NAME one of esc, up, down,
 // left, right, or a raw scan-code byte 0xNN. Frame numbers never decrease.
+// A UTF-8 byte-order mark at the start is passed over; a NUL anywhere is
+// refused. The runner and the page read scripts by this one rule.
 #pragma once
 
 #include <cstddef>

@@ -71,7 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
         good_case{"no_newline_at_the_end", "9 +esc", {{9, 1}}},
         good_case{"same_frame_on_two_lines_keeps_order", "4 +up\n4 -up\n", {{4, 72}, {4, 200}}},
         good_case{"leading_zeros", "007 +left\n", {{7, 75}}},
-        good_case{"largest_frame", "1000000000 +esc\n", {{1000000000, 1}}}),
+        good_case{"largest_frame", "1000000000 +esc\n", {{1000000000, 1}}},
+        good_case{"byte_order_mark",
+                  "\xEF\xBB\xBF"
+                  "0 +up\n",
+                  {{0, 72}}},
+        good_case{"byte_order_mark_before_a_comment", "\xEF\xBB\xBF# a run\n2 +up\n", {{2, 72}}}),
     [](const testing::TestParamInfo<good_case>& info) { return info.param.name; });
 
 // ---- Scripts that do not ------------------------------------------------------
@@ -128,7 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
         bad_case{"control_character_shown_as_question_mark", "2 +\x01z\n",
                  "line 1: unknown key '?z'" + kExpectedName},
         bad_case{"nul_inside_a_word", std::string("1 +up\0\n", 7),
-                 "line 1: unknown key 'up?'" + kExpectedName},
+                 "line 1: a NUL byte at column 6 (a key script is text)"},
+        // Where a C string would end, the rest of the script quietly gone.
+        bad_case{"nul_in_a_comment", std::string("0 +up # a\0\n1 +warp\n", 20),
+                 "line 1: a NUL byte at column 10 (a key script is text)"},
         bad_case{"long_word_cut", "2 +" + std::string(40, 'a') + "\n",
                  "line 1: unknown key '" + std::string(24, 'a') + "...'" + kExpectedName},
         // A line past the limit is no key script, however good its words.
