@@ -84,9 +84,19 @@
     beginRun();
   }
 
-  function watch(name, script) {
+  // A key script's bytes into the game's heap, where the game reads it (the
+  // same bytes a file gives the runner); null, or what is wrong.
+  function scriptIn(bytes) {
+    const at = api.scriptBuffer(bytes.length);
+    if (!at) return game.UTF8ToString(api.text());
+    game.HEAPU8.set(bytes, at);
+    return null;
+  }
+
+  function watch(name, bytes) {
     gameLines = [];
-    const error = api.watchStart(script, '', track);
+    const refused = scriptIn(bytes);
+    const error = refused || api.watchStart(bytes.length, '', track);
     if (error) {
       showMessages([`${name}: ${error}`]);
       return;
@@ -299,7 +309,12 @@
 
   async function watchFile(file) {
     if (!api || !file) return;
-    watch(file.name, await file.text());
+    // One past the runner's limit is refused before the page reads it all.
+    if (!api.scriptBuffer(file.size)) {
+      showMessages([`${file.name}: ${game.UTF8ToString(api.text())}`]);
+      return;
+    }
+    watch(file.name, new Uint8Array(await file.arrayBuffer()));
   }
   $('watch').addEventListener('change', (event) => {
     watchFile(event.target.files[0]);
@@ -375,7 +390,10 @@
   // red, green, blue, alpha a pixel, in base64.
   hook.runFrames = (script, n, trackNumber = 1, asDrive = false) => {
     running = false;
-    const frames = api.runFrames(script, n, '', trackNumber, asDrive ? 1 : 0);
+    const bytes = new TextEncoder().encode(script);
+    const refused = scriptIn(bytes);
+    if (refused) throw new Error(refused);
+    const frames = api.runFrames(bytes.length, n, '', trackNumber, asDrive ? 1 : 0);
     if (frames < 0) throw new Error(game.UTF8ToString(api.text()));
     draw();
     runEnded();
@@ -415,11 +433,12 @@
     const f = (name, result, args) => module.cwrap(name, result, args);
     api = {
       driveStart: f('page_drive_start', null, ['string', 'number']),
-      watchStart: f('page_watch_start', 'string', ['string', 'string', 'number']),
+      scriptBuffer: f('page_script_buffer', 'number', ['number']),
+      watchStart: f('page_watch_start', 'string', ['number', 'string', 'number']),
       keyByte: f('page_key_byte', null, ['number']),
       frame: f('page_frame', 'number', ['number']),
       driveStop: f('page_drive_stop', null, []),
-      runFrames: f('page_run_frames', 'number', ['string', 'number', 'string', 'number', 'number']),
+      runFrames: f('page_run_frames', 'number', ['number', 'number', 'string', 'number', 'number']),
       recording: f('page_recording', 'string', []),
       text: f('page_text', 'number', []),
       framesRun: f('page_frames_run', 'number', []),

@@ -7,6 +7,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/sound_feed.h"
 #include "game/time_trial.h"
 #include "game/track_choice.h"
+#include "host/read_file.h"
 #include "input/key_script.h"
 #include "input/keyboard.h"
 #include "machine/pc_timer.h"
@@ -98,11 +100,19 @@ void begin_drive(const char* picture_folder, int track, bool watching) {
   plat_run_frames(page_frame_step, nullptr);
 }
 
-bool load_script(const char* script) {
+// The key script the page hands over, in the heap: a C string argument
+// would be copied onto the stack, which a script of megabytes overruns.
+char* script_bytes = nullptr;
+
+// Parses the `size` bytes the page put in the script buffer, which it frees.
+bool load_script(int size) {
   std::string error;
-  const std::string source = script ? script : "";
-  if (parse_key_script(source.data(), source.size(), &d.script, &error)) return true;
-  text = error;
+  const bool good = script_bytes && size >= 0 &&
+                    parse_key_script(script_bytes, static_cast<size_t>(size), &d.script, &error);
+  std::free(script_bytes);
+  script_bytes = nullptr;
+  if (good) return true;
+  text = error.empty() ? "no key script was handed over" : error;
   d.script.clear();
   return false;
 }
@@ -121,12 +131,27 @@ EMSCRIPTEN_KEEPALIVE void page_drive_start(const char* picture_folder, int track
   begin_drive(picture_folder, track, false);
 }
 
-// Watching a key script at the game's pace. Returns nullptr, or what is wrong
-// with the script ("line N: ...") and starts nothing.
-EMSCRIPTEN_KEEPALIVE const char* page_watch_start(const char* script, const char* picture_folder,
-                                                  int track) {
+// Room in the heap for a key script of `size` bytes, which the page copies
+// there before page_watch_start or page_run_frames; nullptr, with page_text()
+// saying why in the runner's words, for one larger than the runner reads.
+EMSCRIPTEN_KEEPALIVE char* page_script_buffer(int size) {
+  std::free(script_bytes);
+  script_bytes = nullptr;
+  if (size < 0 || static_cast<size_t>(size) > kMaxKeyScriptBytes) {
+    text = "cannot read the key script: larger than " + host_size_words(kMaxKeyScriptBytes);
+    return nullptr;
+  }
+  script_bytes = static_cast<char*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
+  if (!script_bytes) text = "cannot read the key script: not enough memory for it";
+  return script_bytes;
+}
+
+// Watching the key script of `size` bytes in the script buffer at the game's
+// pace. Returns nullptr, or what is wrong with the script ("line N: ...") and
+// starts nothing.
+EMSCRIPTEN_KEEPALIVE const char* page_watch_start(int size, const char* picture_folder, int track) {
   finish_drive();
-  if (!load_script(script)) return text.c_str();
+  if (!load_script(size)) return text.c_str();
   begin_drive(picture_folder, track, true);
   return nullptr;
 }
@@ -142,15 +167,15 @@ EMSCRIPTEN_KEEPALIVE void page_drive_stop() {
   plat_run_frames(nullptr, nullptr);
 }
 
-// For the tests: a fresh run of the key script for up to `frames` frames at
+// For the tests: a fresh run of the key script in the script buffer for up to `frames` frames at
 // once, through the frame loop with a tick that moves on by one each wait, as
 // the headless runner's; watched, or (as_drive) timed as the player's drive. Returns the frames run
 // (fewer if the script pressed Esc), or -1 with page_text() saying what is wrong with the script.
 // The screen is left as the last frame drew it.
-EMSCRIPTEN_KEEPALIVE int page_run_frames(const char* script, int frames, const char* picture_folder,
+EMSCRIPTEN_KEEPALIVE int page_run_frames(int script_size, int frames, const char* picture_folder,
                                          int track, int as_drive) {
   finish_drive();
-  if (!load_script(script)) return -1;
+  if (!load_script(script_size)) return -1;
   if (frames < 1) return 0;
   begin_drive(picture_folder, track, !as_drive);
   d.frame_limit = frames;

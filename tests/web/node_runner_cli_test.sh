@@ -55,4 +55,20 @@ for args in "${cases[@]}"; do
     echo "vantrel-replay $args: the same (exit $(cat "$work/node.status"), $(find "$work/node" -type f | wc -l) files)"
   fi
 done
+# A window the runner under node cannot show: one line saying so, status 1,
+# no file written (not the native twin's "Exec format error").
+for option in --window "--record r.keys"; do
+  read -ra argv <<<"$option --frames 3"
+  rm -rf "${work:?}/node" && mkdir "$work/node"
+  (cd "$work/node" && node "$node_runner" "${argv[@]}" >../node.out 2>../node.err)
+  got=$?
+  wanted="vantrel-replay: ${argv[0]} needs a window, and the runner under node has none; use the native vantrel-replay"
+  if [ $got != 1 ] || [ "$(cat "$work/node.err")" != "$wanted" ] || [ -s "$work/node.out" ] ||
+    [ -n "$(ls -A "$work/node")" ]; then
+    echo "vantrel-replay $option under node: exit $got, said: $(head -c 300 "$work/node.err")"
+    status=1
+  else
+    echo "vantrel-replay $option under node: says it has no window (exit 1)"
+  fi
+done
 exit $status

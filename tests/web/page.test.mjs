@@ -371,6 +371,61 @@ describe('the page', () => {
     assert.equal((await state(page)).watching, false);
   });
 
+  // Key scripts dropped on the page, made in the page itself: each is watched,
+  // or refused with what the runner says of the same file.
+  const dropCases = [
+    { name: 'a script of 2 MB', file: 'long.keys', watched: true },
+    { name: 'one with a byte-order mark', file: 'marked.keys', watched: true },
+    { name: 'one with a NUL in a comment', file: 'nul.keys',
+      message: 'nul.keys: line 1: a NUL byte at column 10 (a key script is text)' },
+    { name: 'one past the runner\'s 64 MiB', file: 'huge.keys',
+      message: 'huge.keys: cannot read the key script: larger than 64 MiB' },
+  ];
+  for (const c of dropCases) {
+    test(`a dropped key script, ${c.name}: ${c.watched ? 'watched' : 'refused in the runner\'s words'}`,
+      async (t) => {
+        const page = await openGame(t);
+        const transfer = await page.evaluateHandle((file) => {
+          let parts;
+          if (file === 'long.keys') {
+            parts = [];
+            for (let frame = 0; frame < 150000; ++frame) parts.push(`${frame} 0xE0 +up\n`);
+          } else if (file === 'marked.keys') {
+            parts = [new Uint8Array([0xef, 0xbb, 0xbf]), '0 0xE0 +up\n'];
+          } else if (file === 'nul.keys') {
+            parts = ['0 +up # a\0\n1 -up\n'];
+          } else {
+            parts = [new Uint8Array(64 * 1024 * 1024 + 1)];
+          }
+          const data = new DataTransfer();
+          data.items.add(new File(parts, file, { type: 'text/plain' }));
+          return data;
+        }, c.file);
+        await page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
+        if (c.watched) {
+          await page.waitForFunction(() => window.vantrel.state().watching);
+          await framesOn(page, 3);
+          assert.equal((await state(page)).held.up, 1, 'the script\'s Up is not held');
+          assert.ok(await page.locator('#messages').isHidden());
+        } else {
+          await page.waitForFunction(() => !document.getElementById('messages').hidden);
+          assert.equal(await page.textContent('#messages'), c.message);
+          assert.equal((await state(page)).watching, false);
+          await framesOn(page, 2);  // the game goes on
+        }
+      });
+  }
+
+  test('the tests\' run of the committed lap and 2 MB of comments is the lap\'s frame 100', async (t) => {
+    const page = await openGame(t);
+    const padded = lapKeys + `# ${'-'.repeat(98)}\n`.repeat(20000);
+    assert.ok(padded.length > 2e6);
+    const run = await page.evaluate(([keys]) => window.vantrel.runFrames(keys, 101), [padded]);
+    assert.equal(run.frames, 101);
+    const golden = readPng(join(source, 'tests/golden/pictures/lap-000100.png'));
+    assert.equal(firstDifference(Buffer.from(run.rgba, 'base64'), golden.rgba, 320), null);
+  });
+
   test('drives on the player\'s own track1.pcx, with the native messages for a bad one', async (t) => {
     const page = await openGame(t);
     const builtIn = await screen(page);

@@ -48,6 +48,16 @@ int replay_main(int argc, char** argv, bool has_window) {
     return 2;
   }
   const bool wants_window = options.window || !options.record.empty();
+#ifdef __EMSCRIPTEN__
+  // Under node there is no window, nor a native twin to hand the run to.
+  if (wants_window) {
+    std::fprintf(stderr,
+                 "vantrel-replay: %s needs a window, and the runner under node has none; use the "
+                 "native vantrel-replay\n",
+                 options.window ? "--window" : "--record");
+    return 1;
+  }
+#endif
   if (wants_window && !has_window) return run_window_twin(argv);
   if (!track_choice_readable(options.track, &error)) {
     std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
