@@ -40,7 +40,7 @@ export XDG_PICTURES_DIR=$work/pictures
 game_pid=$!
 wait_for_window "$work/err"
 sleep 0.5
-[ "$(cat "$work/err")" = "$conf:2: 'speed' is not a setting; the default is used" ] ||
+[ "$(cat "$work/err")" = "$conf:2: 'speed' is not a setting; the line is passed over" ] ||
   fail_now "the bad line was told as: $(cat "$work/err")"
 read -r width height < <(xwd -id "$window" -silent | convert xwd:- -format '%w %h\n' info:)
 [ "$width x $height" = "800 x 600" ] || fail_now "the window is $width x $height, not the setting's"
