@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/png_read.h"
+#include "tests/run_program.h"
 #include "tests/temp_folder.h"
 #include "tests/trace_compare.h"
 
@@ -95,9 +96,9 @@ using folder = temp_folder;
 // Replays keys from an empty folder (so the built-in pictures are drawn)
 // with extra options; returns the runner's exit status.
 int replay(const folder& in, const std::string& keys, long frames, const std::string& extra) {
-  const std::string command = "cd '" + in.path + "' && '" + kRunner + "' --keys '" + keys +
-                              "' --frames " + std::to_string(frames) + " " + extra + " 2>/dev/null";
-  return std::system(command.c_str());
+  return run_program(in.path, "'" + kRunner + "' --keys '" + keys + "' --frames " +
+                                  std::to_string(frames) + " " + extra)
+      .status;
 }
 
 // The frames of a run whose pictures are kept, tests/golden/pictures/NAME-NNNNNN.png.
@@ -151,10 +152,10 @@ std::string kept_picture_difference(const golden_run& run, long frame, const fol
     }
   if (frames.empty()) return "";
   const std::string keys = kSource + "/" + run.keys;
-  const std::string command = "cd '" + out.path + "' && '" + kRunner + "' --keys '" + keys +
-                              "' --frames " + std::to_string(run.frames) + " " + run.options +
-                              pngs + " 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return "";
+  if (run_program(out.path, "'" + kRunner + "' --keys '" + keys + "' --frames " +
+                                std::to_string(run.frames) + " " + run.options + pngs)
+          .status != 0)
+    return "";
   for (long k : frames) {
     char name[64];
     std::snprintf(name, sizeof name, "/tests/golden/pictures/%s-%06ld.png", run.name.c_str(), k);

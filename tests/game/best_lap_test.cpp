@@ -19,6 +19,7 @@
 
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
+#include "tests/files.h"
 #include "tests/temp_folder.h"
 #include "tools/replay/runner.h"
 
@@ -26,17 +27,13 @@ namespace {
 
 const std::string kSource = VANTREL_SOURCE_DIR;
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 void write_text(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 std::unique_ptr<track> load_track_picture(const std::string& name) {
-  const std::string file = read_text(kSource + "/assets/" + name);
+  const std::string file = file_text(kSource + "/assets/" + name);
   auto t = std::make_unique<track>();
   pcx_decode(reinterpret_cast<const uint8_t*>(file.data()), file.size(), double_buffer);
   load_track(t->map);
@@ -62,7 +59,7 @@ class BestLap : public testing::Test {
   // one line naming the file and why.
   void expect_set_aside(const std::string& why, const std::string& aside = ".bad") {
     const bool folder = std::filesystem::is_directory(path_);
-    const std::string bytes = folder ? "" : read_text(path_);
+    const std::string bytes = folder ? "" : file_text(path_);
     best_lap best;
     std::string note;
     EXPECT_EQ(read_best_lap(path_, *track_, &best, &note), best_read::kSetAside);
@@ -70,7 +67,7 @@ class BestLap : public testing::Test {
     if (folder)
       EXPECT_TRUE(std::filesystem::is_directory(path_ + aside));
     else
-      EXPECT_EQ(read_text(path_ + aside), bytes);
+      EXPECT_EQ(file_text(path_ + aside), bytes);
     EXPECT_NE(note.find(path_), std::string::npos) << note;
     EXPECT_NE(note.find(why), std::string::npos) << note;
     EXPECT_NE(note.find("set aside as " + path_ + aside), std::string::npos) << note;
@@ -113,7 +110,7 @@ TEST_F(BestLap, IsWrittenIntoMissingFoldersAndProvedWhenReadBack) {
   EXPECT_EQ(best.keys.back().byte, 0x01);
   for (size_t i = 0; i + 1 < best.keys.size(); ++i) EXPECT_LE(best.keys[i].frame, 973);
   // The comments give the lap's first and last frame and its time.
-  const std::string text = read_text(path_);
+  const std::string text = file_text(path_);
   EXPECT_NE(text.find("first 14 last 973 frames 959 time 52.67 splits 230 460 727"),
             std::string::npos)
       << text;
@@ -144,7 +141,7 @@ class BadBestFile : public BestLap, public testing::WithParamInterface<bad_file>
 TEST_P(BadBestFile, IsSetAsideWithOneLine) {
   std::string error;
   ASSERT_TRUE(write_best_lap(path_, lap_best(), &error)) << error;
-  write_text(path_, GetParam().spoil(read_text(path_)));
+  write_text(path_, GetParam().spoil(file_text(path_)));
   expect_set_aside(GetParam().why);
 }
 
@@ -227,14 +224,14 @@ class ReadOnlyFolder : public BestLap {
 };
 
 TEST_F(ReadOnlyFolder, KeepsTheOldBestAndSaysWhyTheNewIsNot) {
-  const std::string before = read_text(path_);
+  const std::string before = file_text(path_);
   best_lap faster = lap_best();
   faster.lap.last_frame = 900;  // what is written does not matter: it cannot be
   std::string error;
   EXPECT_FALSE(write_best_lap(path_, faster, &error));
   EXPECT_NE(error.find("cannot write the best lap"), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
-  EXPECT_EQ(read_text(path_), before);
+  EXPECT_EQ(file_text(path_), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_of_best_), {}), 1);
 }
 
@@ -246,7 +243,7 @@ TEST_F(ReadOnlyFolder, ABadFileThatCannotBeMovedIsLeftAlone) {
   std::string note;
   EXPECT_EQ(read_best_lap(path_, *track_, &best, &note), best_read::kStuck);
   EXPECT_NE(note.find("no best lap will be written over it"), std::string::npos) << note;
-  EXPECT_EQ(read_text(path_), "junk\n");
+  EXPECT_EQ(file_text(path_), "junk\n");
 }
 
 TEST(BestLapFolder, FollowsXdgDataHomeElseHome) {

@@ -24,6 +24,8 @@
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
 #include "input/keyboard.h"
+#include "tests/files.h"
+#include "tests/run_program.h"
 #include "tests/temp_folder.h"
 #include "tools/replay/checksum.h"
 #include "tools/replay/runner.h"
@@ -38,11 +40,6 @@ constexpr long kFrames = 1000;
 // later, the car's in frame 973, and the car sets off again a little after.
 constexpr long kLeaves = 14, kGhostLap = 947;
 constexpr double kHalfViewAngle = 0.384, kRowAngleStep = 0.00245;  // the game's view
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A run's bodies frame by frame by the race rules alone: the car and its
 // camera after each frame.
@@ -91,13 +88,13 @@ class GhostFrames : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new temp_folder;
-    const std::string common = "cd '" + folder_->path + "' && '" + kRunner + "' --assets '" +
-                               kSource + "/assets' --keys '" + kSource +
-                               "/tests/runs/lap.keys' --frames " + std::to_string(kFrames);
-    plain_ok_ = std::system((common + " --dump plain 2>/dev/null").c_str()) == 0;
-    ghost_ok_ = std::system((common + " --dump ghost --ghost '" + kSource +
-                             "/tests/runs/ghost.keys' 2>/dev/null")
-                                .c_str()) == 0;
+    const std::string common = "'" + kRunner + "' --assets '" + kSource + "/assets' --keys '" +
+                               kSource + "/tests/runs/lap.keys' --frames " +
+                               std::to_string(kFrames);
+    plain_ok_ = run_program(folder_->path, common + " --dump plain").status == 0;
+    ghost_ok_ = run_program(folder_->path, common + " --dump ghost --ghost '" + kSource +
+                                               "/tests/runs/ghost.keys'")
+                    .status == 0;
   }
   static void TearDownTestSuite() { delete folder_; }
 
@@ -127,11 +124,11 @@ std::vector<bool> car_pixels(const car_state& body, const car_state& camera,
 
 TEST_F(GhostFrames, ShowOnlyWhereTheGhostIsAsACheckerAndNeverOverTheCar) {
   ASSERT_TRUE(plain_ok_ && ghost_ok_) << "the runner failed";
-  const std::string cars = read_file(kSource + "/assets/cars.pcx");
+  const std::string cars = file_text(kSource + "/assets/cars.pcx");
   pcx_decode(reinterpret_cast<const uint8_t*>(cars.data()), cars.size(), double_buffer);
   static uint8_t sprites[8 * 800];
   for (int16_t k = 0; k < 8; ++k) load_bitmap(40 * k, 0, 40, 20, sprites + 800 * k);
-  const std::string picture = read_file(kSource + "/assets/track1.pcx");
+  const std::string picture = file_text(kSource + "/assets/track1.pcx");
   auto t = std::make_unique<track>();
   pcx_decode(reinterpret_cast<const uint8_t*>(picture.data()), picture.size(), double_buffer);
   load_track(t->map);
@@ -151,8 +148,8 @@ TEST_F(GhostFrames, ShowOnlyWhereTheGhostIsAsACheckerAndNeverOverTheCar) {
 
   long shown = 0, behind_car = 0;
   for (long f = 0; f < kFrames; ++f) {
-    const std::string plain = read_file(frame_path("plain", f)),
-                      with = read_file(frame_path("ghost", f));
+    const std::string plain = file_text(frame_path("plain", f)),
+                      with = file_text(frame_path("ghost", f));
     ASSERT_EQ(plain.size(), 64000u) << "frame " << f;
     ASSERT_EQ(with.size(), 64000u) << "frame " << f;
     // The ghost's lap runs from the frame after the car leaves, the ghost
@@ -228,7 +225,7 @@ TEST_F(GhostFrames, WithoutTheGhostAreTheGoldenOnes) {
     long f;
     char dump[17];
     if (std::sscanf(line.c_str(), "%ld %16s", &f, dump) != 2 || f >= kFrames) continue;
-    const std::string frame = read_file(frame_path("plain", f));
+    const std::string frame = file_text(frame_path("plain", f));
     char sum[17];
     std::snprintf(sum, sizeof sum, "%016" PRIx64, fnv1a64(frame.data(), frame.size()));
     ASSERT_STREQ(sum, dump) << "frame " << f;

@@ -259,6 +259,8 @@ struct seconds_case {
   long frames;
   const char* text;
 };
+// Named by the frames, so that the test's name is the same in every build.
+void PrintTo(const seconds_case& c, std::ostream* os) { *os << c.frames << " frames"; }
 class LapSeconds : public testing::TestWithParam<seconds_case> {};
 TEST_P(LapSeconds, AreFramesAtOneATickRoundedToHundredths) {
   char text[24];

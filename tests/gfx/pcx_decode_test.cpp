@@ -17,6 +17,7 @@
 
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
+#include "tests/files.h"
 
 namespace {
 
@@ -33,11 +34,6 @@ bytes picture_file(const bytes& data) {
   file[65] = 1;  // one plane
   for (size_t i = 0; i < data.size(); ++i) file[128 + i] = data[i];
   return file;
-}
-
-bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 void write_file(const std::string& path, const bytes& b) {
@@ -250,7 +246,7 @@ TEST_P(Missing, DecodesTheBuiltInPicture) {
   const MissingCase& c = GetParam();
   static uint8_t expected[kFrameBytes];
   if (c.committed) {
-    const bytes file = read_file(std::string(VANTREL_SOURCE_DIR) + "/assets/" + c.committed);
+    const bytes file = file_bytes(std::string(VANTREL_SOURCE_DIR) + "/assets/" + c.committed);
     ASSERT_GT(file.size(), 128u) << "no committed " << c.committed;
     pcx_decode(file.data(), file.size(), expected);
   } else {

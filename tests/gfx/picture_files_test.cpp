@@ -14,6 +14,8 @@
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
 #include "platform/platform.h"
+#include "tests/files.h"
+#include "tests/run_program.h"
 
 namespace {
 
@@ -21,11 +23,6 @@ using bytes = std::vector<uint8_t>;
 
 std::string asset(const std::string& name) {
   return std::string(VANTREL_SOURCE_DIR) + "/assets/" + name;
-}
-
-bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 int word(const bytes& b, int at) { return b[at] | b[at + 1] << 8; }
@@ -40,7 +37,7 @@ uint8_t component(int index, int c) {
 class PictureFile : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    file_ = read_file(asset(GetParam()));
+    file_ = file_bytes(asset(GetParam()));
     ASSERT_GT(file_.size(), 128u + 769u) << "cannot read " << asset(GetParam());
     pcx_decode(file_.data(), file_.size(), frame_);
   }
@@ -89,23 +86,13 @@ TEST_P(PictureFile, RunsStopAtTheEndOfEachLineAndThePaletteFollows) {
 }
 
 // Another program's reading of the file: ImageMagick's, if it is installed.
-std::string run(const std::string& command, size_t limit = 1 << 20) {
-  std::string out;
-  if (std::FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while (out.size() < limit && (n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-      out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string run(const std::string& command) { return run_program(".", command).out; }
 
 TEST_P(PictureFile, ImageMagickShowsTheGamesColours) {
   if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "no convert";
   const std::string path = asset(GetParam());
-  EXPECT_EQ(run("identify -format '%w %h' '" + path + "' 2>/dev/null"), "320 200");
-  const std::string rgb = run("convert '" + path + "' -depth 8 rgb:- 2>/dev/null");
+  EXPECT_EQ(run("identify -format '%w %h' '" + path + "'"), "320 200");
+  const std::string rgb = run("convert '" + path + "' -depth 8 rgb:-");
   ASSERT_EQ(rgb.size(), 3u * kFrameBytes);
   for (int i = 0; i < kFrameBytes; ++i)
     for (int c = 0; c < 3; ++c)
@@ -119,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(CarViews, EachCarStandsInItsOwnBoxWithTransparencyRound) {
-  const bytes file = read_file(asset("cars.pcx"));
+  const bytes file = file_bytes(asset("cars.pcx"));
   ASSERT_GT(file.size(), 128u);
   pcx_decode(file.data(), file.size(), double_buffer);
   uint8_t sprites[8 * 800];

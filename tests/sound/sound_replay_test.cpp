@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/run_program.h"
 #include "tests/sound/sound_analysis.h"
 #include "tests/temp_folder.h"
 
@@ -17,15 +18,8 @@ namespace {
 
 const std::string kRunner = std::string(VANTREL_BINARY_DIR) + "/tools/vantrel-replay";
 
-int run(const temp_folder& in, const std::string& arguments) {
-  const std::string command =
-      "cd '" + in.path + "' && '" + kRunner + "' " + arguments + " >out 2>err";
-  return std::system(command.c_str());
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
+program_run run(const temp_folder& in, const std::string& arguments) {
+  return run_program(in.path, "'" + kRunner + "' " + arguments);
 }
 
 // The sound of a drive, and from its trace the first frame on a wall (-1:
@@ -39,13 +33,13 @@ drive record(const std::string& keys, long frames) {
   temp_folder out;
   std::ofstream(out.path + "/k.keys") << keys;
   drive d;
-  const int status =
+  const program_run r =
       run(out, "--keys k.keys --frames " + std::to_string(frames) + " --wav s.wav --trace t.csv");
-  EXPECT_EQ(status, 0) << read_file(out.path + "/err");
+  EXPECT_EQ(r.status, 0) << r.err;
   std::string error;
   d.sound = read_wav(out.path + "/s.wav", &error);
   EXPECT_EQ(error, "");
-  std::istringstream trace(read_file(out.path + "/t.csv"));
+  std::istringstream trace(file_text(out.path + "/t.csv"));
   std::string row;
   std::getline(trace, row);
   while (std::getline(trace, row)) {
@@ -123,10 +117,9 @@ TEST(RunnerSound, AWallHitThumpsInItsFrameAndNotBefore) {
 // its sound comes near full scale and never reaches it.
 TEST(RunnerSound, FullSpeedWallHitsNeverReachFullScale) {
   temp_folder out;
-  ASSERT_EQ(
-      run(out, "--keys '" VANTREL_SOURCE_DIR "/tests/golden/walls.keys' --frames 1000 --wav w.wav"),
-      0)
-      << read_file(out.path + "/err");
+  const program_run r =
+      run(out, "--keys '" VANTREL_SOURCE_DIR "/tests/golden/walls.keys' --frames 1000 --wav w.wav");
+  ASSERT_EQ(r.status, 0) << r.err;
   std::string error;
   const std::vector<int16_t> s = read_wav(out.path + "/w.wav", &error);
   ASSERT_EQ(error, "");
@@ -144,17 +137,16 @@ TEST(RunnerSound, FullSpeedWallHitsNeverReachFullScale) {
 // lap's end, in the very frame that --laps gives, and none elsewhere.
 TEST(RunnerSound, TicksAtTheSplitsAndTheLap) {
   temp_folder out;
-  ASSERT_EQ(run(out, "--keys '" VANTREL_SOURCE_DIR
-                     "/tests/runs/lap.keys' --frames 5000 --wav s.wav --laps --trace t.csv"),
-            0)
-      << read_file(out.path + "/err");
+  const program_run r =
+      run(out, "--keys '" VANTREL_SOURCE_DIR
+               "/tests/runs/lap.keys' --frames 5000 --wav s.wav --laps --trace t.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
   long frames = 0, splits[3] = {};
-  ASSERT_EQ(std::sscanf(read_file(out.path + "/out").c_str(),
-                        "lap 1: %ld frames (%*[^)]) splits %ld %ld %ld", &frames, &splits[0],
-                        &splits[1], &splits[2]),
+  ASSERT_EQ(std::sscanf(r.out.c_str(), "lap 1: %ld frames (%*[^)]) splits %ld %ld %ld", &frames,
+                        &splits[0], &splits[1], &splits[2]),
             4);
   // The lap starts in the first frame off the line.
-  std::istringstream trace(read_file(out.path + "/t.csv"));
+  std::istringstream trace(file_text(out.path + "/t.csv"));
   std::string row;
   std::getline(trace, row);
   long start = -1;
@@ -203,9 +195,9 @@ TEST(RunnerSound, TicksAtTheSplitsAndTheLap) {
 // the edge anyway.
 TEST(RunnerSound, NoClickAtTheFrameEdgesOfALap) {
   temp_folder out;
-  ASSERT_EQ(
-      run(out, "--keys '" VANTREL_SOURCE_DIR "/tests/runs/lap.keys' --frames 5000 --wav s.wav"), 0)
-      << read_file(out.path + "/err");
+  const program_run r =
+      run(out, "--keys '" VANTREL_SOURCE_DIR "/tests/runs/lap.keys' --frames 5000 --wav s.wav");
+  ASSERT_EQ(r.status, 0) << r.err;
   std::string error;
   const std::vector<int16_t> s = read_wav(out.path + "/s.wav", &error);
   ASSERT_EQ(error, "");
@@ -224,26 +216,28 @@ TEST(RunnerSound, NoClickAtTheFrameEdgesOfALap) {
 TEST(RunnerSound, TheSameKeysGiveTheSameBytesAndTheSameTrace) {
   temp_folder out;
   const std::string keys = "--keys '" VANTREL_SOURCE_DIR "/tests/golden/walls.keys' --frames 1000";
-  ASSERT_EQ(run(out, keys + " --wav a.wav --trace a.csv"), 0) << read_file(out.path + "/err");
-  ASSERT_EQ(run(out, keys + " --wav b.wav"), 0);
-  ASSERT_EQ(run(out, keys + " --trace c.csv"), 0);
-  const std::string a = read_file(out.path + "/a.wav");
+  const program_run r = run(out, keys + " --wav a.wav --trace a.csv");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(run(out, keys + " --wav b.wav").status, 0);
+  ASSERT_EQ(run(out, keys + " --trace c.csv").status, 0);
+  const std::string a = file_text(out.path + "/a.wav");
   EXPECT_GT(a.size(), 44u + 2 * 44100);
-  EXPECT_TRUE(a == read_file(out.path + "/b.wav"));
-  EXPECT_EQ(read_file(out.path + "/a.csv"), read_file(out.path + "/c.csv"));
-  EXPECT_EQ(read_file(out.path + "/a.csv"),
-            read_file(VANTREL_SOURCE_DIR "/tests/golden/walls.trace.csv"));
+  EXPECT_TRUE(a == file_text(out.path + "/b.wav"));
+  EXPECT_EQ(file_text(out.path + "/a.csv"), file_text(out.path + "/c.csv"));
+  EXPECT_EQ(file_text(out.path + "/a.csv"),
+            file_text(VANTREL_SOURCE_DIR "/tests/golden/walls.trace.csv"));
 }
 
 TEST(RunnerSound, AWavThatCannotBeWrittenIsOneLineBeforeTheRun) {
   temp_folder out;
-  EXPECT_NE(run(out, "--frames 5 --wav no/such/folder/s.wav --trace t.csv"), 0);
-  const std::string err = read_file(out.path + "/err");
+  const program_run r = run(out, "--frames 5 --wav no/such/folder/s.wav --trace t.csv");
+  EXPECT_NE(r.status, 0);
   EXPECT_EQ(
-      err,
+      r.err,
       "vantrel-replay: no/such/folder/s.wav: cannot write the sound: No such file or directory\n");
-  EXPECT_EQ(run(out, "--wav"), 2 << 8);
-  EXPECT_NE(read_file(out.path + "/err").find("--wav: needs a value"), std::string::npos);
+  const program_run bare = run(out, "--wav");
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_NE(bare.err.find("--wav: needs a value"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
+#include "tests/files.h"
 #include "track/track.h"
 
 namespace {
@@ -21,8 +22,7 @@ class TrackMap : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string path = std::string(VANTREL_SOURCE_DIR) + "/assets/track1.pcx";
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
+    const std::vector<uint8_t> file = file_bytes(path);
     ASSERT_GT(file.size(), 128u) << "cannot read " << path;
     pcx_decode(file.data(), file.size(), double_buffer);
     load_track(map_.data());

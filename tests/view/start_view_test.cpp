@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/files.h"
+#include "tests/run_program.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -39,14 +41,12 @@ using folder = temp_folder;
 // Frame 0 of a run from `pictures` (empty: the built-in ones), standing still.
 std::vector<uint8_t> first_frame(const std::string& pictures) {
   folder out;
-  std::string command = std::string("'") + VANTREL_BINARY_DIR + "/tools/vantrel-replay' --frames 1";
+  std::string command = "'" VANTREL_BINARY_DIR "/tools/vantrel-replay' --frames 1";
   if (!pictures.empty()) command += " --assets '" + pictures + "'";
-  command += " --dump '" + out.path + "' 2>/dev/null";
+  command += " --dump '" + out.path + "'";
   // From an empty folder, so that no picture lying about is taken.
-  command = "cd '" + out.path + "' && " + command;
-  if (std::system(command.c_str()) != 0) return {};
-  std::ifstream f(out.path + "/frame-000000.raw", std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+  if (run_program(out.path, command).status != 0) return {};
+  return file_bytes(out.path + "/frame-000000.raw");
 }
 
 // A track whose every texel shows its map column (or row), cars all colour

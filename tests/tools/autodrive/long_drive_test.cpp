@@ -24,6 +24,7 @@
 #include "game/track_choice.h"
 #include "gfx/pcx.h"
 #include "input/key_script.h"
+#include "tests/run_program.h"
 #include "tests/temp_folder.h"
 #include "tests/trace_compare.h"
 #include "track/track.h"
@@ -83,20 +84,15 @@ std::string drive_keys(int number, uint64_t seed, long frames, const std::string
 
 std::string run_trace(const std::string& runner, const temp_folder& in, int number, long frames,
                       const std::string& out) {
-  const std::string command = "cd '" + in.path + "' && '" + runner + "' --track " +
-                              std::to_string(number) + " --keys keys.txt --frames " +
-                              std::to_string(frames) + " --trace '" + out + "' 2>/dev/null";
-  return std::system(command.c_str()) == 0 ? "" : "cannot run " + runner;
+  const program_run r = run_program(in.path, "'" + runner + "' --track " + std::to_string(number) +
+                                                 " --keys keys.txt --frames " +
+                                                 std::to_string(frames) + " --trace '" + out + "'");
+  return r.status == 0 ? "" : "cannot run " + runner + ": " + r.err;
 }
 
 // What the reference is made of: MPFR's sine and cosine, none of ours.
 TEST(LongDrive, ReferenceHasMpfrsSineAndCosine) {
-  std::string symbols;
-  if (FILE* nm = popen(("nm '" + kReference + "' 2>/dev/null").c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, nm)) > 0;) symbols.append(buf, n);
-    pclose(nm);
-  }
+  const std::string symbols = run_program(".", "nm '" + kReference + "'").out;
   ASSERT_FALSE(symbols.empty()) << "nm cannot read " << kReference;
   EXPECT_NE(symbols.find("mpfr_sin"), std::string::npos);
   EXPECT_EQ(symbols.find("fpu_fast_sin_cos"), std::string::npos);

@@ -20,6 +20,7 @@
 #include "picture/picture.h"
 #include "platform/platform.h"
 #include "tests/png_read.h"
+#include "tests/run_program.h"
 #include "tests/temp_folder.h"
 #include "tools/replay/gif_file.h"
 
@@ -312,15 +313,8 @@ TEST(GifFile, AFileThatCannotBeMadeIsNamed) {
 
 // ---- Through the runner ----------------------------------------------------------
 
-int run(const folder& in, const std::string& arguments) {
-  const std::string command = "cd '" + in.path + "' && '" + VANTREL_BINARY_DIR +
-                              "/tools/vantrel-replay' " + arguments + " >out 2>err";
-  return std::system(command.c_str());
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
+program_run run(const folder& in, const std::string& arguments) {
+  return run_program(in.path, "'" VANTREL_BINARY_DIR "/tools/vantrel-replay' " + arguments);
 }
 
 // A little drive: off the line with a turn, so every frame is new.
@@ -329,8 +323,8 @@ const char* kDrive = "0 +up\n5 +left\n9 -left\n";
 TEST(RunnerPictures, APngIsTheScreenStatusLineIncluded) {
   folder out;
   std::ofstream(out.path + "/k.keys") << kDrive;
-  ASSERT_EQ(run(out, "--keys k.keys --frames 40 --dump d --png 30:a.png --png 0:b.png"), 0)
-      << read_file(out.path + "/err");
+  const program_run r = run(out, "--keys k.keys --frames 40 --dump d --png 30:a.png --png 0:b.png");
+  ASSERT_EQ(r.status, 0) << r.err;
   uint8_t palette[256][3];
   default_palette_8bit(palette);
   for (const auto& [frame, file] : {std::pair{30, "a.png"}, std::pair{0, "b.png"}}) {
@@ -341,7 +335,7 @@ TEST(RunnerPictures, APngIsTheScreenStatusLineIncluded) {
     ASSERT_EQ(h, 200);
     char dump[40];
     std::snprintf(dump, sizeof dump, "/d/frame-%06d.raw", frame);
-    const std::string frame_bytes = read_file(out.path + dump);
+    const std::string frame_bytes = file_text(out.path + dump);
     ASSERT_EQ(frame_bytes.size(), 64000u);
     // Below the status line's row of cells the screen is the off-screen frame.
     for (int i = 8 * 320; i < 64000; ++i)
@@ -358,8 +352,8 @@ TEST(RunnerPictures, APngIsTheScreenStatusLineIncluded) {
 TEST(RunnerPictures, TheGifShowsEachFrameAtItsTick) {
   folder out;
   std::ofstream(out.path + "/k.keys") << kDrive;
-  ASSERT_EQ(run(out, "--keys k.keys --frames 40 --dump d --gif a.gif --scale 2"), 0)
-      << read_file(out.path + "/err");
+  const program_run r = run(out, "--keys k.keys --frames 40 --dump d --gif a.gif --scale 2");
+  ASSERT_EQ(r.status, 0) << r.err;
   const animation a = read_gif(out.path + "/a.gif");
   ASSERT_EQ(a.width, 640);
   ASSERT_EQ(a.height, 400);
@@ -373,7 +367,7 @@ TEST(RunnerPictures, TheGifShowsEachFrameAtItsTick) {
       image_start += a.frames[image++].delay_cs;
     char dump[40];
     std::snprintf(dump, sizeof dump, "/d/frame-%06ld.raw", f);
-    const std::string frame_bytes = read_file(out.path + dump);
+    const std::string frame_bytes = file_text(out.path + dump);
     ASSERT_EQ(frame_bytes.size(), 64000u);
     for (int y = 8; y < 200; ++y)
       for (int x = 0; x < 320; ++x)
@@ -389,11 +383,11 @@ TEST(RunnerPictures, TheGifShowsEachFrameAtItsTick) {
 TEST(RunnerPictures, AGifFromAFrameOnIsAClipOfTheRun) {
   folder out;
   std::ofstream(out.path + "/k.keys") << kDrive;
-  ASSERT_EQ(run(out, "--keys k.keys --frames 40 --dump d --gif a.gif --gif-from 30"), 0)
-      << read_file(out.path + "/err");
+  const program_run r = run(out, "--keys k.keys --frames 40 --dump d --gif a.gif --gif-from 30");
+  ASSERT_EQ(r.status, 0) << r.err;
   const animation a = read_gif(out.path + "/a.gif");
   ASSERT_FALSE(a.frames.empty());
-  const std::string first = read_file(out.path + "/d/frame-000030.raw");
+  const std::string first = file_text(out.path + "/d/frame-000030.raw");
   ASSERT_EQ(first.size(), 64000u);
   for (int i = 8 * 320; i < 64000; ++i)
     ASSERT_EQ(a.frames[0].pixels[i], static_cast<uint8_t>(first[i])) << "pixel " << i;
@@ -415,9 +409,9 @@ class RunnerPictureErrors : public testing::TestWithParam<failing_case> {};
 TEST_P(RunnerPictureErrors, SayWhatAndExitOne) {
   folder out;
   const failing_case c = GetParam();
-  EXPECT_EQ(WEXITSTATUS(run(out, c.arguments)), 1);
-  const std::string err = read_file(out.path + "/err");
-  EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  const program_run r = run(out, c.arguments);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -433,8 +427,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RunnerPictures, AGifThatCannotBeMadeStopsTheRunBeforeItStarts) {
   folder out;
-  EXPECT_EQ(WEXITSTATUS(run(out, "--frames 5 --gif no/a.gif --trace t.csv")), 1);
-  EXPECT_EQ(read_file(out.path + "/t.csv").find('\n', 0), std::string::npos) << "frames were run";
+  EXPECT_EQ(run(out, "--frames 5 --gif no/a.gif --trace t.csv").status, 1);
+  EXPECT_EQ(file_text(out.path + "/t.csv").find('\n', 0), std::string::npos) << "frames were run";
 }
 
 }  // namespace
