@@ -21,8 +21,8 @@ namespace {
 
 struct view_setup {
   track course;
-  uint8_t car_sprites[8 * 800];
-  double row_distance[100];
+  uint8_t car_sprites[kCarSheetBytes];
+  double row_distance[kGroundRows];
   car_state player, camera;
 };
 
@@ -39,12 +39,13 @@ view_setup make_setup() {
   }
   if (const uint8_t* pcx = builtin_picture("cars.pcx", &size)) {
     pcx_decode(pcx, size, double_buffer);
-    for (int16_t k = 0; k < 8; ++k) load_bitmap(40 * k, 0, 40, 20, s.car_sprites + 800 * k);
+    load_car_sprites(s.car_sprites);
   } else {
-    for (int i = 0; i < 8 * 800; ++i) s.car_sprites[i] = static_cast<uint8_t>(i % 5 ? 40 : 0);
+    for (int i = 0; i < kCarSheetBytes; ++i)
+      s.car_sprites[i] = static_cast<uint8_t>(i % 5 ? 40 : 0);
   }
   init_car_states(s.course.start, &s.player, &s.camera);
-  build_row_distance(s.row_distance, 0.384, 0.00245, s.camera.z);
+  build_row_distance(s.row_distance, kHalfViewAngle, kRowAngleStep, s.camera.z);
   return s;
 }
 
@@ -67,12 +68,12 @@ void ground(benchmark::State& state, bool literal) {
     for (int view = 0; view < views; ++view) {
       const view_pose camera = camera_for(s, state.range(0) == 0 ? -1 : view);
       if (literal) {
-        ground_span spans[100];
-        project_ground_rows(0.384, s.row_distance, &camera, spans);
+        ground_span spans[kGroundRows];
+        project_ground_rows(kHalfViewAngle, s.row_distance, &camera, spans);
         for (int16_t i = 0; i < 100; ++i)
           reference_tex_hline(frame, 100 + i, 5, spans[i], s.course.map);
       } else {
-        draw_track(0.384, s.row_distance, &camera, s.course.map);
+        draw_track(kHalfViewAngle, s.row_distance, &camera, s.course.map);
       }
     }
     benchmark::DoNotOptimize(frame[64000 - 1]);
@@ -124,8 +125,8 @@ void BM_Frame(benchmark::State& state) {
     benchmark::DoNotOptimize(car_step(&player, &camera, key_table, s.course.map));
     for (int16_t r = 95; r <= 99; ++r) H_Line(0, 319, r, 9);
     const view_pose camera_pose = pose_of(camera), player_pose = pose_of(player);
-    draw_track(0.384, s.row_distance, &camera_pose, s.course.map);
-    draw_car(0.384, 0.00245, &player_pose, &camera_pose, s.car_sprites);
+    draw_track(kHalfViewAngle, s.row_distance, &camera_pose, s.course.map);
+    draw_car(kHalfViewAngle, kRowAngleStep, &player_pose, &camera_pose, s.car_sprites);
     Double2Video();
     benchmark::ClobberMemory();
   }

@@ -22,8 +22,6 @@
 namespace {
 
 constexpr const char* kTag = "# best-lap ";
-// No best file is bigger: a lap of an hour at one key a frame is under 1 MiB.
-constexpr size_t kMaxBytes = 16u << 20;
 
 // The claims in the comment lines: the track, then the lap.
 bool parse_claims(const std::string& text, best_lap* best, std::string* why) {
@@ -178,7 +176,7 @@ best_read read_best_lap(const std::string& path, const track& t, best_lap* best,
   std::string text;
   int error = 0;
   std::string why;
-  if (!host_read_file(path, kMaxBytes, &text, &why, &error)) {
+  if (!host_read_file(path, kMaxReadBytes, &text, &why, &error)) {
     if (error == ENOENT) return best_read::kNone;
     why = "it cannot be read: " + why;
   } else {

@@ -17,6 +17,8 @@
 #include "input/key_feed.h"
 #include "input/keyboard.h"
 #include "track/track.h"
+#include "view/lens.h"
+#include "view/sprite.h"
 
 inline constexpr uint8_t kSkyColour = 9;  // the sky, and the band under the horizon
 
@@ -28,8 +30,8 @@ enum car_look : uint8_t { kCarSolid, kCarSeeThrough, kCarHidden };
 struct game_state {
   track course;
   track_choice chosen;  // the track as the program chose it, for the lines that name it
-  uint8_t car_sprites[8 * 40 * 20];
-  double row_distance[100];
+  uint8_t car_sprites[kCarSheetBytes];
+  double row_distance[kGroundRows];
   double half_view_angle, row_angle_step;
   race_state race;
   long frame;  // frames run so far: the number of the next one

@@ -16,8 +16,6 @@
 #include "input/key_feed.h"
 #include "input/keyboard.h"
 
-inline constexpr uint8_t kKeyG = 34;  // the make code of G, which shows or hides the ghost
-
 struct ghost_car {
   int car = -1;                       // its index in the race; -1: no ghost
   lap_result lap;                     // its lap, in the frames of the run that drove it

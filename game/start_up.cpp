@@ -4,6 +4,8 @@
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
 #include "view/ground.h"
+#include "view/lens.h"
+#include "view/sprite.h"
 
 void game_start(game_state* g, const char* asset_dir, const track_choice* track) {
   g->chosen = track ? *track : track_choice{};
@@ -11,12 +13,12 @@ void game_start(game_state* g, const char* asset_dir, const track_choice* track)
   g->frame = 0;
   g->rules_only = false;
   for (uint8_t& look : g->car_look) look = kCarSolid;
-  g->half_view_angle = 0.384;
-  g->row_angle_step = 0.00245;
+  g->half_view_angle = kHalfViewAngle;
+  g->row_angle_step = kRowAngleStep;
   build_row_distance(g->row_distance, g->half_view_angle, g->row_angle_step, g->race.camera.z);
   Set_Video_Mode(0x13);
   PCX_LoadandShow(picture_path(asset_dir, "cars.pcx").c_str());
-  for (int16_t k = 0; k < 8; ++k) load_bitmap(40 * k, 0, 40, 20, g->car_sprites + 800 * k);
+  load_car_sprites(g->car_sprites);
   PCX_LoadandShow(track_picture_path(g->chosen, asset_dir).c_str());
   load_track(g->course.map);
   Fill_Screen(kSkyColour);

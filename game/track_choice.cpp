@@ -9,13 +9,6 @@
 #include "host/read_file.h"
 #include "track/track_list.h"
 
-namespace {
-
-// Far larger than any 320 x 200 picture: a wrong file is not read whole.
-constexpr size_t kMaxTrackPictureBytes = 16u << 20;
-
-}  // namespace
-
 bool parse_track_choice(const std::string& word, track_choice* choice, std::string* error) {
   const bool digits =
       !word.empty() && word.size() < 4 && word.find_first_not_of("0123456789") == std::string::npos;
@@ -55,7 +48,7 @@ bool track_choice_readable(const track_choice& choice, std::string* error) {
   // Read whole here, so that a pipe, a device or a huge file is refused
   // before the game starts rather than waited on when the track is drawn.
   std::string bytes, why;
-  if (!host_read_file(choice.file, kMaxTrackPictureBytes, &bytes, &why)) {
+  if (!host_read_file(choice.file, kMaxReadBytes, &bytes, &why)) {
     *error = choice.file + ": cannot open the track: " + why;
     return false;
   }

@@ -15,5 +15,11 @@
 bool host_read_file(const std::string& path, size_t limit, std::string* bytes, std::string* why,
                     int* error = nullptr);
 
+// The limit for the files the programs read whole (pictures, best laps, asset
+// sources): far larger than any of them (a 320 x 200 picture is under 80 KiB,
+// an hour's lap at a key a frame under 1 MiB), so that a wrong file is refused
+// rather than read without bound.
+inline constexpr size_t kMaxReadBytes = 16u << 20;
+
 // How host_read_file says a limit: "16 MiB", "64 KiB", "100 bytes".
 std::string host_size_words(size_t bytes);

@@ -39,7 +39,7 @@ bool parse_event(std::string_view word, uint8_t* byte, std::string* why) {
     const std::string_view name = word.substr(1);
     for (const key_name& k : kNames)
       if (name == k.name) {
-        *byte = word[0] == '+' ? k.make : static_cast<uint8_t>(k.make + 128);
+        *byte = word[0] == '+' ? k.make : static_cast<uint8_t>(k.make + kKeyReleased);
         return true;
       }
     *why = "unknown key '" + shown(name) + "' (expected esc, up, down, left or right)";
@@ -153,7 +153,7 @@ std::string format_key_script(const std::vector<key_event>& events) {
     const char* named = nullptr;
     for (const key_name& k : kNames) {
       if (b == k.make) named = "+", out += named, out += k.name;
-      if (b == k.make + 128) named = "-", out += named, out += k.name;
+      if (b == k.make + kKeyReleased) named = "-", out += named, out += k.name;
     }
     if (!named) {
       char raw[8];

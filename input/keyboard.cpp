@@ -20,10 +20,10 @@ void key_table_byte(volatile uint8_t* table, uint8_t s) {
   // else (0, 100..128, 228..255, controller replies) is ignored. The prefixes
   // E0h and E1h read as releases of 96 and 97, so a grey cursor key lands on
   // the same entry as its keypad twin.
-  if (s >= 1 && s <= 99)
+  if (s >= 1 && s < kKeyTableSize)
     table[s] = 1;
-  else if (s >= 129 && s <= 227)
-    table[s - 128] = 0;
+  else if (s > kKeyReleased && s - kKeyReleased < kKeyTableSize)
+    table[s - kKeyReleased] = 0;
 }
 
 void Install_Keyboard() {

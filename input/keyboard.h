@@ -5,11 +5,9 @@
 #include <cstdint>
 
 #include "machine/machine.h"
+#include "machine/scan_codes.h"
 
 inline constexpr int kKeyTableSize = 100;
-// Scan codes the game reads.
-inline constexpr uint8_t kKeyEsc = kScanCodeEsc, kKeyUp = 72, kKeyLeft = 75, kKeyRight = 77,
-                         kKeyDown = 80;
 
 // 1 while the key with that make code is held, 0 once released.
 extern volatile uint8_t key_table[kKeyTableSize];

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "machine/mode13.h"
+#include "machine/scan_codes.h"
 
 // Video memory (kVideoBytes, machine/mode13.h): the target of video_buffer.
 // Written once a frame by Double2Video and by the console text.
@@ -58,9 +59,6 @@ void plat_set_vector(uint8_t number, plat_isr handler);
 // never acknowledged on port 20h. Called by the backends (host key events) and
 // by runners (key scripts), never by the game.
 void plat_key_byte(uint8_t byte);
-// The scan code of Esc, which the backends also send when the window is
-// closed or a signal asks the program to end, so that it ends as Esc ends it.
-inline constexpr uint8_t kScanCodeEsc = 0x01;
 
 // A runner's watch on the keyboard: every byte that plat_key_byte is about to
 // hand to vector 9, from a backend or a runner alike, goes to the filter first.

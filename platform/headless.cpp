@@ -22,7 +22,7 @@ namespace {
 // The frame wait's idle: the next tick comes at once.
 void next_tick() {
   plat_set_tick(static_cast<uint16_t>(*plat_tick_word() + 1));
-  if (plat_take_stop_request()) plat_key_byte(kScanCodeEsc);  // Esc pressed
+  if (plat_take_stop_request()) plat_key_byte(kKeyEsc);  // Esc pressed
 }
 }  // namespace
 

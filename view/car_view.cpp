@@ -6,17 +6,23 @@
 #include <cstring>
 
 #include "fpu/fpu.h"
+#include "gfx/pcx.h"
 #include "gfx/screen.h"
+#include "view/lens.h"
 #include "view/sprite.h"
 
 namespace {
-constexpr double kNearest = 1.0, kFarthest = 50.0;  // depths beyond which no car is drawn
-constexpr int16_t kCentreColumn = 160;              // the view axis; also columns to either edge
-constexpr int16_t kHorizonRow = 95;
-constexpr double kDegreesPerRadian = 57.296;  // the game's figure, not 180 / pi
-constexpr double kOwnSizeDepth = 30.0;        // a car this far ahead is drawn 40 x 20
-constexpr int16_t kSpriteWidth = 40, kSpriteHeight = 20;
+constexpr double kNearest = 1.0, kFarthest = 50.0;   // depths beyond which no car is drawn
+constexpr int16_t kCentreColumn = kScreenWidth / 2;  // the view axis; also columns to either edge
+constexpr double kDegreesPerRadian = 57.296;         // the game's figure, not 180 / pi
+constexpr double kOwnSizeDepth = 30.0;               // a car this far ahead is drawn 40 x 20
 }  // namespace
+
+void load_car_sprites(uint8_t sprites[kCarSheetBytes]) {
+  for (int16_t k = 0; k < kCarViews; ++k)
+    load_bitmap(static_cast<int16_t>(kCarSpriteWidth * k), 0, kCarSpriteWidth, kCarSpriteHeight,
+                sprites + kCarSpriteBytes * k);
+}
 
 int16_t sprite_for_heading(double heading_difference) {
   int16_t deg = trunc16(heading_difference * kDegreesPerRadian);
@@ -61,8 +67,8 @@ void draw_car(double half_view_angle, double row_angle_step, const view_pose* ca
               const view_pose* camera, const uint8_t* car_sprites) {
   car_placement p;
   if (!place_car(half_view_angle, row_angle_step, car, camera, &p)) return;
-  draw_scaled_bitmap(p.column, p.row, kSpriteWidth, kSpriteHeight,
-                     car_sprites + kSpriteWidth * kSpriteHeight * p.sprite, p.scale, 1, 1);
+  draw_scaled_bitmap(p.column, p.row, kCarSpriteWidth, kCarSpriteHeight,
+                     car_sprites + kCarSpriteBytes * p.sprite, p.scale, 1, 1);
 }
 
 void draw_car_see_through(double half_view_angle, double row_angle_step, const view_pose* car,
@@ -70,7 +76,8 @@ void draw_car_see_through(double half_view_angle, double row_angle_step, const v
   car_placement p;
   if (!place_car(half_view_angle, row_angle_step, car, camera, &p)) return;
   // The rectangle the scaler covers, as it works it out, on the screen.
-  const int width = trunc16(kSpriteWidth * p.scale), height = trunc16(kSpriteHeight * p.scale);
+  const int width = trunc16(kCarSpriteWidth * p.scale),
+            height = trunc16(kCarSpriteHeight * p.scale);
   if (width <= 0 || height <= 0) return;
   const int left = std::max(0, p.column - (width >> 1)), top = std::max(0, p.row - (height >> 1));
   const int right = std::min<int>(kScreenWidth, p.column - (width >> 1) + width);
@@ -81,8 +88,8 @@ void draw_car_see_through(double half_view_angle, double row_angle_step, const v
   for (int y = top; y < bottom; ++y)
     std::memcpy(under + y * kScreenWidth + left, double_buffer + y * kScreenWidth + left,
                 right - left);
-  draw_scaled_bitmap(p.column, p.row, kSpriteWidth, kSpriteHeight,
-                     car_sprites + kSpriteWidth * kSpriteHeight * p.sprite, p.scale, 1, 1);
+  draw_scaled_bitmap(p.column, p.row, kCarSpriteWidth, kCarSpriteHeight,
+                     car_sprites + kCarSpriteBytes * p.sprite, p.scale, 1, 1);
   for (int y = top; y < bottom; ++y)
     for (int x = left + ((left + y + 1) & 1); x < right; x += 2)
       double_buffer[y * kScreenWidth + x] = under[y * kScreenWidth + x];

@@ -4,6 +4,7 @@
 #include "view/ground.h"
 
 #include "fpu/fpu.h"
+#include "gfx/screen.h"
 
 namespace {
 constexpr double kTurn = 6.283;     // the game's full turn, not 2 pi
@@ -24,17 +25,17 @@ void ground_edge_angles(double heading, double half_view_angle, double* column0_
 }
 
 void project_ground_rows(double half_view_angle, const double* row_distance,
-                         const view_pose* camera, ground_span spans[100]) {
+                         const view_pose* camera, ground_span spans[kGroundRows]) {
   // The edge rays are the same for every row; only their length changes.
   double a0, a1;
   ground_edge_angles(camera->heading, half_view_angle, &a0, &a1);
   const double sin0 = fpu_sin(a0), cos0 = fpu_cos(a0);
   const double sin1 = fpu_sin(a1), cos1 = fpu_cos(a1);
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < kGroundRows; ++i) {
     const double d = row_distance[i];
     ground_span& s = spans[i];
     s.first_column = 0;
-    s.last_column = 319;
+    s.last_column = kScreenWidth - 1;
     s.x_first = (sin0 * d + camera->x) * kFixed;
     s.y_first = (cos0 * d + camera->y) * kFixed;
     s.x_last = (sin1 * d + camera->x) * kFixed;
@@ -45,7 +46,8 @@ void project_ground_rows(double half_view_angle, const double* row_distance,
 void draw_track(double half_view_angle, const double* row_distance, const view_pose* camera,
                 const uint8_t* track_map) {
   // Far to near: row 100 looks at the horizon's edge, row 199 just ahead.
-  ground_span spans[100];
+  ground_span spans[kGroundRows];
   project_ground_rows(half_view_angle, row_distance, camera, spans);
-  for (int16_t i = 0; i < 100; ++i) draw_tex_hline(100 + i, kFixedShift, spans[i], track_map);
+  for (int16_t i = 0; i < kGroundRows; ++i)
+    draw_tex_hline(static_cast<int16_t>(kFirstGroundRow + i), kFixedShift, spans[i], track_map);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "view/lens.h"
 #include "view/view_pose.h"
 
 // One textured screen run; coordinates in fixed point of 1/2^shift texel.
@@ -12,7 +13,7 @@ struct ground_span {
   double x_first, x_last, y_first, y_last;
 };
 
-// Fills the 100 entries for screen rows 100..199 from the camera height.
+// Fills the kGroundRows entries, one for each ground row, from the camera height.
 void build_row_distance(double* row_distance, double half_view_angle, double row_angle_step,
                         double camera_z);
 // The directions of the rays seen at column 0 (heading + half_view_angle) and
@@ -23,7 +24,7 @@ void ground_edge_angles(double heading, double half_view_angle, double* column0_
 // The spans of screen rows 100..199 (spans[0] is row 100) as the camera sees
 // them: columns 0..319, edge points in 1/32 texel.
 void project_ground_rows(double half_view_angle, const double* row_distance,
-                         const view_pose* camera, ground_span spans[100]);
+                         const view_pose* camera, ground_span spans[kGroundRows]);
 // Draws screen rows 100..199 of double_buffer as the camera sees the map.
 void draw_track(double half_view_angle, const double* row_distance, const view_pose* camera,
                 const uint8_t* track_map);

@@ -1,6 +1,7 @@
 // The distance from the camera to the two edge points of each ground row.
 #include "fpu/fpu.h"
 #include "view/ground.h"
+#include "view/lens.h"
 
 void build_row_distance(double* row_distance, double half_view_angle, double row_angle_step,
                         double camera_z) {
@@ -8,8 +9,8 @@ void build_row_distance(double* row_distance, double half_view_angle, double row
   // the horizon at row 95. The camera height times the cotangent is how far
   // ahead the row's ground line lies; the edge rays, half_view_angle to either
   // side, reach it 1 / cos(half_view_angle) further out.
-  for (int i = 0; i < 100; ++i) {
-    const double a = static_cast<double>(i + 5) * row_angle_step;
+  for (int i = 0; i < kGroundRows; ++i) {
+    const double a = static_cast<double>(i + kFirstGroundRow - kHorizonRow) * row_angle_step;
     double t = fpu_cos(a) * camera_z;
     t = t / fpu_sin(a);
     row_distance[i] = t / fpu_cos(half_view_angle);

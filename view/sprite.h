@@ -5,6 +5,17 @@
 
 #include "view/view_pose.h"
 
+// The car sheet, cars.pcx: the car seen from eight sides, each view 40 x 20
+// texels, side by side along the top of the picture.
+inline constexpr int kCarViews = 8;
+inline constexpr int16_t kCarSpriteWidth = 40, kCarSpriteHeight = 20;
+inline constexpr int kCarSpriteBytes = kCarSpriteWidth * kCarSpriteHeight;
+inline constexpr int kCarSheetBytes = kCarViews * kCarSpriteBytes;
+
+// Cuts the eight views out of the car sheet decoded into double_buffer, one
+// after the other, kCarSpriteBytes each.
+void load_car_sprites(uint8_t sprites[kCarSheetBytes]);
+
 // Where and how large a car appears: the centre of its sprite on the screen,
 // which of the eight images, and the size factor.
 struct car_placement {

@@ -49,7 +49,7 @@ std::string text;  // the last string handed to the page
 
 bool on_key_byte(void*, uint8_t byte) {
   if (d.delivering) return true;
-  if (d.watching) return byte == kScanCodeEsc;
+  if (d.watching) return byte == kKeyEsc;
   d.recorded.push_back({d.game.frame, byte});
   return true;
 }

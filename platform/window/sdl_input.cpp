@@ -32,8 +32,8 @@ struct input_state {
 input_state in;
 
 void send(pc_key k, bool down) {
-  if (k.extended) plat_key_byte(0xE0);
-  plat_key_byte(down ? k.make : static_cast<uint8_t>(k.make | 0x80));
+  if (k.extended) plat_key_byte(kKeyExtended);
+  plat_key_byte(down ? k.make : static_cast<uint8_t>(k.make | kKeyReleased));
 }
 
 void hold(pc_key k, bool down) {

@@ -480,7 +480,7 @@ void show_and_sleep() {
   // Closing the window or a signal ends the game as Esc does: one press for
   // each, or a recording would show the Esc as often as the frame waited.
   const bool stop = plat_take_stop_request();
-  if (display.close_requested || stop) plat_key_byte(kScanCodeEsc);
+  if (display.close_requested || stop) plat_key_byte(kKeyEsc);
   display.close_requested = false;
 }
 }  // namespace

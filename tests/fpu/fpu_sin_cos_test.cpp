@@ -25,6 +25,7 @@
 #include "fpu/fpu_detail.h"
 #include "tests/fpu/fpu_hard_cases.h"
 #include "tests/fpu/mpfr_reference.h"
+#include "view/lens.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ std::vector<double> hard_arguments() {
   add_with_neighbours(&xs, std::ldexp(6381956970095103.0, 797), 3);
   // The game's own constants: the start heading, the heading period, the
   // half view angle and the row angle step.
-  for (double c : {1.571, 6.283, 0.384, 0.00245}) add_with_neighbours(&xs, c, 8);
+  for (double c : {1.571, 6.283, kHalfViewAngle, kRowAngleStep}) add_with_neighbours(&xs, c, 8);
   for (int e = -1074; e <= 1023; ++e) add_with_neighbours(&xs, std::ldexp(1.0, e), 1);
   // Where the tiny arguments' shortcut ends, and the fast reductions meet.
   for (double c : {0x1p-27, 0x1p-26, 0.75, 0x1p28}) add_with_neighbours(&xs, c, 16);

@@ -29,6 +29,7 @@
 #include "tests/temp_folder.h"
 #include "tools/replay/checksum.h"
 #include "tools/replay/runner.h"
+#include "view/lens.h"
 #include "view/sprite.h"
 
 namespace {
@@ -39,7 +40,6 @@ constexpr long kFrames = 1000;
 // Both laps leave the line in frame 14; the ghost's is back on it 947 frames
 // later, the car's in frame 973, and the car sets off again a little after.
 constexpr long kLeaves = 14, kGhostLap = 947;
-constexpr double kHalfViewAngle = 0.384, kRowAngleStep = 0.00245;  // the game's view
 
 // A run's bodies frame by frame by the race rules alone: the car and its
 // camera after each frame.
@@ -78,7 +78,7 @@ rect sprite_rect(const car_state& body, const car_state& camera) {
   car_placement p;
   rect r;
   if (!place_car(kHalfViewAngle, kRowAngleStep, &car, &eye, &p)) return r;
-  const int w = trunc16(40 * p.scale), h = trunc16(20 * p.scale);
+  const int w = trunc16(kCarSpriteWidth * p.scale), h = trunc16(kCarSpriteHeight * p.scale);
   r.left = p.column - (w >> 1), r.top = p.row - (h >> 1);
   r.right = r.left + w, r.bottom = r.top + h;
   return r;
@@ -126,8 +126,8 @@ TEST_F(GhostFrames, ShowOnlyWhereTheGhostIsAsACheckerAndNeverOverTheCar) {
   ASSERT_TRUE(plain_ok_ && ghost_ok_) << "the runner failed";
   const std::string cars = file_text(kSource + "/assets/cars.pcx");
   pcx_decode(reinterpret_cast<const uint8_t*>(cars.data()), cars.size(), double_buffer);
-  static uint8_t sprites[8 * 800];
-  for (int16_t k = 0; k < 8; ++k) load_bitmap(40 * k, 0, 40, 20, sprites + 800 * k);
+  static uint8_t sprites[kCarSheetBytes];
+  load_car_sprites(sprites);
   const std::string picture = file_text(kSource + "/assets/track1.pcx");
   auto t = std::make_unique<track>();
   pcx_decode(reinterpret_cast<const uint8_t*>(picture.data()), picture.size(), double_buffer);

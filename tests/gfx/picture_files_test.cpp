@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "tests/files.h"
 #include "tests/run_program.h"
+#include "view/sprite.h"
 
 namespace {
 
@@ -109,21 +110,22 @@ TEST(CarViews, EachCarStandsInItsOwnBoxWithTransparencyRound) {
   const bytes file = file_bytes(asset("cars.pcx"));
   ASSERT_GT(file.size(), 128u);
   pcx_decode(file.data(), file.size(), double_buffer);
-  uint8_t sprites[8 * 800];
-  for (int16_t k = 0; k < 8; ++k) load_bitmap(40 * k, 0, 40, 20, sprites + 800 * k);
-  for (int k = 0; k < 8; ++k) {
-    const uint8_t* view = sprites + 800 * k;
+  uint8_t sprites[kCarSheetBytes];
+  load_car_sprites(sprites);
+  for (int k = 0; k < kCarViews; ++k) {
+    const uint8_t* view = sprites + kCarSpriteBytes * k;
     int solid = 0;
-    for (int i = 0; i < 800; ++i) solid += view[i] != 0;
+    for (int i = 0; i < kCarSpriteBytes; ++i) solid += view[i] != 0;
     // Enough car to see, scaled down to 24 x 12 at the far limit.
-    EXPECT_GT(solid, 800 / 3) << "view " << k << " is nearly empty";
+    EXPECT_GT(solid, kCarSpriteBytes / 3) << "view " << k << " is nearly empty";
     // The left and right columns and the top row are clear, so that no view
     // runs into the next and the sprite's box never shows.
-    for (int r = 0; r < 20; ++r) {
-      EXPECT_EQ(view[r * 40], 0) << "view " << k << " touches its left edge in row " << r;
-      EXPECT_EQ(view[r * 40 + 39], 0) << "view " << k << " touches its right edge in row " << r;
+    const int w = kCarSpriteWidth;
+    for (int r = 0; r < kCarSpriteHeight; ++r) {
+      EXPECT_EQ(view[r * w], 0) << "view " << k << " touches its left edge in row " << r;
+      EXPECT_EQ(view[r * w + w - 1], 0) << "view " << k << " touches its right edge in row " << r;
     }
-    for (int c = 0; c < 40; ++c) EXPECT_EQ(view[c], 0) << "view " << k << " touches its top";
+    for (int c = 0; c < w; ++c) EXPECT_EQ(view[c], 0) << "view " << k << " touches its top";
   }
 }
 

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "gfx/screen.h"
+#include "view/lens.h"
 #include "view/sprite.h"
 #include "view/view_pose.h"
 
 namespace {
 
-constexpr double kHalfView = 0.384, kRowStep = 0.00245;
+constexpr double kHalfView = kHalfViewAngle, kRowStep = kRowAngleStep;
 
 view_pose body(double x, double y, double z, double heading) {
   view_pose b{};
@@ -121,10 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
 // What draw_car puts into the frame: the chosen image, scaled, transparent
 // where it is colour 0, or nothing at all.
 TEST(DrawCar, DrawsTheChosenImageOrNothing) {
-  std::vector<uint8_t> sprites(8 * 800);
-  for (int k = 0; k < 8; ++k)
-    for (int i = 0; i < 800; ++i)
-      sprites[k * 800 + i] = static_cast<uint8_t>(i % 40 == 0 ? 0 : 100 + k);
+  std::vector<uint8_t> sprites(kCarSheetBytes);
+  for (int k = 0; k < kCarViews; ++k)
+    for (int i = 0; i < kCarSpriteBytes; ++i)
+      sprites[k * kCarSpriteBytes + i] =
+          static_cast<uint8_t>(i % kCarSpriteWidth == 0 ? 0 : 100 + k);
   const struct {
     const char* name;
     view_pose car;

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr double kHalfView = 0.384, kRowStep = 0.00245, kCameraHeight = 1.8;
+constexpr double kHalfView = kHalfViewAngle, kRowStep = kRowAngleStep, kCameraHeight = 1.8;
 
 std::vector<double> row_table() {
-  std::vector<double> table(100);
+  std::vector<double> table(kGroundRows);
   build_row_distance(table.data(), kHalfView, kRowStep, kCameraHeight);
   return table;
 }
@@ -92,7 +92,7 @@ TEST_P(EdgePoints, RowRunsBetween) {
   view_pose camera{};
   camera.x = c.camera_x, camera.y = c.camera_y, camera.z = kCameraHeight;
   camera.heading = c.heading;
-  ground_span spans[100];
+  ground_span spans[kGroundRows];
   project_ground_rows(kHalfView, table.data(), &camera, spans);
   const ground_span& s = spans[c.row - 100];
   EXPECT_EQ(s.first_column, 0);
@@ -137,7 +137,7 @@ TEST_P(DrawTrack, RewritesTheLowerHalfOnly) {
   camera.heading = GetParam().heading;
 
   std::vector<uint8_t> expected(kFrameBytes, 250);
-  ground_span spans[100];
+  ground_span spans[kGroundRows];
   project_ground_rows(kHalfView, table.data(), &camera, spans);
   for (int16_t i = 0; i < 100; ++i)
     reference_tex_hline(expected.data(), 100 + i, 5, spans[i], map.data());

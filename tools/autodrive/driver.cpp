@@ -119,7 +119,8 @@ void change_keys(long frame, unsigned before, unsigned now, std::vector<key_even
   } kKeys[] = {
       {kHoldUp, kKeyUp}, {kHoldDown, kKeyDown}, {kHoldLeft, kKeyLeft}, {kHoldRight, kKeyRight}};
   for (const auto& k : kKeys) {
-    if ((before & k.bit) && !(now & k.bit)) events->push_back({frame, uint8_t(k.make + 128)});
+    if ((before & k.bit) && !(now & k.bit))
+      events->push_back({frame, uint8_t(k.make + kKeyReleased)});
     if (!(before & k.bit) && (now & k.bit)) events->push_back({frame, k.make});
   }
 }

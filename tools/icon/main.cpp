@@ -13,18 +13,19 @@
 #include <vector>
 
 #include "gfx/pcx.h"
+#include "gfx/screen.h"
 #include "host/png_file.h"
 #include "host/read_file.h"
 #include "picture/picture.h"
 #include "platform/platform.h"
+#include "view/sprite.h"
 
 namespace {
 
-constexpr int kTile = 40;  // the icon is drawn on 40 x 40 texels, a sprite's width
-constexpr int kSpriteW = 40, kSpriteH = 20;
-constexpr int kView = 1;     // 45 degrees round from behind
-constexpr int kCarTop = 12;  // the sprite's row 0 on the tile
-constexpr int kCorner = 9;   // radius of the tile's rounded corners
+constexpr int kTile = kCarSpriteWidth;  // the icon is drawn on a square as wide as a car's view
+constexpr int kView = 1;                // 45 degrees round from behind
+constexpr int kCarTop = 12;             // the sprite's row 0 on the tile
+constexpr int kCorner = 9;              // radius of the tile's rounded corners
 constexpr uint8_t kIce = 78, kIceDark = 79, kIceLight = 101, kTransparent = 0;
 constexpr int kSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
@@ -51,11 +52,11 @@ void compose(const uint8_t* frame, int tile[kTile][kTile]) {
       const int depth = tile_depth(x, y);
       int c = depth == 0 ? -1 : depth == 1 ? kIceDark : kIce;
       // Polished streaks across the ice, falling to the right.
-      if (depth == 2 && (x + 2 * y) % 13 == 0 && y > kCarTop + kSpriteH - 2) c = kIceLight;
+      if (depth == 2 && (x + 2 * y) % 13 == 0 && y > kCarTop + kCarSpriteHeight - 2) c = kIceLight;
       if (depth == 2 && (x + 2 * y) % 17 == 0 && y < kCarTop) c = kIceLight;
       const int sy = y - kCarTop;
-      if (sy >= 0 && sy < kSpriteH) {
-        const uint8_t s = frame[sy * 320 + kView * kSpriteW + x];
+      if (sy >= 0 && sy < kCarSpriteHeight) {
+        const uint8_t s = frame[sy * kScreenWidth + kView * kCarSpriteWidth + x];
         if (s != kTransparent) c = s;
       }
       tile[y][x] = c;
@@ -103,12 +104,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: vantrel-mkicon CARS.pcx OUT\n");
     return 2;
   }
-  // Far larger than any 320 x 200 picture: a wrong file is not read whole.
-  constexpr size_t kMaxPictureBytes = 16u << 20;
   std::string bytes, why;
-  if (!host_read_file(argv[1], kMaxPictureBytes, &bytes, &why))
+  if (!host_read_file(argv[1], kMaxReadBytes, &bytes, &why))
     fail(std::string(argv[1]) + ": cannot read: " + why);
-  static uint8_t frame[64000];
+  static uint8_t frame[kFrameBytes];
   pcx_decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), frame);
 
   uint8_t dac[256][3], rgb[256][3];

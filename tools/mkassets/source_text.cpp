@@ -22,10 +22,8 @@ std::string shown(const std::string& word) {
 bool read_source(const std::string& path, source_file* file, std::string* error) {
   file->name = path;
   file->lines.clear();
-  // Far longer than any source the assets are made from.
-  constexpr size_t kMaxSourceBytes = 16u << 20;
   std::string whole, why;
-  if (!host_read_file(path, kMaxSourceBytes, &whole, &why)) {
+  if (!host_read_file(path, kMaxReadBytes, &whole, &why)) {
     *error = path + ": cannot open: " + why;
     return false;
   }

@@ -101,7 +101,7 @@ bool on_key_byte(void* context, uint8_t byte) {
   replay_run& run = *static_cast<replay_run*>(context);
   if (run.delivering) return true;
   if (run.options->record.empty())
-    return byte == kScanCodeEsc || byte == kKeyG || byte == (kKeyG | 0x80);
+    return byte == kKeyEsc || byte == kKeyG || byte == (kKeyG | kKeyReleased);
   if (!run.ended) run.recorded.push_back({run.seen_by, byte});
   return true;
 }
