@@ -119,6 +119,11 @@ std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const tra
                                    long frames) {
   auto course = std::make_unique<lap_course>();
   build_lap_course(course.get(), t.map, t.start.heading);
+  return drive_laps(keys, t, *course, frames);
+}
+
+std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const track& t,
+                                   const lap_course& course, long frames) {
   uint8_t held[kKeyTableSize] = {};
   race_state race;
   race_start(&race, &t, held);
@@ -132,8 +137,7 @@ std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const tra
     race_step(&race);
     const race_car& car = race.cars[0];
     lap_result lap;
-    if (lap_clock_step(&clock, *course, car.body.x, car.body.y, car.ground_colour, &lap) ==
-        kLapDone)
+    if (lap_clock_step(&clock, course, car.body.x, car.body.y, car.ground_colour, &lap) == kLapDone)
       laps.push_back(lap);
   }
   return laps;

@@ -43,6 +43,10 @@ inline constexpr long kMaxDriveFrames = 5000000;
 // never more than kMaxDriveFrames); the
 // drive also ends after a frame in which Esc is held, as the game does.
 std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const track& t, long frames);
+// The same over the track's course built once beforehand (build_lap_course),
+// for a caller that drives one track many times.
+std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const track& t,
+                                   const lap_course& course, long frames);
 
 // The best lap of this track (chosen on a command line by track_words) for a
 // lap driven by these keys: the run's keys up to the lap's end, then Esc.

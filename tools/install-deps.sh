@@ -17,6 +17,8 @@ packages=(
   dpkg-dev lintian desktop-file-utils man-db bsdextrautils  # the package and its checks
   emscripten                        # the web build (dpkg-dev: apt-get source for its libraries)
   chromium                          # the browser tests
+  libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev  # the board server
+  postgresql sqlite3 libcpp-httplib-dev  # the board's tests: a store of their own, an HTTP client
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 //                                         is this picture a track the car can lap?
 //   vantrel-track import IMAGE.png -o FILE.pcx
 //                                         a track picture from a PNG painted in the colour key
+//   vantrel-track id FILE.pcx|N           the key a board knows the track by
 //
 // Exit status: 0 a sound track, 1 a track with problems (or a file that
 // cannot be read or written), 2 a command line that makes no sense.
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "board/track_key.h"
+#include "game/track_choice.h"
 #include "platform/platform.h"
 #include "tools/mkassets/pcx_writer.h"
 #include "tools/track/import.h"
@@ -27,7 +30,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vantrel-track check FILE.pcx [--png MAP.png]\n"
-    "       vantrel-track import IMAGE.png -o FILE.pcx";
+    "       vantrel-track import IMAGE.png -o FILE.pcx\n"
+    "       vantrel-track id FILE.pcx|N";
 
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "vantrel-track: %s\n%s\n", what.c_str(), kUsage);
@@ -142,11 +146,32 @@ int check(const std::vector<std::string>& args) {
   return report.sound() ? 0 : 1;
 }
 
+// The board's key of a track: the SHA-256 of its map as the game captures it.
+int id(const std::vector<std::string>& args) {
+  if (args.size() != 1) return usage_error("id takes one track: a picture or a built-in number");
+  track_choice choice;
+  std::string error;
+  if (!parse_track_choice(args[0], &choice, &error)) return usage_error(error);
+  std::vector<uint8_t> bytes;
+  if (choice.file.empty()) {
+    size_t size = 0;
+    const uint8_t* builtin = builtin_track_picture(choice.number, &size);
+    bytes.assign(builtin, builtin + size);
+  } else if (!read_file(choice.file, &bytes, &error)) {
+    std::fprintf(stderr, "vantrel-track: %s\n", error.c_str());
+    return 1;
+  }
+  uint8_t map[kTrackTexels];
+  map_of_picture(bytes.data(), bytes.size(), map);
+  std::printf("%s\n", track_key(map).c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   plat_set_program_name("vantrel-track");
-  if (argc < 2) return usage_error("expected a command: check or import");
+  if (argc < 2) return usage_error("expected a command: check, import or id");
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" || command == "-h") {
@@ -155,5 +180,6 @@ int main(int argc, char** argv) {
   }
   if (command == "check") return check(args);
   if (command == "import") return import(args);
+  if (command == "id") return id(args);
   return usage_error("unknown command '" + command + "'");
 }

@@ -1,0 +1,369 @@
+#include "board/api.h"
+
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "board/lap_check.h"
+#include "board/players.h"
+#include "board/site_files.h"
+#include "board/track_key.h"
+#include "game/lap_clock.h"
+#include "tools/track/track_check.h"
+
+using nlohmann::json;
+
+namespace {
+
+// No request body of the API nests deeper than this; a deeper one is refused
+// before it is parsed.
+constexpr int kMaxJsonDepth = 8;
+// Rows of a table in one answer, and the default.
+constexpr long kMaxRows = 100, kDefaultRows = 10;
+constexpr long kMaxOffset = 1000000000;
+
+api_response json_response(int status, const json& value) {
+  // Text that is not UTF-8 (it can only come from what a client sent) is
+  // written with replacement characters, never refused half way.
+  return {status, "application/json", value.dump(-1, ' ', false, json::error_handler_t::replace)};
+}
+
+int64_t now_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+std::string iso_time(int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+double seconds_of(long frames) { return static_cast<double>(lap_centiseconds(frames)) / 100.0; }
+
+json lap_json(const lap_row& lap) {
+  return {{"id", lap.id},
+          {"track", lap.track},
+          {"player", lap.player},
+          {"frames", lap.frames},
+          {"seconds", seconds_of(lap.frames)},
+          {"splits", {lap.splits[0], lap.splits[1], lap.splits[2]}},
+          {"when", iso_time(lap.when)}};
+}
+
+// The deepest nesting of arrays and objects in the text, strings skipped.
+int json_depth(const std::string& text) {
+  int depth = 0, deepest = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// The body as a JSON object, or false with *refusal set.
+bool body_object(const api_request& r, json* body, api_response* refusal) {
+  if (json_depth(r.body) > kMaxJsonDepth) {
+    *refusal = error_response(
+        400, "the body nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    return false;
+  }
+  *body = json::parse(r.body, nullptr, false);
+  if (body->is_discarded()) {
+    *refusal = error_response(400, "the body is not JSON");
+    return false;
+  }
+  if (!body->is_object()) {
+    *refusal = error_response(400, "the body is not a JSON object");
+    return false;
+  }
+  return true;
+}
+
+// The member as a string, or false with *refusal naming it.
+bool string_member(const json& body, const char* name, std::string* value, api_response* refusal) {
+  const auto found = body.find(name);
+  if (found == body.end()) {
+    *refusal = error_response(400, std::string("the body has no \"") + name + "\"");
+    return false;
+  }
+  if (!found->is_string()) {
+    *refusal = error_response(400, std::string("\"") + name + "\" is not a string");
+    return false;
+  }
+  *value = found->get<std::string>();
+  return true;
+}
+
+// The player whose token the request carries, or false with *refusal.
+bool signed_in(board_service& b, const api_request& r, player_row* player, api_response* refusal) {
+  const std::string kBearer = "Bearer ";
+  if (r.authorization.compare(0, kBearer.size(), kBearer) != 0) {
+    *refusal = error_response(401, "no token: send Authorization: Bearer TOKEN");
+    return false;
+  }
+  if (!b.store->find_player(token_hash(r.authorization.substr(kBearer.size())), player)) {
+    *refusal = error_response(401, "the token is no player's");
+    return false;
+  }
+  return true;
+}
+
+std::string lowercase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The track the path names, or nullptr with *refusal.
+std::shared_ptr<const board_track> named_track(board_service& b, const std::string& word,
+                                               int missing_status, api_response* refusal) {
+  if (!is_track_key(word)) {
+    *refusal = error_response(
+        missing_status, "a track is known by 64 hex digits, not '" + word.substr(0, 80) + "'");
+    return nullptr;
+  }
+  auto t = b.tracks.find(lowercase(word));
+  if (!t)
+    *refusal = error_response(missing_status, "no track " + lowercase(word) + " on the board");
+  return t;
+}
+
+api_response add_player(board_service& b, const api_request& r) {
+  json body;
+  api_response refusal;
+  std::string name;
+  if (!body_object(r, &body, &refusal) || !string_member(body, "name", &name, &refusal))
+    return refusal;
+  const std::string problem = name_problem(name);
+  if (!problem.empty()) return error_response(422, problem);
+  const std::string token = new_token();
+  if (!b.store->add_player(name, name_key(name), token_hash(token), now_seconds()))
+    return error_response(409, "the name " + name + " is taken");
+  return json_response(201, {{"name", name}, {"token", token}});
+}
+
+api_response add_lap(board_service& b, const api_request& r) {
+  api_response refusal;
+  player_row player;
+  if (!signed_in(b, r, &player, &refusal)) return refusal;
+  const int64_t now = now_seconds();
+  if (!b.per_player.allow(std::to_string(player.id), now))
+    return error_response(429, "too many laps from " + player.name + " this minute");
+  if (!b.per_address.allow(r.address, now))
+    return error_response(429, "too many laps from " + r.address + " this minute");
+  json body;
+  std::string track_word, keys;
+  if (!body_object(r, &body, &refusal) || !string_member(body, "track", &track_word, &refusal) ||
+      !string_member(body, "keys", &keys, &refusal))
+    return refusal;
+  const auto t = named_track(b, track_word, 422, &refusal);
+  if (!t) return refusal;
+  lap_result lap;
+  lap_row row;
+  std::string why;
+  switch (check_lap(*t->drive, keys.data(), keys.size(), &lap, &row.keys, &why)) {
+    case lap_verdict::kLap:
+      break;
+    case lap_verdict::kTooLong:
+      return error_response(413, why);
+    case lap_verdict::kNotScript:
+    case lap_verdict::kNoLap:
+      return error_response(422, why);
+  }
+  row.track = t->key;
+  row.player = player.name;
+  row.player_id = player.id;
+  row.frames = lap.frames();
+  row.first_frame = lap.first_frame;
+  row.last_frame = lap.last_frame;
+  for (int k = 0; k < 3; ++k) row.splits[k] = lap.splits[k];
+  row.when = now;
+  const lap_receipt receipt = b.store->add_lap(row, r.address);
+  row.id = receipt.id;
+  json answer = lap_json(row);
+  answer["rank"] = receipt.rank;
+  answer["best"] = receipt.best;
+  return json_response(201, answer);
+}
+
+json track_json(board_service& b, const std::string& key, const std::string& name, int number) {
+  const track_summary s = b.store->summary(key);
+  json t = {{"id", key}, {"name", name}, {"players", s.players}};
+  if (number > 0) t["number"] = number;
+  t["record"] = s.has_record ? lap_json(s.record) : json(nullptr);
+  return t;
+}
+
+api_response list_tracks(board_service& b) {
+  json all = json::array();
+  for (const auto& t : b.tracks.builtin()) all.push_back(track_json(b, t->key, t->name, t->number));
+  for (const track_row& t : b.store->tracks()) all.push_back(track_json(b, t.key, t.name, 0));
+  return json_response(200, all);
+}
+
+// A whole number in [0, most] from the query, or false with *refusal.
+bool query_number(const api_request& r, const char* name, long fallback, long most, long* value,
+                  api_response* refusal) {
+  const auto found = r.query.find(name);
+  *value = fallback;
+  if (found == r.query.end()) return true;
+  const std::string& text = found->second;
+  if (text.empty() || text.size() > 10 ||
+      text.find_first_not_of("0123456789") != std::string::npos || std::stol(text) > most) {
+    *refusal = error_response(
+        400, std::string(name) + " is a whole number from 0 to " + std::to_string(most));
+    return false;
+  }
+  *value = std::stol(text);
+  return true;
+}
+
+api_response track_table(board_service& b, const api_request& r, const std::string& word) {
+  api_response refusal;
+  const auto t = named_track(b, word, 404, &refusal);
+  if (!t) return refusal;
+  long limit = 0, offset = 0;
+  if (!query_number(r, "limit", kDefaultRows, kMaxRows, &limit, &refusal) ||
+      !query_number(r, "offset", 0, kMaxOffset, &offset, &refusal))
+    return refusal;
+  json rows = json::array();
+  for (const table_row& row : b.store->table(t->key, limit, offset)) {
+    json j = lap_json(row.lap);
+    j.erase("track");
+    j["rank"] = row.rank;
+    rows.push_back(j);
+  }
+  return json_response(200, rows);
+}
+
+api_response track_picture(board_service& b, const std::string& word) {
+  api_response refusal;
+  const auto t = named_track(b, word, 404, &refusal);
+  if (!t) return refusal;
+  return {200, "image/x-pcx", std::string(t->picture.begin(), t->picture.end())};
+}
+
+api_response add_track(board_service& b, const api_request& r) {
+  api_response refusal;
+  player_row player;
+  if (!signed_in(b, r, &player, &refusal)) return refusal;
+  if (!b.per_player.allow(std::to_string(player.id), now_seconds()))
+    return error_response(429, "too many laps and tracks from " + player.name + " this minute");
+  const std::vector<uint8_t> picture(r.body.begin(), r.body.end());
+  static track_report report;  // 40 KB of map: kept off the stack, used under the lock
+  std::vector<std::string> problems;
+  uint8_t map[kTrackTexels];
+  {
+    const std::lock_guard<std::mutex> hold(offscreen_frame_lock());
+    check_track_file("the picture", picture, &report);
+    for (const finding& f : report.findings)
+      if (!f.ok) problems.push_back(f.check + ": " + f.text);
+    std::copy(report.map, report.map + kTrackTexels, map);
+  }
+  if (!problems.empty()) {
+    json answer = {{"error", "the track check found " + std::to_string(problems.size()) +
+                                 (problems.size() == 1 ? " problem" : " problems")},
+                   {"problems", problems}};
+    return json_response(422, answer);
+  }
+  const std::string key = track_key(map);
+  std::string name = "Track " + key.substr(0, 8);
+  const auto named = r.query.find("name");
+  if (named != r.query.end()) {
+    const std::string problem = name_problem(named->second);
+    if (!problem.empty()) return error_response(422, "the track's " + problem.substr(4));
+    name = named->second;
+  }
+  if (const auto there = b.tracks.find(key))
+    return error_response(409, "the track is on the board already, as " + there->name);
+  if (!b.store->add_track({key, name, picture, now_seconds()}, player.id))
+    return error_response(409, "the track is on the board already");
+  return json_response(201, {{"id", key}, {"name", name}});
+}
+
+// The lap number in the path, or false.
+bool lap_number(const std::string& word, int64_t* id) {
+  if (word.empty() || word.size() > 18 || word.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *id = std::stoll(word);
+  return true;
+}
+
+api_response find_lap(board_service& b, const std::string& word, bool keys) {
+  int64_t id = 0;
+  lap_row lap;
+  if (!lap_number(word, &id) || !b.store->find_lap(id, keys, &lap))
+    return error_response(404, "no lap " + word.substr(0, 24) + " on the board");
+  if (keys) return {200, "text/plain; charset=utf-8", lap.keys};
+  return json_response(200, lap_json(lap));
+}
+
+std::vector<std::string> path_words(const std::string& path) {
+  std::vector<std::string> words;
+  size_t at = 1;
+  while (at <= path.size()) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    words.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+api_response route(board_service& b, const api_request& r) {
+  const std::vector<std::string> w = path_words(r.path);
+  const bool get = r.method == "GET" || r.method == "HEAD", post = r.method == "POST";
+  const size_t n = w.size();
+  if (n == 2 && w[1] == "players") {
+    if (post) return add_player(b, r);
+  } else if (n == 2 && w[1] == "laps") {
+    if (post) return add_lap(b, r);
+  } else if (n == 2 && w[1] == "tracks") {
+    if (get) return list_tracks(b);
+    if (post) return add_track(b, r);
+  } else if (n == 4 && w[1] == "tracks" && w[3] == "laps") {
+    if (get) return track_table(b, r, w[2]);
+  } else if (n == 4 && w[1] == "tracks" && w[3] == "picture") {
+    if (get) return track_picture(b, w[2]);
+  } else if (n == 3 && w[1] == "laps") {
+    if (get) return find_lap(b, w[2], false);
+  } else if (n == 4 && w[1] == "laps" && w[3] == "keys") {
+    if (get) return find_lap(b, w[2], true);
+  } else {
+    return error_response(404, "no such thing on the board");
+  }
+  return error_response(405, r.method.substr(0, 16) + " is not for " + r.path.substr(0, 80));
+}
+
+}  // namespace
+
+api_response error_response(int status, const std::string& why) {
+  return json_response(status, {{"error", why}});
+}
+
+api_response handle_request(board_service& b, const api_request& r) {
+  if (r.path != "/api" && r.path.compare(0, 5, "/api/") != 0) {
+    if (!b.site.empty() && (r.method == "GET" || r.method == "HEAD"))
+      return site_file(b.site, r.path);
+    return error_response(404, "no such thing on the board");
+  }
+  try {
+    return route(b, r);
+  } catch (const store_error& e) {
+    // The reason names files and hosts: it goes to the log, not to the client.
+    std::fprintf(stderr, "vantrel-board: %s\n", e.what());
+    return error_response(503, "the board's store failed; try again later");
+  }
+}

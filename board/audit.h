@@ -1,0 +1,20 @@
+// Anyone with a copy of a board can check every entry of it: the audit
+// drives each stored lap's keys again and compares the lap they drive with
+// the lap stored. The export writes the whole board as JSON lines (tracks,
+// players' names, laps with their keys; never a token), which the audit
+// also reads.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "board/store.h"
+
+// Writes one line for each lap that does not drive its stored time, and a
+// summary; returns the number of such laps, or -1 with *error when the
+// board cannot be read.
+long audit_store(board_store* store, std::FILE* out, std::string* error);
+long audit_export(const std::string& path, std::FILE* out, std::string* error);
+
+// The whole board as JSON lines on out. False with *error on failure.
+bool export_board(board_store* store, std::FILE* out, std::string* error);

@@ -1,0 +1,283 @@
+#include "board/http_server.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// How often the deadline keeper looks at the connections.
+constexpr auto kDeadlineLook = std::chrono::milliseconds(200);
+
+// What the server knows of one connection: its socket, and when the request
+// now on it began (the connection's start, or the end of its last request).
+struct connection_watch {
+  int fd;
+  clock_type::time_point started;
+  bool cut = false;
+};
+
+// One request being read: its body so far.
+struct pending_request {
+  std::string body;
+  bool answered = false;  // refused on its head alone
+  bool too_big = false;   // its body went past the limit
+};
+
+}  // namespace
+
+class http_server {
+ public:
+  http_options options;
+  http_handler handler;
+  MHD_Daemon* daemon = nullptr;
+  std::mutex watch_lock;
+  std::map<MHD_Connection*, connection_watch*> watched;
+  std::thread keeper;
+  std::mutex keeper_lock;
+  std::condition_variable keeper_wake;
+  bool stopping = false;
+
+  // Shuts the socket of every connection whose request is past its
+  // deadline; the server then sees it closed and lets it go.
+  void keep_deadlines() {
+    std::unique_lock<std::mutex> wait(keeper_lock);
+    while (!keeper_wake.wait_for(wait, kDeadlineLook, [this] { return stopping; })) {
+      const auto now = clock_type::now();
+      const auto deadline = std::chrono::seconds(options.request_seconds);
+      const std::lock_guard<std::mutex> hold(watch_lock);
+      for (auto& [connection, watch] : watched)
+        if (!watch->cut && now - watch->started > deadline) {
+          shutdown(watch->fd, SHUT_RDWR);
+          watch->cut = true;
+        }
+    }
+  }
+};
+
+namespace {
+
+std::string client_address(MHD_Connection* c) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr) return "unknown";
+  char text[INET6_ADDRSTRLEN] = "unknown";
+  const sockaddr* a = info->client_addr;
+  if (a->sa_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+  else if (a->sa_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
+  return text;
+}
+
+// The path as a log may show it: printable ASCII, at most 200 bytes.
+std::string loggable(const char* text) {
+  std::string out;
+  for (const char* p = text; *p && out.size() < 200; ++p) out += (*p > ' ' && *p < 0x7f) ? *p : '?';
+  return out;
+}
+
+// One line a request, written at once so that lines from threads never mix.
+void log_request(const std::string& address, const char* method, const char* url, int status,
+                 size_t bytes, clock_type::time_point began) {
+  const double ms = std::chrono::duration<double, std::milli>(clock_type::now() - began).count();
+  char line[512];
+  const int n = std::snprintf(line, sizeof line, "%s %s %s %d %zu %.2fms\n", address.c_str(),
+                              loggable(method).c_str(), loggable(url).c_str(), status, bytes, ms);
+  if (n > 0) {
+    const ssize_t ignored = write(STDOUT_FILENO, line, std::min<size_t>(n, sizeof line - 1));
+    (void)ignored;
+  }
+}
+
+MHD_Result answer(MHD_Connection* c, const api_response& r, const char* method) {
+  MHD_Response* response = MHD_create_response_from_buffer(
+      r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY);
+  if (!response) return MHD_NO;
+  MHD_add_response_header(response, "Content-Type", r.type.c_str());
+  MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+  if (r.type == "application/json") MHD_add_response_header(response, "Cache-Control", "no-store");
+  (void)method;
+  // A client refused for its size has nothing more to say on this connection.
+  if (r.status == 413) MHD_add_response_header(response, "Connection", "close");
+  const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(r.status), response);
+  MHD_destroy_response(response);
+  return queued;
+}
+
+MHD_Result refuse_early(MHD_Connection* c, pending_request* p, int status, const char* why,
+                        const char* method, const char* url) {
+  p->answered = true;
+  const api_response r = error_response(status, why);
+  log_request(client_address(c), method, url, status, r.body.size(), clock_type::now());
+  return answer(c, r, method);
+}
+
+MHD_Result collect_argument(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  auto* query = static_cast<std::map<std::string, std::string>*>(cls);
+  if (query->size() < 32) (*query)[key] = value ? value : "";
+  return MHD_YES;
+}
+
+MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char* method,
+                      const char*, const char* upload, size_t* upload_size, void** context) {
+  http_server& server = *static_cast<http_server*>(cls);
+  auto* p = static_cast<pending_request*>(*context);
+  if (!p) {
+    p = new pending_request;
+    *context = p;
+    const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Content-Length");
+    if (length && std::strtoull(length, nullptr, 10) > server.options.max_body)
+      return refuse_early(c, p, 413, "the body is larger than 1 MiB", method, url);
+    return MHD_YES;
+  }
+  if (*upload_size > 0) {
+    // Past the limit the rest is read and let go (the request's deadline
+    // bounds how long), and refused at its end: the library answers no
+    // sooner once a body is coming.
+    if (p->body.size() + *upload_size > server.options.max_body) {
+      p->too_big = true;
+      p->body.clear();
+    }
+    if (!p->too_big) p->body.append(upload, *upload_size);
+    *upload_size = 0;
+    return MHD_YES;
+  }
+  if (p->answered) return MHD_YES;
+  if (p->too_big) return refuse_early(c, p, 413, "the body is larger than 1 MiB", method, url);
+  const auto began = clock_type::now();
+  api_request r;
+  r.method = method;
+  r.path = url;
+  MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, collect_argument, &r.query);
+  const char* authorization = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Authorization");
+  if (authorization) r.authorization = authorization;
+  r.body = std::move(p->body);
+  r.address = client_address(c);
+  api_response response = server.handler(r);
+  if (r.method == "HEAD") response.body.clear();
+  log_request(r.address, method, url, response.status, response.body.size(), began);
+  return answer(c, response, method);
+}
+
+void on_completed(void* cls, MHD_Connection* c, void** context, MHD_RequestTerminationCode) {
+  delete static_cast<pending_request*>(*context);
+  *context = nullptr;
+  http_server& server = *static_cast<http_server*>(cls);
+  // The next request on this connection starts its clock now.
+  const std::lock_guard<std::mutex> hold(server.watch_lock);
+  auto found = server.watched.find(c);
+  if (found != server.watched.end()) found->second->started = clock_type::now();
+}
+
+void on_connection(void* cls, MHD_Connection* c, void** socket_context,
+                   MHD_ConnectionNotificationCode code) {
+  http_server& server = *static_cast<http_server*>(cls);
+  const std::lock_guard<std::mutex> hold(server.watch_lock);
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    auto* watch = new connection_watch{info ? info->connect_fd : -1, clock_type::now()};
+    *socket_context = watch;
+    if (watch->fd >= 0) server.watched[c] = watch;
+  } else {
+    server.watched.erase(c);
+    delete static_cast<connection_watch*>(*socket_context);
+    *socket_context = nullptr;
+  }
+}
+
+void log_library(void*, const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  std::string line = text;
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  std::fprintf(stderr, "vantrel-board: http: %s\n", line.c_str());
+}
+
+}  // namespace
+
+bool parse_listen_address(const std::string& text, std::string* address, int* port) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon + 1 >= text.size()) return false;
+  std::string host = text.substr(0, colon);
+  const std::string digits = text.substr(colon + 1);
+  if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *port = std::stoi(digits);
+  if (*port > 65535) return false;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  unsigned char probe[sizeof(in6_addr)];
+  if (inet_pton(AF_INET, host.c_str(), probe) != 1 && inet_pton(AF_INET6, host.c_str(), probe) != 1)
+    return false;
+  *address = host;
+  return true;
+}
+
+http_server* http_start(const http_options& options, http_handler handler, int* port,
+                        std::string* error) {
+  auto* server = new http_server;
+  server->options = options;
+  server->handler = std::move(handler);
+  sockaddr_storage where{};
+  unsigned flags =
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+  if (options.address.find(':') != std::string::npos) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&where);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(static_cast<uint16_t>(options.port));
+    inet_pton(AF_INET6, options.address.c_str(), &a->sin6_addr);
+    flags |= MHD_USE_IPv6;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&where);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(static_cast<uint16_t>(options.port));
+    inet_pton(AF_INET, options.address.c_str(), &a->sin_addr);
+  }
+  unsigned threads = static_cast<unsigned>(options.threads);
+  if (threads == 0) threads = std::max(4u, 2 * std::thread::hardware_concurrency());
+  server->daemon = MHD_start_daemon(
+      flags, static_cast<uint16_t>(options.port), nullptr, nullptr, on_request, server,
+      MHD_OPTION_EXTERNAL_LOGGER, log_library, nullptr, MHD_OPTION_SOCK_ADDR, &where,
+      MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT,
+      static_cast<unsigned>(options.max_connections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+      static_cast<unsigned>(options.address_connections), MHD_OPTION_CONNECTION_TIMEOUT,
+      static_cast<unsigned>(options.idle_seconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+      options.max_head, MHD_OPTION_NOTIFY_COMPLETED, on_completed, server,
+      MHD_OPTION_NOTIFY_CONNECTION, on_connection, server, MHD_OPTION_END);
+  if (!server->daemon) {
+    *error = "cannot listen on " + options.address + ":" + std::to_string(options.port) + ": " +
+             std::strerror(errno);
+    delete server;
+    return nullptr;
+  }
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(server->daemon, MHD_DAEMON_INFO_BIND_PORT);
+  *port = info ? info->port : options.port;
+  server->keeper = std::thread([server] { server->keep_deadlines(); });
+  return server;
+}
+
+void http_stop(http_server* server) {
+  // No new connections from here on; the listening socket is ours to close.
+  const MHD_socket listening = MHD_quiesce_daemon(server->daemon);
+  MHD_stop_daemon(server->daemon);
+  if (listening != MHD_INVALID_SOCKET) close(listening);
+  {
+    const std::lock_guard<std::mutex> hold(server->keeper_lock);
+    server->stopping = true;
+  }
+  server->keeper_wake.notify_all();
+  server->keeper.join();
+  delete server;
+}

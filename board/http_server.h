@@ -1,0 +1,37 @@
+// The board on HTTP, by libmicrohttpd: a pool of threads over epoll, and
+// every limit a client could otherwise push on: connections in all and from
+// one address, the bytes of the head (request line and headers) and of the
+// body, a connection's idle time, and a deadline for each whole request, so
+// that a client sending a byte a second is cut off all the same.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "board/api.h"
+
+struct http_options {
+  std::string address = "127.0.0.1";
+  int port = 8080;  // 0: any free port
+  int threads = 0;  // 0: two for each core
+  int max_connections = 1000;
+  int address_connections = 100;  // at once from one address
+  int idle_seconds = 10;
+  int request_seconds = 10;    // from a request's first byte to its answer
+  size_t max_head = 16 << 10;  // the request line and headers
+  size_t max_body = 1 << 20;
+};
+
+using http_handler = std::function<api_response(const api_request&)>;
+
+class http_server;
+
+// Starts serving; the port it listens on in *port. nullptr with *error.
+http_server* http_start(const http_options& options, http_handler handler, int* port,
+                        std::string* error);
+// Stops taking connections, finishes the requests in hand, and ends.
+void http_stop(http_server* server);
+
+// "ADDR:PORT" (ADDR an IPv4 address or [IPv6]) into its parts; false if not so.
+bool parse_listen_address(const std::string& text, std::string* address, int* port);

@@ -1,0 +1,59 @@
+#include "board/lap_check.h"
+
+#include <vector>
+
+#include "game/best_lap.h"
+#include "input/key_script.h"
+#include "track/track_id.h"
+
+namespace {
+
+// The fastest of the laps, the earliest among equals; false if none.
+bool fastest_lap(const std::vector<lap_result>& laps, lap_result* fastest) {
+  const lap_result* best = nullptr;
+  for (const lap_result& lap : laps)
+    if (!best || lap.frames() < best->frames()) best = &lap;
+  if (best) *fastest = *best;
+  return best != nullptr;
+}
+
+lap_verdict drive(const drivable_track& t, const char* text, size_t size,
+                  std::vector<key_event>* keys, lap_result* lap, std::string* why) {
+  if (!parse_key_script(text, size, keys, why)) {
+    *why = "the keys are not a key script: " + *why;
+    return lap_verdict::kNotScript;
+  }
+  if (!keys->empty() && keys->back().frame > kMaxScriptFrames) {
+    *why = "the keys go on past frame " + std::to_string(kMaxScriptFrames);
+    return lap_verdict::kTooLong;
+  }
+  if (!fastest_lap(drive_laps(*keys, t.map, t.course, kMaxScriptFrames), lap)) {
+    *why = "the keys drive no complete lap on this track";
+    return lap_verdict::kNoLap;
+  }
+  return lap_verdict::kLap;
+}
+
+}  // namespace
+
+std::unique_ptr<drivable_track> make_drivable_track(const uint8_t* map) {
+  auto t = std::make_unique<drivable_track>();
+  for (int i = 0; i < kTrackTexels; ++i) t->map.map[i] = map[i];
+  build_lap_course(&t->course, t->map.map, t->map.start.heading);
+  return t;
+}
+
+lap_verdict check_lap(const drivable_track& t, const char* text, size_t size, lap_result* lap,
+                      std::string* keys, std::string* why) {
+  std::vector<key_event> events;
+  const lap_verdict verdict = drive(t, text, size, &events, lap, why);
+  if (verdict == lap_verdict::kLap)
+    *keys = format_best_lap(best_lap_of(track_id(t.map.map), *lap, events));
+  return verdict;
+}
+
+bool drive_kept_lap(const drivable_track& t, const std::string& keys, lap_result* lap,
+                    std::string* why) {
+  std::vector<key_event> events;
+  return drive(t, keys.data(), keys.size(), &events, lap, why) == lap_verdict::kLap;
+}

@@ -1,0 +1,41 @@
+// A submitted lap proven: the key script driven from the start on the track
+// by the game's own rules (nothing drawn), and the fastest complete lap it
+// drives taken, as the runner's --laps times it. Nothing the script claims
+// in its comments is read.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "game/lap_clock.h"
+#include "game/lap_course.h"
+#include "track/track.h"
+
+// No key script on the board runs past this frame: 100,000 frames is an hour
+// and a half at the game's pace, and about 7 ms of driving by the rules.
+inline constexpr long kMaxScriptFrames = 100000;
+
+// A track ready to drive many laps on: the map and its course, built once.
+struct drivable_track {
+  track map;
+  lap_course course;
+};
+std::unique_ptr<drivable_track> make_drivable_track(const uint8_t* map);
+
+enum class lap_verdict {
+  kLap,        // *lap and *keys hold the fastest lap and the keys that drive it
+  kNotScript,  // not a key script: *why names the line
+  kTooLong,    // a key past kMaxScriptFrames
+  kNoLap,      // the keys drive no complete lap here
+};
+
+// The keys kept for a proven lap are the script's own up to the lap's last
+// frame and Esc in the next, with comment lines saying the lap: the game's
+// best-lap file, which the runner replays to this very lap.
+lap_verdict check_lap(const drivable_track& t, const char* text, size_t size, lap_result* lap,
+                      std::string* keys, std::string* why);
+
+// Drives kept keys again: true with *lap when they still drive a lap.
+bool drive_kept_lap(const drivable_track& t, const std::string& keys, lap_result* lap,
+                    std::string* why);

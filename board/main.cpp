@@ -1,0 +1,200 @@
+// vantrel-board: the board where every lap is proven by driving its keys.
+//
+//   vantrel-board serve [--db FILE|URL] [--listen ADDR:PORT] [--site DIR] [limits]
+//   vantrel-board audit [--db FILE|URL | --from EXPORT]
+//   vantrel-board export [--db FILE|URL]
+//
+// Exit status: 0 done (audit: every lap drives its time), 1 a failure (audit:
+// a lap that does not), 2 a command line that makes no sense.
+#include <sodium.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/api.h"
+#include "board/audit.h"
+#include "board/http_server.h"
+#include "board/store.h"
+#include "vantrel_version.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vantrel-board serve [--db FILE|URL] [--listen ADDR:PORT] [--site DIR]\n"
+    "                           [--laps-per-player N] [--laps-per-address N] [--threads N]\n"
+    "                           [--max-connections N] [--address-connections N]\n"
+    "                           [--request-seconds N]\n"
+    "       vantrel-board audit [--db FILE|URL | --from EXPORT]\n"
+    "       vantrel-board export [--db FILE|URL]";
+
+constexpr const char* kDefaultDb = "board.sqlite";
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "vantrel-board: %s\n%s\n", what.c_str(), kUsage);
+  return 2;
+}
+
+[[noreturn]] void fatal(const std::string& what) {
+  std::fprintf(stderr, "vantrel-board: %s\n", what.c_str());
+  std::exit(1);
+}
+
+struct command_line {
+  std::string db = kDefaultDb;
+  std::string listen = "127.0.0.1:8080";
+  std::string site;
+  std::string from;
+  board_limits limits;
+  http_options http;
+};
+
+// A whole number from 1 to most, or false.
+bool count_of(const std::string& text, long most, long* value) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *value = std::stol(text);
+  return *value >= 1 && *value <= most;
+}
+
+// Parses the options a command takes; "" or why not.
+std::string parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
+                  command_line* c) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& o = args[i];
+    bool known = false;
+    for (const std::string& a : allowed) known = known || a == o;
+    if (!known) return "unknown option '" + o + "'";
+    if (i + 1 >= args.size()) return "option " + o + " needs a value";
+    const std::string& v = args[++i];
+    long n = 0;
+    if (o == "--db") {
+      c->db = v;
+    } else if (o == "--listen") {
+      c->listen = v;
+    } else if (o == "--site") {
+      c->site = v;
+    } else if (o == "--from") {
+      c->from = v;
+    } else if (!count_of(v, 1000000, &n)) {
+      return "option " + o + " takes a whole number from 1, not '" + v + "'";
+    } else if (o == "--laps-per-player") {
+      c->limits.laps_per_player_minute = n;
+    } else if (o == "--laps-per-address") {
+      c->limits.laps_per_address_minute = n;
+    } else if (o == "--threads") {
+      c->http.threads = static_cast<int>(std::min(n, 256L));
+    } else if (o == "--max-connections") {
+      c->http.max_connections = static_cast<int>(n);
+    } else if (o == "--address-connections") {
+      c->http.address_connections = static_cast<int>(n);
+    } else if (o == "--request-seconds") {
+      c->http.request_seconds = static_cast<int>(std::min(n, 3600L));
+    }
+  }
+  return "";
+}
+
+std::unique_ptr<board_store> open_or_fail(const std::string& db) {
+  try {
+    return open_store(db);
+  } catch (const store_error& e) {
+    fatal(std::string("cannot open the board: ") + e.what());
+  }
+}
+
+// Where the store is, for the listening line: a URL's host and database,
+// never its password.
+std::string store_words(const std::string& db) {
+  if (db.rfind("postgres", 0) == 0) return "PostgreSQL";
+  return "SQLite " + db;
+}
+
+int serve(const command_line& c) {
+  http_options http = c.http;
+  if (!parse_listen_address(c.listen, &http.address, &http.port))
+    return usage_error("--listen takes ADDR:PORT (an IP address and a port), not '" + c.listen +
+                       "'");
+  // Every thread started from here on leaves SIGTERM and SIGINT to this one.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<board_store> store = open_or_fail(c.db);
+  board_service board(store.get(), c.limits);
+  board.site = c.site;
+  int port = 0;
+  std::string error;
+  http_server* server = http_start(
+      http, [&board](const api_request& r) { return handle_request(board, r); }, &port, &error);
+  if (!server) fatal(error);
+  const std::string shown =
+      http.address.find(':') != std::string::npos ? "[" + http.address + "]" : http.address;
+  std::printf("vantrel-board: listening on http://%s:%d/ (%s)\n", shown.c_str(), port,
+              store_words(c.db).c_str());
+  std::fflush(stdout);
+  int signal = 0;
+  sigwait(&stop, &signal);
+  http_stop(server);
+  store.reset();  // the writer's last commit, then the store is closed
+  std::printf("vantrel-board: stopped by %s, every answered lap stored\n",
+              signal == SIGTERM ? "SIGTERM" : "SIGINT");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage_error("expected a command: serve, audit or export");
+  const std::string command = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "--help" || command == "-h") {
+    std::printf("%s\n", kUsage);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("vantrel-board %s\n", kVantrelVersion);
+    return 0;
+  }
+  if (sodium_init() < 0) fatal("the system's random source cannot be opened");
+  command_line c;
+  std::string problem;
+  if (command == "serve") {
+    problem =
+        parse(args,
+              {"--db", "--listen", "--site", "--laps-per-player", "--laps-per-address", "--threads",
+               "--max-connections", "--address-connections", "--request-seconds"},
+              &c);
+    if (!problem.empty()) return usage_error(problem);
+    return serve(c);
+  }
+  if (command == "audit") {
+    problem = parse(args, {"--db", "--from"}, &c);
+    if (!problem.empty()) return usage_error(problem);
+    std::string error;
+    long bad = 0;
+    if (!c.from.empty()) {
+      bad = audit_export(c.from, stdout, &error);
+    } else {
+      std::unique_ptr<board_store> store = open_or_fail(c.db);
+      bad = audit_store(store.get(), stdout, &error);
+    }
+    if (bad < 0) fatal(error);
+    return bad == 0 ? 0 : 1;
+  }
+  if (command == "export") {
+    problem = parse(args, {"--db"}, &c);
+    if (!problem.empty()) return usage_error(problem);
+    std::unique_ptr<board_store> store = open_or_fail(c.db);
+    std::string error;
+    if (!export_board(store.get(), stdout, &error)) fatal(error);
+    return 0;
+  }
+  return usage_error("unknown command '" + command + "'");
+}

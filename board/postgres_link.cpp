@@ -1,0 +1,90 @@
+// The PostgreSQL store's connection, through libpq: parameters always sent
+// apart from the statement, so no value is ever read as SQL.
+#include <libpq-fe.h>
+
+#include <map>
+
+#include "board/sql_link.h"
+#include "board/store.h"
+
+namespace {
+
+std::string one_line(const char* message) {
+  std::string line = message ? message : "the database failed";
+  while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
+  for (char& c : line)
+    if (c == '\n') c = ' ';
+  return "postgresql: " + line;
+}
+
+class postgres_link : public sql_link {
+ public:
+  explicit postgres_link(const std::string& url) {
+    db_ = PQconnectdb(url.c_str());
+    if (PQstatus(db_) != CONNECTION_OK) {
+      const std::string why = one_line(PQerrorMessage(db_));
+      PQfinish(db_);
+      throw store_error(why);
+    }
+    // The server's notices (a table that is there already) are no news.
+    PQsetNoticeProcessor(
+        db_, [](void*, const char*) {}, nullptr);
+  }
+
+  ~postgres_link() override { PQfinish(db_); }
+
+  void run(const std::string& sql) override {
+    PGresult* result = PQexec(db_, sql.c_str());
+    check(result);
+    PQclear(result);
+  }
+
+  sql_rows query(const char* sql, const std::vector<sql_value>& params) override {
+    std::vector<std::string> text(params.size());
+    std::vector<const char*> values(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+      text[i] = params[i].is_int ? std::to_string(params[i].number) : params[i].text;
+      values[i] = text[i].c_str();
+    }
+    const std::string& name = prepared(sql, static_cast<int>(params.size()));
+    PGresult* result = PQexecPrepared(db_, name.c_str(), static_cast<int>(params.size()),
+                                      values.data(), nullptr, nullptr, 0);
+    check(result);
+    sql_rows rows(static_cast<size_t>(PQntuples(result)));
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (int c = 0; c < PQnfields(result); ++c)
+        rows[r].emplace_back(PQgetvalue(result, static_cast<int>(r), c),
+                             static_cast<size_t>(PQgetlength(result, static_cast<int>(r), c)));
+    PQclear(result);
+    return rows;
+  }
+
+ private:
+  void check(PGresult* result) {
+    const ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+    const std::string why = one_line(result ? PQresultErrorMessage(result) : PQerrorMessage(db_));
+    PQclear(result);
+    throw store_error(why);
+  }
+
+  // Each statement is prepared once a connection, under a name of its own.
+  const std::string& prepared(const char* sql, int params) {
+    auto found = statements_.find(sql);
+    if (found != statements_.end()) return found->second;
+    const std::string name = "s" + std::to_string(statements_.size());
+    check(PQprepare(db_, name.c_str(), sql, params, nullptr));
+    return statements_[sql] = name;
+  }
+
+  PGconn* db_ = nullptr;
+  std::map<std::string, std::string> statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<sql_link> connect_postgres(const std::string& url) {
+  return std::make_unique<postgres_link>(url);
+}
+
+sql_dialect postgres_dialect() { return {board_schema("BIGSERIAL PRIMARY KEY")}; }

@@ -1,0 +1,41 @@
+// One connection to a database, as the board's store uses it: statements
+// with numbered parameters ($1, $2, ...) bound, never spliced into the text,
+// and every value in and out as an integer or text. The two stores differ
+// only here and in their schema.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sql_value {
+  bool is_int;
+  int64_t number;
+  std::string text;
+};
+inline sql_value sql_int(int64_t n) { return {true, n, {}}; }
+inline sql_value sql_text(std::string s) { return {false, 0, std::move(s)}; }
+
+using sql_rows = std::vector<std::vector<std::string>>;
+
+class sql_link {
+ public:
+  virtual ~sql_link() = default;
+  // Statements without parameters (the schema, BEGIN, COMMIT ...).
+  virtual void run(const std::string& sql) = 0;
+  // One statement; its rows as text. Throws store_error.
+  virtual sql_rows query(const char* sql, const std::vector<sql_value>& params) = 0;
+};
+
+// The schema and its statements in each store's own words, where they differ.
+struct sql_dialect {
+  std::vector<std::string> schema;  // run once at the start, each if not there yet
+};
+
+std::unique_ptr<sql_link> connect_sqlite(const std::string& path, bool writer);
+std::unique_ptr<sql_link> connect_postgres(const std::string& url);
+// The tables, the same in each store but for the key that numbers rows.
+std::vector<std::string> board_schema(const std::string& id_key);
+sql_dialect sqlite_dialect();
+sql_dialect postgres_dialect();

@@ -1,0 +1,90 @@
+// Where the board keeps its players, tracks and laps: one interface, two
+// stores (SQLite in a file, PostgreSQL through libpq) with the same schema
+// and the same answers. Every call may come from any thread; a store that
+// fails throws store_error. SQL goes only through bound parameters.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct store_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct player_row {
+  int64_t id = 0;
+  std::string name;
+};
+
+struct lap_row {
+  int64_t id = 0;
+  std::string track;   // the track's key
+  std::string player;  // the player's name
+  int64_t player_id = 0;
+  long frames = 0;  // the lap's time as stored: last_frame - first_frame when it was proven
+  long first_frame = 0, last_frame = 0;
+  long splits[3] = {0, 0, 0};
+  int64_t when = 0;  // seconds since 1970, UTC
+  std::string keys;  // filled only where asked for
+};
+
+// A row of a track's table: the player's best lap and its place.
+struct table_row {
+  long rank = 0;
+  lap_row lap;
+};
+
+struct track_row {
+  std::string key;
+  std::string name;
+  std::vector<uint8_t> picture;  // the PCX, filled only where asked for
+  int64_t when = 0;
+};
+
+// What a track's table says in short: how many players, and the record.
+struct track_summary {
+  long players = 0;
+  bool has_record = false;
+  lap_row record;
+};
+
+struct lap_receipt {
+  int64_t id = 0;
+  long rank = 0;      // the player's place on the track after this lap
+  bool best = false;  // this lap is the player's new best there
+};
+
+class board_store {
+ public:
+  virtual ~board_store() = default;
+  // False when the name (without regard to case) is taken.
+  virtual bool add_player(const std::string& name, const std::string& name_key,
+                          const std::string& token_hash, int64_t when) = 0;
+  virtual bool find_player(const std::string& token_hash, player_row* player) = 0;
+  // Stores a proven lap, durably, before it returns: lap.keys, lap.track,
+  // lap.player_id, frames and splits, lap.when.
+  virtual lap_receipt add_lap(const lap_row& lap, const std::string& address) = 0;
+  virtual bool find_lap(int64_t id, bool with_keys, lap_row* lap) = 0;
+  // Each player's best lap once, by frames, ties by the earlier lap.
+  virtual std::vector<table_row> table(const std::string& track, long limit, long offset) = 0;
+  virtual track_summary summary(const std::string& track) = 0;
+  // False when a track of that key is there already.
+  virtual bool add_track(const track_row& track, int64_t player_id) = 0;
+  virtual bool find_track(const std::string& key, bool with_picture, track_row* track) = 0;
+  // The tracks players added, oldest first, without their pictures.
+  virtual std::vector<track_row> tracks() = 0;
+  // Everything, for the audit and the export, in the order it came.
+  virtual void each_player(const std::function<void(const player_row&)>& f) = 0;
+  virtual void each_track(const std::function<void(const track_row&)>& f) = 0;
+  virtual void each_lap(const std::function<void(const lap_row&)>& f) = 0;
+};
+
+// The store for --db: a postgresql:// (or postgres://) URL, else a SQLite
+// file, made with the schema if new. Throws store_error.
+std::unique_ptr<board_store> open_store(const std::string& where);
+std::unique_ptr<board_store> open_sqlite_store(const std::string& path);
+std::unique_ptr<board_store> open_postgres_store(const std::string& url);

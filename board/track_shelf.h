@@ -1,0 +1,41 @@
+// The tracks a board drives laps on: the built-in ones from the start, and
+// those players added, read from the store when first asked for (so a track
+// added through one server is known to every other on the same database)
+// and kept ready to drive.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "board/lap_check.h"
+#include "board/store.h"
+
+struct board_track {
+  std::string key;
+  std::string name;
+  int number = 0;  // the built-in track's number, 0 for a player's
+  std::vector<uint8_t> picture;
+  std::unique_ptr<drivable_track> drive;
+};
+
+class track_shelf {
+ public:
+  explicit track_shelf(board_store* store);
+  // The track of that key (64 lowercase hex digits), or nullptr.
+  std::shared_ptr<const board_track> find(const std::string& key);
+  const std::vector<std::shared_ptr<const board_track>>& builtin() const { return builtin_; }
+
+ private:
+  board_store* store_;
+  std::vector<std::shared_ptr<const board_track>> builtin_;
+  std::mutex lock_;
+  std::map<std::string, std::shared_ptr<const board_track>> kept_;
+};
+
+// A track ready to drive from a picture's bytes.
+std::shared_ptr<board_track> make_board_track(const std::vector<uint8_t>& picture,
+                                              const std::string& name, int number);

@@ -1,0 +1,231 @@
+// What the board's tests stand on: the real vantrel-board on a loopback
+// port, over a real store (a SQLite file, or a PostgreSQL cluster the test
+// starts for itself), and plain HTTP to it.
+#pragma once
+
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/temp_folder.h"
+
+namespace board_test {
+
+inline std::string program() { return std::string(VANTREL_BINARY_DIR) + "/board/vantrel-board"; }
+
+inline std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs a command through the shell; its status.
+inline int shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A vantrel-board serve of our own, on a port it picks itself.
+class board_server {
+ public:
+  board_server(const std::string& db, std::vector<std::string> options = {}) {
+    std::vector<std::string> args = {program(), "serve", "--db", db, "--listen", "127.0.0.1:0"};
+    args.insert(args.end(), options.begin(), options.end());
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    out_ = out[0];
+    // Waits for the line that says where it listens (the store may take a
+    // while to open under the sanitizers).
+    std::string seen;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (port_ == 0) {
+      pollfd p{out_, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          give_up - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+        throw std::runtime_error("the board never said where it listens: " + seen);
+      char buffer[512];
+      const ssize_t n = read(out_, buffer, sizeof buffer);
+      if (n <= 0) throw std::runtime_error("the board ended before it listened: " + seen);
+      seen.append(buffer, static_cast<size_t>(n));
+      const size_t at = seen.find("listening on http://127.0.0.1:");
+      if (at != std::string::npos && seen.find('/', at + 30) != std::string::npos)
+        port_ = std::atoi(seen.c_str() + at + 30);
+    }
+    // The request log keeps coming; it is read so the board never waits on it.
+    drain_ = std::thread([this, seen] {
+      std::string all = seen;
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(out_, buffer, sizeof buffer)) > 0)
+        all.append(buffer, static_cast<size_t>(n));
+      log_ = all;
+    });
+  }
+
+  ~board_server() {
+    if (pid_ > 0) stop(SIGKILL);
+  }
+
+  int port() const { return port_; }
+
+  // Sends the signal and waits for the end: the exit status, or 128 + signal.
+  int stop(int signal) {
+    kill(pid_, signal);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    drain_.join();
+    close(out_);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  const std::string& log() const { return log_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int port_ = 0;
+  std::thread drain_;
+  std::string log_;
+};
+
+// A PostgreSQL cluster in a scratch folder, on a unix socket there, run as
+// `nobody` when the test runs as root (PostgreSQL will not run as root).
+class postgres_cluster {
+ public:
+  // "" when it started, else why not.
+  std::string start() {
+    bin_ = find_bin();
+    if (bin_.empty())
+      return "no PostgreSQL server programs (initdb, pg_ctl) under /usr/lib/postgresql";
+    if (geteuid() == 0) {
+      if (shell("command -v setpriv >/dev/null") != 0) return "running as root and no setpriv";
+      as_ = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+      if (shell("chown nobody " + folder_.path) != 0) return "cannot hand the scratch folder over";
+    }
+    const std::string d = folder_.path;
+    if (shell(as_ + bin_ + "/initdb -D " + d + "/data -U board --auth=trust -E UTF8 --no-sync >" +
+              d + "/initdb.log 2>&1") != 0)
+      return "initdb failed: " + read_text(d + "/initdb.log");
+    if (shell(as_ + bin_ + "/pg_ctl -D " + d + "/data -o \"-k " + d +
+              " -c listen_addresses= -p 5432 -c max_connections=300\" -w -l " + d +
+              "/server.log start >/dev/null") != 0)
+      return "the server did not start: " + read_text(d + "/server.log");
+    running_ = true;
+    return "";
+  }
+
+  ~postgres_cluster() {
+    if (running_)
+      shell(as_ + bin_ + "/pg_ctl -D " + folder_.path + "/data -m immediate stop >/dev/null 2>&1");
+  }
+
+  std::string url(const std::string& database) const {
+    return "postgresql://board@/" + database + "?host=" + folder_.path + "&port=5432";
+  }
+
+  // A new, empty database; its URL.
+  std::string new_database() {
+    const std::string name = "board" + std::to_string(++databases_);
+    if (shell("psql -q -X '" + url("postgres") + "' -c 'CREATE DATABASE " + name +
+              "' >/dev/null") != 0)
+      throw std::runtime_error("cannot make database " + name);
+    return url(name);
+  }
+
+  // Runs SQL on the database; its status.
+  int sql(const std::string& db_url, const std::string& statement) {
+    return shell("psql -q -X '" + db_url + "' -c \"" + statement + "\" >/dev/null");
+  }
+
+ private:
+  static std::string find_bin() {
+    for (int v = 20; v >= 11; --v) {
+      const std::string bin = "/usr/lib/postgresql/" + std::to_string(v) + "/bin";
+      if (access((bin + "/initdb").c_str(), X_OK) == 0 &&
+          access((bin + "/pg_ctl").c_str(), X_OK) == 0)
+        return bin;
+    }
+    return "";
+  }
+
+  temp_folder folder_;
+  std::string bin_, as_;
+  bool running_ = false;
+  int databases_ = 0;
+};
+
+// Bytes sent as they are, on a socket of our own: for what a polite client
+// library would not send.
+class raw_client {
+ public:
+  explicit raw_client(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+      throw std::runtime_error("cannot connect");
+  }
+  ~raw_client() { close(fd_); }
+  // False once the server has closed its side.
+  bool send_text(const std::string& text) {
+    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  // Everything the server sends until it closes or `seconds` pass.
+  std::string answer(int seconds) {
+    std::string all;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          give_up - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return all;
+      char buffer[4096];
+      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return all;
+      all.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  // Whether the server has closed the connection (waits up to `ms`).
+  bool closed_within(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return false;
+    char byte;
+    return recv(fd_, &byte, 1, MSG_PEEK) <= 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace board_test
