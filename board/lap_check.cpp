@@ -36,8 +36,10 @@ lap_verdict drive(const drivable_track& t, const char* text, size_t size,
 
 }  // namespace
 
-std::unique_ptr<drivable_track> make_drivable_track(const uint8_t* map) {
+std::unique_ptr<drivable_track> make_drivable_track(const uint8_t* map,
+                                                    const std::string& track_words) {
   auto t = std::make_unique<drivable_track>();
+  t->track_words = track_words;
   for (int i = 0; i < kTrackTexels; ++i) t->map.map[i] = map[i];
   build_lap_course(&t->course, t->map.map, t->map.start.heading);
   return t;
@@ -48,7 +50,8 @@ lap_verdict check_lap(const drivable_track& t, const char* text, size_t size, la
   std::vector<key_event> events;
   const lap_verdict verdict = drive(t, text, size, &events, lap, why);
   if (verdict == lap_verdict::kLap)
-    *keys = format_best_lap(best_lap_of(track_id(t.map.map), *lap, events));
+    *keys = format_best_lap(best_lap_of(track_id(t.map.map), t.track_words, *lap, events),
+                            kKeptKeysName);
   return verdict;
 }
 

@@ -20,8 +20,14 @@ inline constexpr long kMaxScriptFrames = 100000;
 struct drivable_track {
   track map;
   lap_course course;
+  // How a replay's command line chooses it: "--track 2", "--track KEY.pcx".
+  std::string track_words;
 };
-std::unique_ptr<drivable_track> make_drivable_track(const uint8_t* map);
+std::unique_ptr<drivable_track> make_drivable_track(const uint8_t* map,
+                                                    const std::string& track_words);
+
+// The name the kept keys' replay line gives their file.
+inline constexpr const char* kKeptKeysName = "lap.keys";
 
 enum class lap_verdict {
   kLap,        // *lap and *keys hold the fastest lap and the keys that drive it
@@ -32,7 +38,8 @@ enum class lap_verdict {
 
 // The keys kept for a proven lap are the script's own up to the lap's last
 // frame and Esc in the next, with comment lines saying the lap: the game's
-// best-lap file, which the runner replays to this very lap.
+// best-lap file (as if kept at kKeptKeysName), which the runner replays to
+// this very lap.
 lap_verdict check_lap(const drivable_track& t, const char* text, size_t size, lap_result* lap,
                       std::string* keys, std::string* why);
 

@@ -1,6 +1,6 @@
 #include "board/site_files.h"
 
-#include "platform/read_file.h"
+#include "host/read_file.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ api_response site_file(const std::string& folder, const std::string& path) {
   if (!plain_path(path)) return error_response(404, "no such file on the site");
   const std::string name = path.back() == '/' ? path + "index.html" : path;
   std::string bytes, why;
-  if (!plat_read_file(folder + name, kMaxSiteFile, &bytes, &why))
+  if (!host_read_file(folder + name, kMaxSiteFile, &bytes, &why))
     return error_response(404, "no such file on the site");
   const char* type = "application/octet-stream";
   for (const file_type& t : kTypes)

@@ -1,6 +1,7 @@
 #include "board/track_shelf.h"
 
 #include "board/track_key.h"
+#include "game/track_choice.h"
 #include "track/track_list.h"
 
 namespace {
@@ -19,7 +20,8 @@ std::shared_ptr<board_track> make_board_track(const std::vector<uint8_t>& pictur
   t->name = name;
   t->number = number;
   t->picture = picture;
-  t->drive = make_drivable_track(map);
+  t->drive = make_drivable_track(map, number > 0 ? track_option(track_choice{number, ""}, true)
+                                                 : "--track " + shell_word(t->key + ".pcx"));
   return t;
 }
 
