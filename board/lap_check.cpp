@@ -42,6 +42,7 @@ std::unique_ptr<drivable_track> make_drivable_track(const uint8_t* map,
   t->track_words = track_words;
   for (int i = 0; i < kTrackTexels; ++i) t->map.map[i] = map[i];
   build_lap_course(&t->course, t->map.map, t->map.start.heading);
+  t->best_lap_id = track_id(t->map.map);
   return t;
 }
 
@@ -50,8 +51,7 @@ lap_verdict check_lap(const drivable_track& t, const char* text, size_t size, la
   std::vector<key_event> events;
   const lap_verdict verdict = drive(t, text, size, &events, lap, why);
   if (verdict == lap_verdict::kLap)
-    *keys = format_best_lap(best_lap_of(track_id(t.map.map), t.track_words, *lap, events),
-                            kKeptKeysName);
+    *keys = format_best_lap(best_lap_of(t.best_lap_id, t.track_words, *lap, events), kKeptKeysName);
   return verdict;
 }
 

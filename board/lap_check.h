@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@ struct drivable_track {
   lap_course course;
   // How a replay's command line chooses it: "--track 2", "--track KEY.pcx".
   std::string track_words;
+  uint64_t best_lap_id;  // the checksum (track/track_id.h) the kept keys name it by
 };
 std::unique_ptr<drivable_track> make_drivable_track(const uint8_t* map,
                                                     const std::string& track_words);

@@ -80,7 +80,7 @@ std::string parse(const std::vector<std::string>& args, const std::vector<std::s
     } else if (o == "--from") {
       c->from = v;
     } else if (!count_of(v, 1000000, &n)) {
-      return "option " + o + " takes a whole number from 1, not '" + v + "'";
+      return "option " + o + " takes a whole number from 1 to 1000000, not '" + v + "'";
     } else if (o == "--laps-per-player") {
       c->limits.laps_per_player_minute = n;
     } else if (o == "--laps-per-address") {

@@ -73,7 +73,9 @@ class postgres_link : public sql_link {
     auto found = statements_.find(sql);
     if (found != statements_.end()) return found->second;
     const std::string name = "s" + std::to_string(statements_.size());
-    check(PQprepare(db_, name.c_str(), sql, params, nullptr));
+    PGresult* made = PQprepare(db_, name.c_str(), sql, params, nullptr);
+    check(made);
+    PQclear(made);
     return statements_[sql] = name;
   }
 

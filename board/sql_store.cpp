@@ -1,7 +1,8 @@
-// The board's store over either database: one writer thread that commits
-// what has queued up in one transaction and then answers all of it (group
-// commit: one sync to disk for many laps, none answered before it), and a
-// pool of connections for reads.
+// The board's store over either database: writer threads, each of which
+// commits what has queued up in one transaction and then answers all of it
+// (group commit: one sync to disk for many laps, none answered before it),
+// and a pool of connections for reads. SQLite has one writer (the file takes
+// one at a time); PostgreSQL several, each on a connection of its own.
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -52,10 +53,12 @@ struct write_job {
 
 class sql_store : public board_store {
  public:
-  sql_store(std::function<std::unique_ptr<sql_link>(bool writer)> connect, int readers)
+  sql_store(std::function<std::unique_ptr<sql_link>(bool writer)> connect, int writers, int readers)
       : connect_(std::move(connect)), readers_wanted_(readers) {
-    writer_link_ = connect_(true);
-    writer_ = std::thread([this] { write_loop(); });
+    for (int w = 0; w < writers; ++w) {
+      std::shared_ptr<sql_link> link = connect_(true);
+      writers_.emplace_back([this, link]() mutable { write_loop(link); });
+    }
   }
 
   ~sql_store() override {
@@ -64,7 +67,7 @@ class sql_store : public board_store {
       stopping_ = true;
     }
     queue_ready_.notify_all();
-    writer_.join();
+    for (std::thread& w : writers_) w.join();
   }
 
   void make_schema(const sql_dialect& dialect) {
@@ -241,7 +244,7 @@ class sql_store : public board_store {
     done.get();
   }
 
-  void write_loop() {
+  void write_loop(std::shared_ptr<sql_link> link) {
     for (;;) {
       std::vector<write_job*> batch;
       {
@@ -253,42 +256,43 @@ class sql_store : public board_store {
           queue_.pop_front();
         }
       }
-      commit(batch);
+      // Usually the whole batch goes in one commit. When one job fails it
+      // is rolled back and each job is done again in a commit of its own,
+      // so that the one that fails alone hears of it.
+      if (!commit(link, batch, nullptr))
+        for (write_job* job : batch) {
+          std::exception_ptr failed;
+          commit(link, {job}, &failed);
+          if (failed)
+            job->done.set_exception(failed);
+          else
+            job->done.set_value();
+        }
+      else
+        for (write_job* job : batch) job->done.set_value();
     }
   }
 
-  // Each job in a savepoint of its own, so that one that fails leaves the
-  // others in the commit.
-  void commit(const std::vector<write_job*>& batch) {
-    std::vector<std::exception_ptr> failed(batch.size());
+  // The jobs in one transaction: true when committed. On a failure the
+  // transaction is rolled back and *failed (if given) holds why.
+  bool commit(std::shared_ptr<sql_link>& link, const std::vector<write_job*>& jobs,
+              std::exception_ptr* failed) {
     try {
-      if (!writer_link_) writer_link_ = connect_(true);
-      sql_link& db = *writer_link_;
-      db.run("BEGIN");
-      for (size_t i = 0; i < batch.size(); ++i) {
-        db.run("SAVEPOINT job");
-        try {
-          batch[i]->work(db);
-          db.run("RELEASE SAVEPOINT job");
-        } catch (const store_error&) {
-          failed[i] = std::current_exception();
-          db.run("ROLLBACK TO SAVEPOINT job");
-          db.run("RELEASE SAVEPOINT job");
-        }
+      // A link is made again after a failure (a restarted database, say).
+      if (!link) link = connect_(true);
+      link->run("BEGIN");
+      try {
+        for (write_job* job : jobs) job->work(*link);
+        link->run("COMMIT");
+        return true;
+      } catch (const store_error&) {
+        link->run("ROLLBACK");
+        throw;
       }
-      db.run("COMMIT");
     } catch (const std::exception& e) {
-      // The commit itself failed: nothing of the batch is there. The link
-      // is made again for the next batch (a restarted database, say).
-      writer_link_.reset();
-      const auto whole = std::make_exception_ptr(store_error(e.what()));
-      for (auto& f : failed) f = whole;
-    }
-    for (size_t i = 0; i < batch.size(); ++i) {
-      if (failed[i])
-        batch[i]->done.set_exception(failed[i]);
-      else
-        batch[i]->done.set_value();
+      if (!dynamic_cast<const store_error*>(&e) || !link) link.reset();
+      if (failed) *failed = std::make_exception_ptr(store_error(e.what()));
+      return false;
     }
   }
 
@@ -323,19 +327,18 @@ class sql_store : public board_store {
 
   std::function<std::unique_ptr<sql_link>(bool)> connect_;
   int readers_wanted_;
-  std::unique_ptr<sql_link> writer_link_;
   std::mutex queue_lock_;
   std::condition_variable queue_ready_;
   std::deque<write_job*> queue_;
   bool stopping_ = false;
-  std::thread writer_;
+  std::vector<std::thread> writers_;
   std::mutex pool_lock_;
   std::vector<std::unique_ptr<sql_link>> pool_;
 };
 
 // Connections kept for reads: one for each thread that serves requests at
-// once, about.
-constexpr int kReaders = 32;
+// once, about. PostgreSQL's writers: enough to keep its own group commit busy.
+constexpr int kReaders = 32, kPostgresWriters = 8;
 
 }  // namespace
 
@@ -364,13 +367,14 @@ std::vector<std::string> board_schema(const std::string& id_key) {
 
 std::unique_ptr<board_store> open_sqlite_store(const std::string& path) {
   auto store = std::make_unique<sql_store>(
-      [path](bool writer) { return connect_sqlite(path, writer); }, kReaders);
+      [path](bool writer) { return connect_sqlite(path, writer); }, 1, kReaders);
   store->make_schema(sqlite_dialect());
   return store;
 }
 
 std::unique_ptr<board_store> open_postgres_store(const std::string& url) {
-  auto store = std::make_unique<sql_store>([url](bool) { return connect_postgres(url); }, kReaders);
+  auto store = std::make_unique<sql_store>([url](bool) { return connect_postgres(url); },
+                                           kPostgresWriters, kReaders);
   store->make_schema(postgres_dialect());
   return store;
 }
