@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "game/sound_feed.h"
 #include "platform/platform.h"
@@ -109,26 +110,44 @@ void trial_start(time_trial* t, game_state* g, const char* program, bool keep_be
   if (t->ghost_is_best && t->have_best) ghost_prepare(&t->ghost, g, t->best.keys, t->best.lap);
 }
 
+namespace {
+
+// The fastest lap the keys drive on the track, false when none. Laps end where
+// the keys stop or a while after: the car rolls on.
+bool fastest_lap(const std::vector<key_event>& keys, const track& course, lap_result* fastest) {
+  const long frames = std::min((keys.empty() ? 0 : keys.back().frame) + 20000, kMaxDriveFrames);
+  bool found = false;
+  for (const lap_result& lap : drive_laps(keys, course, frames))
+    if (!found || lap.frames() < fastest->frames()) *fastest = lap, found = true;
+  return found;
+}
+
+}  // namespace
+
 bool trial_race_ghost(time_trial* t, game_state* g, const std::vector<key_event>& keys,
                       std::string* why) {
-  // Laps end where the keys stop or a while after: the car rolls on.
-  const long frames = std::min((keys.empty() ? 0 : keys.back().frame) + 20000, kMaxDriveFrames);
-  const lap_result* fastest = nullptr;
-  const std::vector<lap_result> laps = drive_laps(keys, g->course, frames);
-  for (const lap_result& lap : laps)
-    if (!fastest || lap.frames() < fastest->frames()) fastest = &lap;
-  if (!fastest) {
+  lap_result fastest;
+  if (!fastest_lap(keys, g->course, &fastest)) {
     *why = "its keys drive no lap on this track";
     return false;
   }
-  if (t->ghost.car >= 0) {
-    *why = "a ghost already races";
-    return false;
-  }
-  if (!ghost_prepare(&t->ghost, g, keys, *fastest)) {
+  if (!ghost_prepare(&t->ghost, g, keys, fastest)) {
     *why = "the race has no room for a ghost";
     return false;
   }
+  t->ghost_is_best = false;  // this lap stays the ghost
+  return true;
+}
+
+bool trial_believe_best(time_trial* t, const game_state& g, const std::vector<key_event>& keys,
+                        std::string* why) {
+  lap_result fastest;
+  if (!fastest_lap(keys, g.course, &fastest)) {
+    *why = "its keys drive no lap on this track";
+    return false;
+  }
+  t->best = best_lap_of(track_id(g.course.map), track_option(g.chosen, true), fastest, keys);
+  t->have_best = true;
   return true;
 }
 
@@ -164,6 +183,16 @@ lap_event trial_step(time_trial* t, game_state* g, lap_result* lap) {
   }
   ghost_after_frame(&t->ghost, g);
   return event;
+}
+
+void trial_add_to_line(time_trial* t, const char* text) {
+  if (t->line_frames > 0) {
+    const size_t used = std::strlen(t->line);
+    std::snprintf(t->line + used, sizeof t->line - used, "  %s", text);
+  } else {
+    std::snprintf(t->line, sizeof t->line, "%s", text);
+  }
+  t->line_frames = kTrialLineFrames;
 }
 
 void show_trial_line(const char* text) {

@@ -42,10 +42,17 @@ void trial_start(time_trial* trial, game_state* g, const char* program, bool kee
                  bool show_ghost, const std::vector<key_event>* run_keys);
 
 // Races the fastest lap that these keys (a whole run, from frame 0) drive on
-// the track as the ghost, instead of the best lap kept. False with *why when
-// they drive no lap. Called after trial_start.
+// the track as the ghost, instead of the best lap kept, from the player's next
+// lap on (a ghost already racing gives way to it). False with *why when they
+// drive no lap. Called after trial_start.
 bool trial_race_ghost(time_trial* trial, game_state* g, const std::vector<key_event>& keys,
                       std::string* why);
+
+// The best lap to beat, kept by the program itself (the page, in the browser)
+// rather than in a file: the fastest lap these keys drive on the track, once
+// driven. False with *why when they drive none; the best is then unchanged.
+bool trial_believe_best(time_trial* trial, const game_state& g, const std::vector<key_event>& keys,
+                        std::string* why);
 
 // After each game_frame: the lap clock, the line, a lap that beats the best
 // kept, the ghost started with the player's lap and G toggling it. Returns
@@ -61,6 +68,11 @@ lap_event trial_step(time_trial* trial, game_state* g, lap_result* lap);
 void split_line(int split, long frames, long best_frames, char* out, int size);
 void lap_line(long lap_number, long frames, long best_frames, char* out, int size);
 void best_line(long best_frames, char* out, int size);
+
+// Adds text to the end of the line while it shows ("Lap 3  41.27  Best 39.80"
+// then "Rank 4 of 37" that came later), else shows it alone; either way for
+// the line's full time from now.
+void trial_add_to_line(time_trial* trial, const char* text);
 
 // Writes the line on the visible screen, in the character row under the
 // status line, after the frame is presented: never into the off-screen frame.

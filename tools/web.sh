@@ -2,7 +2,8 @@
 # The game in a web page, and the runner for node, built with Debian's
 # emscripten into build-web/:
 #
-#   tools/web.sh          builds, then serves the page on 127.0.0.1 for playing
+#   tools/web.sh          builds, then serves the page on 127.0.0.1 for playing,
+#                         with a board of its own (vantrel-board serve --site)
 #   tools/web.sh build    only builds: the page in build-web/site/, the runner
 #                         as build-web/vantrel-replay.js
 #   tools/web.sh test     builds, then runs the web tests (the runner under node
@@ -106,7 +107,22 @@ case $what in
     (cd "$build" && ctest --output-on-failure -j4)
     ;;
   play)
-    # VANTREL_PORT picks the port; without it the system picks a free one.
+    # The page with a board of its own on one origin: the board serves the
+    # site beside its API, its laps in build-web/board.sqlite. VANTREL_PORT
+    # picks the port; without it the system picks a free one. VANTREL_BOARD
+    # names another vantrel-board; with none built the page is served alone
+    # and plays without a board.
+    board=${VANTREL_BOARD:-$root/build/board/vantrel-board}
+    if [ -z "${VANTREL_BOARD:-}" ] && [ -f "$root/board/CMakeLists.txt" ]; then
+      cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null &&
+        cmake --build "$root/build" --target vantrel-board
+    fi
+    if [ -x "$board" ]; then
+      echo "web.sh: the page and its board at the address below (Ctrl+C stops them)"
+      exec "$board" serve --site "$build/site" --db "$build/board.sqlite" \
+        --listen "127.0.0.1:${VANTREL_PORT:-0}"
+    fi
+    echo "web.sh: no board at $board: the page is served alone, without a board"
     exec node "$root/tools/serve.mjs" "$build/site" "${VANTREL_PORT:-0}"
     ;;
 esac

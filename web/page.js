@@ -21,6 +21,7 @@
   let animating = false;
   let ownPictures = false;  // the player's own pictures are in use
   let track = 1;         // the built-in track driven
+  let trackKey = '1';    // the track's name in the browser's storage: its number, or the board's key
   let gameLines = [];    // what the game said on stderr since the run began
   const held = new Map();  // what the player holds: key name -> PC key
 
@@ -28,6 +29,10 @@
     ready: false,
     firstFrameMs: null,  // performance.now() when the first frame was drawn
     frames: 0,
+    // The board as the page met it: whether one answers (null: not asked
+    // yet), the laps sent and on their way, the latest rank, refusal and table.
+    board: null, sent: 0, inFlight: 0, rank: null, refused: null, table: null,
+    best: null, ghost: null,  // the kept best's frames, the ghost {player, frames}
   };
   window.vantrel = hook;
 
@@ -56,6 +61,7 @@
     const result = api.frame(tick());
     if (result !== 0) draw();
     hook.frames = api.framesRun();
+    takeLaps();
     if (result === 2) runEnded();
     else animate();
   }
@@ -79,7 +85,10 @@
 
   function drive() {
     gameLines = [];
+    lapsTaken = 0;
+    ++drives;
     api.driveStart('', track);
+    ghostShown();
     showMessages(ownPictures ? gameLines : []);
     beginRun();
   }
@@ -153,8 +162,11 @@
     return event.target instanceof Element && event.target.closest('#bar, #over, input');
   }
 
+  // Typing a name on the board is no driving.
+  const typing = (event) => event.target instanceof HTMLInputElement && event.target.type === 'text';
+
   window.addEventListener('keydown', (event) => {
-    if (!api) return;
+    if (!api || typing(event)) return;
     if (!running) {
       if (event.code === 'Enter' || event.code === 'NumpadEnter') {
         if (!inControl(event)) {
@@ -375,6 +387,266 @@
     else if (files.length) watchFile(files[0]);
   });
 
+  // ---- the best lap, the ghost and the board ----
+
+  let lapsTaken = 0;      // the drive's laps the page has looked at
+  let boardTracks = null;  // the board's tracks when it answers: key -> its entry
+  let ghostLap = null;     // a row's lap raced as the ghost: {player, seconds, script}; null: the best
+  let waitingLap = null;   // a new best lap that waits for the player's name: {key, script}
+  let drives = 0;          // drives started, so that a late answer finds its own
+  const seconds = (frames) => api.lapSeconds(frames);
+
+  function boardNote(text) {
+    $('board-note').textContent = text;
+  }
+
+  // The board's entry of the track driven: by its number for a built-in one.
+  function boardTrack() {
+    if (!boardTracks) return null;
+    if (boardTracks.has(trackKey)) return boardTracks.get(trackKey);
+    for (const t of boardTracks.values()) if (String(t.number) === trackKey) return t;
+    return null;
+  }
+
+  // A key script handed to the game through its heap: -1 when it is not taken.
+  function handOver(take, script) {
+    const bytes = new TextEncoder().encode(script);
+    return scriptIn(bytes) ? -1 : take(bytes.length);
+  }
+
+  // The kept best and the ghost handed to the game for the drive on now and
+  // those to come;
+  // a kept lap that does not drive its track is dropped, as the desktop sets
+  // such a file aside.
+  function ghostShown() {
+    const best = vantrelBoard.best(trackKey);
+    let bestFrames = handOver(api.setBest, best || '');
+    if (best && bestFrames < 0) {
+      boardNote(`Your kept lap of this track does not drive it (${game.UTF8ToString(api.text())}); it is dropped.`);
+      vantrelBoard.keepBest(trackKey, null);
+      bestFrames = handOver(api.setBest, '');
+    }
+    const script = ghostLap ? ghostLap.script : best && bestFrames > 0 ? best : '';
+    const ghostFrames = handOver(api.setGhost, script);
+    hook.best = bestFrames > 0 ? bestFrames : null;
+    hook.ghost = ghostFrames > 0 ? { player: ghostLap ? ghostLap.player : null, frames: ghostFrames } : null;
+    $('ghost-line').textContent = !hook.ghost ? ''
+      : `Ghost: ${ghostLap ? ghostLap.player : 'your best'}, ${seconds(ghostFrames)} (G hides it)`;
+  }
+
+  // After the frames run: each lap of the drive that beats the kept best is
+  // kept, raced as the ghost (unless a row's lap is) and sent to the board.
+  function takeLaps() {
+    const done = api.lapsDone();
+    const before = lapsTaken;
+    let newBest = null;
+    for (; lapsTaken < done; ++lapsTaken) {
+      const frames = api.lapFrames(lapsTaken);
+      const best = hook.best;
+      if (best === null || frames < best) {
+        newBest = api.lapScript(lapsTaken);
+        hook.best = frames;
+      }
+    }
+    if (newBest === null) {
+      if (done > before) refreshTable();
+      return;
+    }
+    vantrelBoard.keepBest(trackKey, newBest);
+    if (running) ghostShown();  // else the next drive takes it
+    sendLap({ key: trackKey, script: newBest });
+  }
+
+  async function sendLap(lap) {
+    const t = boardTrack();
+    if (!t) return;
+    const account = vantrelBoard.account();
+    if (!account) {
+      waitingLap = lap;
+      askName();
+      return;
+    }
+    hook.inFlight += 1;
+    const drive = drives;
+    try {
+      const answer = await vantrelBoard.send(account.token, t.id, lap.script);
+      await readTracks();
+      const players = boardTrack()?.players ?? answer.rank;
+      hook.rank = { rank: answer.rank, of: players, frames: answer.frames };
+      // The rank joins the lap's line while the same drive runs.
+      if (running && drive === drives) api.addToLine(`Rank ${answer.rank} of ${players}`);
+      boardNote(answer.best ? '' : `The board keeps your faster lap of ${seconds(answer.frames)}.`);
+    } catch (error) {
+      if (error.status === 401) {
+        vantrelBoard.keepAccount(null);
+        waitingLap = lap;
+        askName();
+      }
+      boardNote(`The board did not take the lap: ${error.message}.`);
+      hook.refused = error.message;
+    } finally {
+      hook.inFlight -= 1;
+      hook.sent += 1;
+    }
+    refreshTable();
+  }
+
+  function askName() {
+    $('join').hidden = false;
+  }
+
+  $('join').addEventListener('submit', async (event) => {
+    event.preventDefault();
+    const name = $('name').value.trim();
+    $('name').blur();
+    if (!name) return;
+    try {
+      const account = await vantrelBoard.join(name);
+      vantrelBoard.keepAccount(account);
+      $('join').hidden = true;
+      boardNote(`On the board as ${account.name}.`);
+      if (waitingLap) {
+        const lap = waitingLap;
+        waitingLap = null;
+        sendLap(lap);
+      }
+    } catch (error) {
+      boardNote(`The board did not take the name: ${error.message}.`);
+    }
+  });
+
+  async function readTracks() {
+    const all = await vantrelBoard.tracks();
+    boardTracks = new Map(all.map((t) => [t.id, t]));
+    return all;
+  }
+
+  // Once, at the start: the board's tracks, or one quiet line that none answers.
+  async function askBoard() {
+    let all;
+    try {
+      all = await readTracks();
+    } catch (error) {
+      // The page plays as it did before boards: the picture keeps its room.
+      $('board').classList.add('none');
+      $('no-board').hidden = false;
+      $('no-board').textContent = error.status ? `The board: ${error.message}.`
+        : 'No board answers here; your best laps stay in this browser.';
+      hook.board = false;
+      return;
+    }
+    hook.board = true;
+    const chooser = $('track');
+    for (const t of all) {
+      if (t.number) continue;  // a built-in track is in the chooser already
+      chooser.add(new Option(`${t.name} (from the board)`, t.id));
+    }
+    if (!vantrelBoard.account()) askName();
+    refreshTable();
+  }
+
+  // A track of the chooser: a built-in one by its number, or one of the
+  // board's by its key, its picture fetched and written into the game's files.
+  async function chooseTrack(value) {
+    ghostLap = null;
+    if (/^\d+$/.test(value)) {
+      track = Number(value);
+      trackKey = value;
+      api.useTrackFile('');
+    } else {
+      let picture;
+      try {
+        picture = await vantrelBoard.picture(value);
+      } catch (error) {
+        boardNote(`The track's picture did not come: ${error.message}.`);
+        $('track').value = trackKey;
+        return;
+      }
+      const file = `board-${value.slice(0, 16)}.pcx`;
+      game.FS.writeFile(file, picture);
+      api.useTrackFile(file);
+      track = 1;
+      trackKey = value;
+    }
+    $('track').value = value;
+    drive();
+    refreshTable();
+  }
+
+  let tableAsked = 0;  // the latest request wins
+  async function refreshTable() {
+    const t = boardTrack();
+    if (!t) return;
+    const asked = ++tableAsked;
+    let rows;
+    try {
+      rows = await vantrelBoard.table(t.id, 100);
+    } catch (error) {
+      if (asked === tableAsked) boardNote(`The table did not come: ${error.message}.`);
+      return;
+    }
+    if (asked !== tableAsked) return;
+    const me = vantrelBoard.account()?.name?.toLowerCase();
+    const body = $('table').tBodies[0];
+    body.replaceChildren();
+    let mine = null;
+    rows.forEach((row, i) => {
+      const own = me && row.player.toLowerCase() === me;
+      if (own) mine = row;
+      if (i < 10 || own) body.append(tableRow(row, own));
+    });
+    $('own').textContent = mine ? `You: rank ${mine.rank} of ${t.players}` : me ? `You (${vantrelBoard.account().name}) have no lap here yet.` : '';
+    $('table-title').textContent = `${t.name}: ${t.players} ${t.players === 1 ? 'player' : 'players'}`;
+    hook.table = rows.slice(0, 10).map((r) => ({ rank: r.rank, player: r.player, frames: r.frames, id: r.id }));
+  }
+
+  function tableRow(row, own) {
+    const tr = document.createElement('tr');
+    if (own) tr.className = 'own';
+    for (const text of [row.rank, row.player, row.seconds.toFixed(2)]) {
+      const td = document.createElement('td');
+      td.textContent = String(text);  // names are text, never markup
+      tr.append(td);
+    }
+    const td = document.createElement('td');
+    for (const [label, action] of [['Race', raceRow], ['Watch', watchRow]]) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = label;
+      b.dataset.lap = String(row.id);
+      b.addEventListener('click', (event) => {
+        event.currentTarget.blur();
+        action(row);
+      });
+      td.append(b);
+    }
+    tr.append(td);
+    return tr;
+  }
+
+  async function rowKeys(row) {
+    try {
+      return await vantrelBoard.keys(row.id);
+    } catch (error) {
+      boardNote(`The lap's keys did not come: ${error.message}.`);
+      return null;
+    }
+  }
+
+  // That row's lap raced as the ghost from the player's next lap.
+  async function raceRow(row) {
+    const script = await rowKeys(row);
+    if (script === null) return;
+    ghostLap = { player: row.player, seconds: row.seconds, script };
+    if (!running || api.watching()) drive();
+    else ghostShown();
+  }
+
+  async function watchRow(row) {
+    const script = await rowKeys(row);
+    if (script !== null) watch(`${row.player}'s lap`, script);
+  }
+
   // ---- for the tests: frames at once, independent of the clock ----
 
   function base64(bytes) {
@@ -390,11 +662,14 @@
   // red, green, blue, alpha a pixel, in base64.
   hook.runFrames = (script, n, trackNumber = 1, asDrive = false) => {
     running = false;
+    lapsTaken = 0;
+    ++drives;
     const bytes = new TextEncoder().encode(script);
     const refused = scriptIn(bytes);
     if (refused) throw new Error(refused);
     const frames = api.runFrames(bytes.length, n, '', trackNumber, asDrive ? 1 : 0);
     if (frames < 0) throw new Error(game.UTF8ToString(api.text()));
+    if (asDrive) takeLaps();
     draw();
     runEnded();
     const at = api.screen(0);
@@ -449,6 +724,16 @@
       soundStart: f('page_sound_start', null, []),
       soundTake: f('page_sound_take', 'number', ['number']),
       soundWaiting: f('page_sound_waiting', 'number', []),
+      useTrackFile: f('page_use_track_file', null, ['string']),
+      lapsDone: f('page_laps_done', 'number', []),
+      lapFrames: f('page_lap_frames', 'number', ['number']),
+      lapScript: f('page_lap_script', 'string', ['number']),
+      setBest: f('page_set_best', 'number', ['number']),
+      setGhost: f('page_set_ghost', 'number', ['number']),
+      bestFrames: f('page_best_frames', 'number', []),
+      ghostFrames: f('page_ghost_frames', 'number', []),
+      addToLine: f('page_add_to_line', null, ['string']),
+      lapSeconds: f('page_lap_seconds', 'string', ['number']),
     };
     hook.soundWaiting = () => api.soundWaiting();
     kTimerHz = module.ccall('page_timer_hz', 'number', [], []);
@@ -462,12 +747,12 @@
       chooser.add(new Option(`Track ${n}: ${name}`, String(n)));
     }
     chooser.addEventListener('change', () => {
-      track = Number(chooser.value);
       chooser.blur();  // keys go to the game
-      drive();
+      chooseTrack(chooser.value);
     });
     hook.ready = true;
-    drive();
+    chooseTrack('1');
+    askBoard();
   }, (error) => {
     showMessages([`The game could not start: ${error}`]);
   });

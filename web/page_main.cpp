@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/best_lap.h"
 #include "game/game.h"
 #include "game/sound_feed.h"
 #include "game/time_trial.h"
@@ -20,6 +21,7 @@
 #include "input/keyboard.h"
 #include "machine/pc_timer.h"
 #include "platform/platform.h"
+#include "track/track_id.h"
 #include "track/track_list.h"
 
 namespace {
@@ -42,10 +44,42 @@ struct page_drive {
   // frames of the drive they belong to.
   std::vector<key_event> recorded;
   long recorded_frames = 0;
+  std::vector<lap_result> laps;  // the player's laps of this drive, for the page to keep and send
+  // The page's kept best lap and the ghost's lap, as key scripts ("": none),
+  // and the frames of their laps on the latest drive (-1: not driven there).
+  std::string best, ghost;
+  long best_frames = -1, ghost_frames = -1;
 };
 page_drive d;
 sound_feed sound;  // the drive's sound, for the page's audio output
 std::string text;  // the last string handed to the page
+// The picture of the track driven instead of a built-in one (a track from the
+// board, written into the page's files); empty: the built-in track.
+std::string track_file;
+
+// The keys of a script, or false with text saying why.
+bool script_keys(const std::string& script, std::vector<key_event>* keys) {
+  std::string error;
+  if (parse_key_script(script.data(), script.size(), keys, &error)) return true;
+  text = error;
+  return false;
+}
+
+void believe_best() {
+  std::vector<key_event> keys;
+  d.best_frames = -1;
+  if (d.best.empty()) return;
+  if (script_keys(d.best, &keys) && trial_believe_best(&d.trial, d.game, keys, &text))
+    d.best_frames = d.trial.best.lap.frames();
+}
+
+void race_ghost() {
+  std::vector<key_event> keys;
+  d.ghost_frames = -1;
+  if (d.ghost.empty()) return;
+  if (script_keys(d.ghost, &keys) && trial_race_ghost(&d.trial, &d.game, keys, &text))
+    d.ghost_frames = d.trial.ghost.lap.frames();
+}
 
 bool on_key_byte(void*, uint8_t byte) {
   if (d.delivering) return true;
@@ -72,7 +106,7 @@ bool page_frame_step(void*) {
   bool go_on = game_frame(&d.game);
   if (!d.watching) {
     lap_result lap;
-    trial_step(&d.trial, &d.game, &lap);
+    if (trial_step(&d.trial, &d.game, &lap) == kLapDone) d.laps.push_back(lap);
     show_trial(&d.trial);
   }
   go_on = go_on && d.game.frame != d.frame_limit;
@@ -88,12 +122,18 @@ bool page_frame_step(void*) {
 void begin_drive(const char* picture_folder, int track, bool watching) {
   finish_drive();
   d.track.number = find_builtin_track(track) ? track : 1;
+  d.track.file = track_file;
   d.watching = watching;
   d.feed = key_feed{d.script.data(), d.script.size(), 0};
   d.frame_limit = -1;
-  if (!watching) d.recorded.clear(), d.recorded_frames = 0;
+  // A script driven as the player's drive (the tests') is its recording.
+  if (!watching) d.recorded = d.script, d.recorded_frames = 0, d.laps.clear();
   game_start(&d.game, picture_folder, &d.track);
-  if (!watching) trial_start(&d.trial, &d.game, "vantrel", false, false, &d.recorded);
+  if (!watching) {
+    trial_start(&d.trial, &d.game, "vantrel", false, false, &d.recorded);
+    believe_best();
+    race_ghost();
+  }
   sound_feed_start(&sound, d.game);
   plat_set_key_filter(on_key_byte, nullptr);
   d.running = true;
@@ -181,6 +221,10 @@ EMSCRIPTEN_KEEPALIVE int page_run_frames(int script_size, int frames, const char
   d.frame_limit = frames;
   plat_machine_run_frames(page_frame_step, nullptr, next_tick);
   plat_run_frames(nullptr, nullptr);
+  if (as_drive) {  // the keys of frames that never ran were never seen
+    while (!d.recorded.empty() && d.recorded.back().frame >= d.game.frame) d.recorded.pop_back();
+    d.recorded_frames = d.game.frame;
+  }
   return static_cast<int>(d.game.frame);
 }
 
@@ -201,6 +245,74 @@ EMSCRIPTEN_KEEPALIVE const char* page_recording() {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* page_text() { return text.c_str(); }
+
+// The track picture that the next drives read instead of the built-in track
+// (a file the page wrote); "" goes back to the built-in ones.
+EMSCRIPTEN_KEEPALIVE void page_use_track_file(const char* path) { track_file = path ? path : ""; }
+
+// The laps of the player's drive so far, each one's frames, and the key
+// script that drives it: the drive's keys up to the lap's end, then Esc, as
+// a best lap is kept. The page keeps and sends these; nothing else is kept.
+EMSCRIPTEN_KEEPALIVE int page_laps_done() { return static_cast<int>(d.laps.size()); }
+EMSCRIPTEN_KEEPALIVE int page_lap_frames(int i) {
+  return i >= 0 && i < page_laps_done() ? static_cast<int>(d.laps[i].frames()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* page_lap_script(int i) {
+  if (i < 0 || i >= page_laps_done()) return "";
+  const lap_result& lap = d.laps[i];
+  const best_lap best = best_lap_of(track_id(d.game.course.map), "", lap, d.recorded);
+  char head[160];
+  std::snprintf(head, sizeof head,
+                "# A lap driven in Vantrel's page: lap %ld, %ld frames, from frame %ld to %ld.\n",
+                lap.number, lap.frames(), lap.first_frame, lap.last_frame);
+  text = head + format_key_script(best.keys);
+  return text.c_str();
+}
+
+namespace {
+// The `size` bytes the page put in the script buffer, which is freed.
+std::string taken_script(int size) {
+  std::string script =
+      script_bytes && size > 0 ? std::string(script_bytes, static_cast<size_t>(size)) : "";
+  std::free(script_bytes);
+  script_bytes = nullptr;
+  return script;
+}
+}  // namespace
+
+// The player's best lap kept by the page, and the lap raced as the ghost,
+// each a key script in the script buffer: every drive of the player's from now on believes the
+// best (the lap to beat) once its keys drive it on the drive's track, and
+// races the ghost's fastest lap from the player's first lap. "" clears it.
+// A drive on now takes it at once. Returns the lap's frames on the drive now
+// (or the one that ended last), or -1 with page_text() saying why it is not
+// believed or raced; page_best_frames() and page_ghost_frames() tell the same
+// for each drive that starts.
+EMSCRIPTEN_KEEPALIVE int page_set_best(int size) {
+  d.best = taken_script(size);
+  if (d.running && !d.watching) believe_best();
+  return static_cast<int>(d.best_frames);
+}
+EMSCRIPTEN_KEEPALIVE int page_set_ghost(int size) {
+  d.ghost = taken_script(size);
+  if (d.running && !d.watching) race_ghost();
+  return static_cast<int>(d.ghost_frames);
+}
+EMSCRIPTEN_KEEPALIVE int page_best_frames() { return static_cast<int>(d.best_frames); }
+EMSCRIPTEN_KEEPALIVE int page_ghost_frames() { return static_cast<int>(d.ghost_frames); }
+
+// A lap's frames in seconds, as the game's line shows them: "41.27".
+EMSCRIPTEN_KEEPALIVE const char* page_lap_seconds(int frames) {
+  char seconds[24];
+  format_lap_seconds(frames, seconds, sizeof seconds);
+  text = seconds;
+  return text.c_str();
+}
+
+// Words the page adds to the trial's line ("Rank 4 of 37").
+EMSCRIPTEN_KEEPALIVE void page_add_to_line(const char* words) {
+  if (d.running && !d.watching && words) trial_add_to_line(&d.trial, words);
+}
 
 // The PC's timer, which paces the page's frames as it paces the window's.
 EMSCRIPTEN_KEEPALIVE int page_timer_hz() { return static_cast<int>(kTimerHz); }

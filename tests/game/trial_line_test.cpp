@@ -3,6 +3,7 @@
 // under the status line, never into the off-screen frame.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -90,3 +91,41 @@ TEST(TrialLineOnScreen, NeverRunsPastOneRow) {
 }
 
 }  // namespace
+
+// Words that come after the lap (the board's rank) join the line while it
+// shows, and show alone, for the line's whole time, once it has gone.
+struct added_case {
+  const char* name;
+  const char* line;  // the line showing; "": none
+  int frames_left;
+  const char* words;
+  const char* text;
+};
+void PrintTo(const added_case& c, std::ostream* os) { *os << c.name; }
+
+class TrialLineAdded : public testing::TestWithParam<added_case> {};
+
+TEST_P(TrialLineAdded, JoinsTheLineOrShowsAlone) {
+  const added_case& c = GetParam();
+  time_trial trial{};
+  std::snprintf(trial.line, sizeof trial.line, "%s", c.line);
+  trial.line_frames = c.frames_left;
+  trial_add_to_line(&trial, c.words);
+  EXPECT_STREQ(trial.line, c.text);
+  EXPECT_EQ(trial.line_frames, kTrialLineFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TrialLineAdded,
+    testing::Values(added_case{"WhileTheLapShows", "Lap 3  41.27  Best 39.80", 20, "Rank 4 of 37",
+                               "Lap 3  41.27  Best 39.80  Rank 4 of 37"},
+                    added_case{"AfterTheLapHasGone", "Lap 3  41.27  Best 39.80", 0, "Rank 4 of 37",
+                               "Rank 4 of 37"},
+                    // 95 characters and the end of the string at most.
+                    added_case{"PastTheLineEnd",
+                               "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                               "xxxxxxxxxxxxxxxxxxxxxxx",
+                               5, "Rank 4 of 37",
+                               "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                               "xxxxxxxxxxxxxxxxxxxxxxx  Ran"}),
+    [](const testing::TestParamInfo<added_case>& info) { return info.param.name; });

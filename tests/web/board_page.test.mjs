@@ -1,0 +1,254 @@
+// The page with a board: Debian's Chromium, headless, through playwright-core,
+// against a real vantrel-board started here on 127.0.0.1 with a SQLite file of
+// its own, serving the built site beside its API. Laps are driven through the
+// page's test hook (frames at once), never by timing keys.
+//
+//   VANTREL_SITE=build-web/site VANTREL_NATIVE_RUNNER=build/tools/vantrel-replay \
+//     VANTREL_BOARD=build/board/vantrel-board node tests/web/board_page.test.mjs
+//
+// Exits 77 when there is no board program or no native runner to compare with.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { serve } from '../../tools/serve.mjs';
+import { readPng } from './png.mjs';
+
+const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const site = resolve(process.env.VANTREL_SITE || join(source, 'build-web/site'));
+const nativeRunner = resolve(process.env.VANTREL_NATIVE_RUNNER || join(source, 'build/tools/vantrel-replay'));
+const boardProgram = resolve(process.env.VANTREL_BOARD || join(source, 'build/board/vantrel-board'));
+for (const [file, what] of [[boardProgram, 'board program'], [nativeRunner, 'native runner']]) {
+  if (!existsSync(file)) {
+    console.log(`skipped: no ${what} at ${file}`);
+    process.exit(77);
+  }
+}
+const lapKeys = readFileSync(join(source, 'tests/runs/lap.keys'), 'utf8');
+const ghostKeys = readFileSync(join(source, 'tests/runs/ghost.keys'), 'utf8');
+
+let board, boardAddress, staticServer, staticAddress, browser, work;
+
+// Starts vantrel-board serve on a free loopback port; resolves to its address
+// once it says where it listens.
+function startBoard(db) {
+  const child = spawn(boardProgram, ['serve', '--site', site, '--db', db, '--listen', '127.0.0.1:0'],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  let said = '';
+  child.stderr.on('data', () => {});  // one line a request
+  return new Promise((done, failed) => {
+    child.stdout.on('data', (chunk) => {
+      said += chunk;
+      const m = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(said);
+      if (m) done({ child, address: m[1] });
+    });
+    child.once('exit', (code) => failed(new Error(`vantrel-board ended with ${code}: ${said}`)));
+  });
+}
+
+before(async () => {
+  assert.ok(existsSync(join(site, 'index.html')), `no page in ${site}: build it (tools/web.sh build)`);
+  work = mkdtempSync(join(tmpdir(), 'vantrel-board-page-'));
+  ({ child: board, address: boardAddress } = await startBoard(join(work, 'board.sqlite')));
+  staticServer = await serve(site);
+  staticAddress = `http://127.0.0.1:${staticServer.address().port}/`;
+  browser = await chromium.launch({
+    executablePath: process.env.VANTREL_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--disable-dev-shm-usage', '--disable-gpu', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  staticServer?.close();
+  board?.kill('SIGTERM');
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+// A fresh browser (its own storage) with the page at `address`, its first
+// frame drawn and the board asked. Console errors and uncaught exceptions
+// fail the test, but the browser's own line for an answer it did not like
+// (a static host's 404, a refused lap's 422): the page shows those itself.
+async function openContext(t) {
+  const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
+  t.after(() => context.close());
+  return context;
+}
+async function openPage(t, context, address = boardAddress) {
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !/^Failed to load resource/.test(m.text())) page.problems.push(m.text());
+  });
+  page.on('pageerror', (e) => page.problems.push(e.message));
+  t.after(() => assert.deepEqual(page.problems, [], 'the page reported errors'));
+  await page.goto(address);
+  await page.waitForFunction(() => window.vantrel?.firstFrameMs != null && window.vantrel.board !== null);
+  return page;
+}
+const hook = (page) => page.evaluate(() => {
+  const v = window.vantrel;
+  return { board: v.board, sent: v.sent, inFlight: v.inFlight, rank: v.rank, refused: v.refused,
+    table: v.table, best: v.best, ghost: v.ghost, frames: v.state().frames, running: v.state().running };
+});
+async function joinBoard(page, name) {
+  await page.waitForSelector('#join:not([hidden])');
+  await page.fill('#name', name);
+  await page.click('#join button');
+  await page.waitForFunction(() => localStorage.getItem('vantrel.account') !== null);
+}
+// Drives the key script as the player's drive, frames at once; the laps it
+// drives are taken as the player's.
+const driveKeys = (page, keys, frames) =>
+  page.evaluate(([k, n]) => window.vantrel.runFrames(k, n, 1, true).frames, [keys, frames]);
+async function sentLaps(page, n) {
+  await page.waitForFunction((m) => window.vantrel.sent >= m && window.vantrel.inFlight === 0, n);
+}
+async function api(path) {
+  const response = await fetch(new URL(`api/${path}`, boardAddress));
+  assert.equal(response.status, 200, `GET ${path}`);
+  return response.json();
+}
+function native(args) {
+  return execFileSync(nativeRunner, args, { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] }).toString();
+}
+function firstDifference(a, b) {
+  for (let i = 0; i < a.length; i += 4)
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2])
+      return { x: (i / 4) % 320, y: Math.floor(i / 4 / 320) };
+  return null;
+}
+
+let track1;  // the board's key of track 1
+
+describe('the page with a board', () => {
+  test('a lap driven in the page is on the board\'s table with the frames --laps gives, its rank on the line', async (t) => {
+    track1 = (await api('tracks')).find((x) => x.number === 1).id;
+    writeFileSync(join(work, 'lap.keys'), lapKeys);
+    const laps = /lap 1: (\d+) frames/.exec(native(['--keys', 'lap.keys', '--laps']));
+    assert.ok(laps, 'the native runner drove no lap');
+    const frames = Number(laps[1]);
+
+    const page = await openPage(t, await openContext(t));
+    assert.equal((await hook(page)).board, true);
+    await joinBoard(page, 'Ann');
+    await driveKeys(page, lapKeys, 1100);
+    await sentLaps(page, 1);
+    const seen = await hook(page);
+    assert.equal(seen.refused, null);
+    assert.deepEqual(seen.rank, { rank: 1, of: 1, frames });
+    const table = await api(`tracks/${track1}/laps`);
+    assert.equal(table.length, 1);
+    assert.deepEqual([table[0].player, table[0].frames], ['Ann', frames]);
+    // The page's own table shows the player's row.
+    await page.waitForFunction(() => document.querySelector('#table tbody tr.own') !== null);
+    const row = await page.$$eval('#table tbody tr.own td', (tds) => tds.slice(0, 3).map((td) => td.textContent));
+    assert.deepEqual(row, ['1', 'Ann', table[0].seconds.toFixed(2)]);
+  });
+
+  test('the kept best lap survives a reload, is believed once driven, and is raced as the ghost', async (t) => {
+    const context = await openContext(t);
+    let page = await openPage(t, context);
+    await joinBoard(page, 'Cleo');
+    await driveKeys(page, ghostKeys, 1100);
+    await sentLaps(page, 1);
+    const kept = (await hook(page)).best;
+    assert.ok(kept > 0, 'no best lap kept');
+    await page.close();
+    page = await openPage(t, context);
+    const seen = await hook(page);
+    assert.equal(seen.best, kept);
+    assert.deepEqual(seen.ghost, { player: null, frames: kept });
+    assert.match(await page.textContent('#ghost-line'), /^Ghost: your best/);
+    // A kept lap that no longer drives its track is dropped, with one line.
+    await page.evaluate(() => localStorage.setItem('vantrel.best.1', '0 +up\n5 -up\n'));
+    await page.reload();
+    await page.waitForFunction(() => window.vantrel?.firstFrameMs != null && window.vantrel.board !== null);
+    assert.equal((await hook(page)).best, null);
+    assert.match(await page.textContent('#board-note'), /does not drive it/);
+    assert.equal(await page.evaluate(() => localStorage.getItem('vantrel.best.1')), null);
+  });
+
+  test('"Race" on a row races that lap: the ghost\'s pixels where the runner\'s --ghost puts them', async (t) => {
+    // Bea's lap is the committed ghost lap, sent through the API as any client does.
+    const joined = await fetch(new URL('api/players', boardAddress), { method: 'POST',
+      body: JSON.stringify({ name: 'Bea' }) }).then((r) => r.json());
+    const sent = await fetch(new URL('api/laps', boardAddress), { method: 'POST',
+      headers: { Authorization: `Bearer ${joined.token}` },
+      body: JSON.stringify({ track: track1, keys: ghostKeys }) });
+    assert.equal(sent.status, 201);
+    const lap = await sent.json();
+
+    const page = await openPage(t, await openContext(t));
+    await page.waitForSelector(`#table button[data-lap="${lap.id}"]`);
+    await page.click(`#table tr:has(button[data-lap="${lap.id}"]) button:text("Race")`);
+    await page.waitForFunction(() => window.vantrel.ghost?.player === 'Bea');
+    assert.match(await page.textContent('#ghost-line'), /^Ghost: Bea, /);
+    const shot = await page.evaluate(([keys]) => window.vantrel.runFrames(keys, 151, 1, true), [lapKeys]);
+    const shown = Buffer.from(shot.rgba, 'base64');
+    writeFileSync(join(work, 'ghost.keys'), ghostKeys);
+    native(['--keys', 'lap.keys', '--frames', '151', '--png', '150:plain.png']);
+    native(['--keys', 'lap.keys', '--frames', '151', '--ghost', 'ghost.keys', '--png', '150:ghost.png']);
+    const plain = readPng(join(work, 'plain.png')).rgba, ghost = readPng(join(work, 'ghost.png')).rgba;
+    assert.notEqual(firstDifference(plain, ghost), null, 'the runner shows no ghost in frame 150');
+    assert.equal(firstDifference(shown, ghost), null, 'the page\'s frame 150 is not the runner\'s with the ghost');
+
+    // "Watch" plays the lap at the game's pace, as a watched drive.
+    await page.click(`#table tr:has(button[data-lap="${lap.id}"]) button:text("Watch")`);
+    await page.waitForFunction(() => window.vantrel.state().watching && window.vantrel.state().frames > 20);
+  });
+
+  test('a refused lap says why in one line', async (t) => {
+    const page = await openPage(t, await openContext(t));
+    await joinBoard(page, 'Dee');
+    // The lap's keys altered on their way: the board drives no lap from them.
+    await page.route('**/api/laps', (route) => route.continue({ postData: JSON.stringify({
+      track: JSON.parse(route.request().postData()).track, keys: '0 +up\n5 -up\n' }) }));
+    await driveKeys(page, lapKeys, 1100);
+    await sentLaps(page, 1);
+    const note = await page.textContent('#board-note');
+    assert.match(note, /^The board did not take the lap: .+\.$/);
+    assert.ok(!note.includes('\n'));
+  });
+
+  test('no frame waits on the board: frames run on while a lap\'s answer is held back', async (t) => {
+    const page = await openPage(t, await openContext(t));
+    await joinBoard(page, 'Eve');
+    let release;
+    const held = new Promise((r) => { release = r; });
+    await page.route('**/api/laps', async (route) => {
+      await held;
+      await route.continue();
+    });
+    await driveKeys(page, lapKeys, 1100);
+    await page.click('#again');  // the player drives on at the game's pace
+    await page.waitForFunction(() => window.vantrel.inFlight === 1);
+    const start = (await hook(page)).frames;
+    await page.waitForFunction((f) => window.vantrel.state().frames >= f, start + 30);
+    assert.equal((await hook(page)).inFlight, 1, 'the lap was answered before the frames ran');
+    release();
+    await sentLaps(page, 1);
+    assert.deepEqual((await hook(page)).rank, { rank: 4, of: 4, frames: 959 });
+  });
+
+  test('on a static host without a board the page plays and says so once, quietly', async (t) => {
+    const page = await openPage(t, await openContext(t), staticAddress);
+    const seen = await hook(page);
+    assert.equal(seen.board, false);
+    assert.equal(await page.textContent('#no-board'), 'No board answers here; your best laps stay in this browser.');
+    assert.equal(await page.isVisible('#board'), false);
+    const start = seen.frames;
+    await page.waitForFunction((f) => window.vantrel.state().frames >= f, start + 20);
+    // A lap is still kept in the browser, and nothing is sent.
+    await driveKeys(page, lapKeys, 1100);
+    const after = await hook(page);
+    assert.ok(after.best > 0);
+    assert.equal(after.sent, 0);
+  });
+});
