@@ -644,7 +644,7 @@
 
   async function watchRow(row) {
     const script = await rowKeys(row);
-    if (script !== null) watch(`${row.player}'s lap`, script);
+    if (script !== null) watch(`${row.player}'s lap`, new TextEncoder().encode(script));
   }
 
   // ---- for the tests: frames at once, independent of the clock ----
