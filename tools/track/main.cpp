@@ -19,6 +19,8 @@
 
 #include "board/track_key.h"
 #include "game/track_choice.h"
+#include "host/same_file.h"
+#include "host/write_file.h"
 #include "platform/platform.h"
 #include "tools/mkassets/pcx_writer.h"
 #include "tools/track/import.h"
@@ -36,25 +38,6 @@ constexpr const char* kUsage =
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "vantrel-track: %s\n%s\n", what.c_str(), kUsage);
   return 2;
-}
-
-// Writes the bytes to a new file beside path and renames it into place, so
-// an earlier picture of that name is never left half overwritten.
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  const std::string fresh = path + ".new";
-  std::FILE* f = std::fopen(fresh.c_str(), "wb");
-  if (!f) {
-    *error = path + ": cannot write: " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(fresh.c_str(), path.c_str()) != 0) {
-    *error = path + ": cannot write: " + std::strerror(errno);
-    std::remove(fresh.c_str());
-    return false;
-  }
-  return true;
 }
 
 // The legend's title: the file's name without its folder and extension.
@@ -81,6 +64,7 @@ int import(const std::vector<std::string>& args) {
   }
   if (image.empty()) return usage_error("import needs a PNG picture");
   if (out.empty()) return usage_error("import needs -o FILE.pcx, the track picture to write");
+  if (same_file(image, out)) return usage_error(image + " and -o " + out + " name the same file");
   std::vector<ground_kind> kinds;
   std::string error;
   if (!read_painted_track(image, &kinds, &error)) {
@@ -90,7 +74,7 @@ int import(const std::vector<std::string>& args) {
   std::vector<uint8_t> picture(kPictureBytes);
   paint_imported_track(kinds, title_of(out), picture.data());
   const std::vector<uint8_t> bytes = pcx_encode(picture.data(), plat_default_palette());
-  if (!write_file(out, bytes, &error)) {
+  if (!write_kept_file(out, "track picture", std::string(bytes.begin(), bytes.end()), &error)) {
     std::fprintf(stderr, "vantrel-track: %s\n", error.c_str());
     return 1;
   }
@@ -116,6 +100,8 @@ int check(const std::vector<std::string>& args) {
     }
   }
   if (file.empty()) return usage_error("check needs a picture");
+  if (!png.empty() && same_file(file, png))
+    return usage_error(file + " and --png " + png + " name the same file");
   // The picture's folder is asked first, so that a long check does not end
   // in a picture that cannot be written.
   if (!png.empty()) {

@@ -141,3 +141,53 @@ usage 2 "option -o needs a file" import "$work/painted.png" -o
 usage 2 "import needs a PNG picture" import -o x.pcx
 usage 1 "$work/nowhere/x.pcx: cannot write" import "$work/painted.png" -o "$work/nowhere/x.pcx"
 
+
+# An output that names an input, by the same name, another, a link or a hard
+# link, is refused before anything is read or written: exit 2, the input as it was.
+mkdir "$work/same"
+cp "$source/assets/track1.pcx" "$work/same/t.pcx"
+cp "$work/painted.png" "$work/same/a.png"
+ln -s t.pcx "$work/same/t-link.pcx"
+ln "$work/same/a.png" "$work/same/a-hard.png"
+ln -s "$work/same/a.png" "$work/same/a-link.png"
+same=(
+  "check $work/same/t.pcx --png $work/same/t.pcx"
+  "check $work/same/t.pcx --png $work/same/../same/t.pcx"
+  "check $work/same/t-link.pcx --png $work/same/t.pcx"
+  "check $work/same/t.pcx --png $work/same/t-link.pcx"
+  "import $work/same/a.png -o $work/same/a.png"
+  "import $work/same/a.png -o $work/same/a-hard.png"
+  "import $work/same/a-link.png -o $work/same/a.png"
+  "import $work/same/a.png -o $work/same/a-link.png"
+)
+for args in "${same[@]}"; do
+  # shellcheck disable=SC2086
+  usage 2 "name the same file" $args
+  cmp -s "$source/assets/track1.pcx" "$work/same/t.pcx" || fail "$args: the track is changed"
+  cmp -s "$work/painted.png" "$work/same/a.png" || fail "$args: the painting is changed"
+  [ -L "$work/same/t-link.pcx" ] && [ -L "$work/same/a-link.png" ] || fail "$args: a link is gone"
+done
+
+# import -o writes through the one writer of kept files: a link is followed to
+# the file it leads to (made if missing), what is not a regular file is refused
+# and left as it was, a file of the name with .new is not touched, and nothing
+# is left beside the track.
+mkdir "$work/kept"
+echo "not a track yet" >"$work/kept/real.pcx"
+ln -s real.pcx "$work/kept/link.pcx"
+ln -s made.pcx "$work/kept/to-make.pcx"
+mkfifo "$work/kept/fifo.pcx"
+echo "someone else's" >"$work/kept/t.pcx.new"
+"$tool" import "$work/painted.png" -o "$work/kept/link.pcx" >"$work/kept.txt" 2>&1
+[ -L "$work/kept/link.pcx" ] || fail "import -o a link: the link is replaced: $(cat "$work/kept.txt")"
+[ "$(identify -format '%m %wx%h' "$work/kept/real.pcx" 2>&1)" = "PCX 320x200" ] ||
+  fail "import -o a link: the file it leads to is not the track: $(cat "$work/kept.txt")"
+"$tool" import "$work/painted.png" -o "$work/kept/to-make.pcx" >"$work/kept.txt" 2>&1
+[ -L "$work/kept/to-make.pcx" ] && [ -f "$work/kept/made.pcx" ] ||
+  fail "import -o a link to a file not there yet: $(cat "$work/kept.txt"; ls -l "$work/kept")"
+usage 1 "$work/kept/fifo.pcx: cannot write the track picture: not a regular file" import "$work/painted.png" -o "$work/kept/fifo.pcx"
+[ -p "$work/kept/fifo.pcx" ] || fail "import -o a FIFO: it is no longer a FIFO"
+"$tool" import "$work/painted.png" -o "$work/kept/t.pcx" >"$work/kept.txt" 2>&1 || fail "import -o t.pcx: $(cat "$work/kept.txt")"
+[ "$(cat "$work/kept/t.pcx.new")" = "someone else's" ] || fail "import -o t.pcx: t.pcx.new is overwritten"
+leftover=$(cd "$work/kept" && ls | grep -v -x -e real.pcx -e link.pcx -e to-make.pcx -e made.pcx -e fifo.pcx -e t.pcx -e t.pcx.new)
+[ -z "$leftover" ] || fail "import left files beside the tracks: $leftover"
