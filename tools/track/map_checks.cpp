@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 
 #include "fpu/fpu.h"
+#include "tools/track/narrowest_cut.h"
 #include "track/track.h"
 
 namespace {
@@ -16,6 +18,10 @@ constexpr int kSide = kTrackSize;
 // How near the finish line the way round it must stay to count as a way round
 // the line, not the lap: the lap leaves the line far behind.
 constexpr int kNearLine = 4;
+// Texels round the start (in each axis) that a way off the map starts from.
+constexpr int kStartArea = 4;
+// A gap wider than this is no gap: no wall closes the road there.
+constexpr int kWidestGap = 40;
 
 std::string at(map_point p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
 map_point point_of(int i) { return {i % kSide, i / kSide}; }
@@ -109,6 +115,27 @@ void check_start(checker* c, int s) {
            {p});
 }
 
+// Where a way off the map starts from: the start, the finish line it stands
+// on and the road round it, so that the narrowest place between them and the
+// edge is never a ring drawn round the start itself.
+std::vector<int> start_area(const checker& c, int s) {
+  std::vector<int> came;
+  const map_point p = point_of(s);
+  search(
+      s,
+      [&](int i) {
+        const map_point q = point_of(i);
+        return !c.wall(i) &&
+               ((std::abs(q.x - p.x) <= kStartArea && std::abs(q.y - p.y) <= kStartArea) ||
+                (c.finish(i) && c.finish(s)));
+      },
+      [](int) { return false; }, &came);
+  std::vector<int> area;
+  for (int i = 0; i < kSide * kSide; ++i)
+    if (came[i] >= 0) area.push_back(i);
+  return area;
+}
+
 void check_walls(checker* c, int s) {
   std::vector<int> came;
   const int edge = search(
@@ -118,36 +145,27 @@ void check_walls(checker* c, int s) {
     return;
   }
   std::vector<map_point> path = path_to(came, edge);
-  // The gap is where the way squeezes through the wall: the first texel on
-  // it with wall close on two opposite sides, else the one with the most
-  // wall round it.
-  map_point gap = path.back();
-  int most = -1;
-  bool pinched = false;
-  auto wall_within = [c](map_point p, int dx, int dy) {
-    for (int k = 1; k <= 3; ++k) {
-      const int x = p.x + k * dx, y = p.y + k * dy;
-      if (x >= 0 && y >= 0 && x < kSide && y < kSide && c->wall(y * kSide + x)) return true;
-    }
-    return false;
-  };
-  for (const map_point& p : path) {
-    static const int kAxes[][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-    for (const auto& a : kAxes)
-      if (!pinched && wall_within(p, a[0], a[1]) && wall_within(p, -a[0], -a[1]))
-        pinched = true, gap = p;
-    if (pinched) break;
-    int walls = 0;
-    for (int dy = -2; dy <= 2; ++dy)
-      for (int dx = -2; dx <= 2; ++dx) {
-        const int x = p.x + dx, y = p.y + dy;
-        if (x >= 0 && y >= 0 && x < kSide && y < kSide && c->wall(y * kSide + x)) ++walls;
-      }
-    if (walls > most) most = walls, gap = p;
-  }
   const map_point edge_at = path.back();
+  // The gap is the narrowest place every way off the map squeezes through;
+  // the way drawn leaves the walled road where it crosses it.
+  const std::vector<int> cut = narrowest_cut(c->map, start_area(*c, s), kWidestGap);
+  if (cut.empty()) {
+    c->add("walls", false, "no wall closes the road: the car drives off the map at " + at(edge_at),
+           {edge_at}, std::move(path));
+    return;
+  }
+  std::vector<bool> in_cut(kSide * kSide, false);
+  for (int i : cut) in_cut[i] = true;
+  map_point gap = edge_at;
+  for (const map_point& p : path)
+    if (in_cut[p.y * kSide + p.x]) {
+      gap = p;
+      break;
+    }
+  const std::string across = cut.size() == 1 ? "one texel" : std::to_string(cut.size()) + " texels";
   c->add("walls", false,
-         "a gap in the wall near " + at(gap) + " lets the car off the map at " + at(edge_at),
+         "a gap in the wall at " + at(gap) + ", " + across +
+             " across, lets the car off the map at " + at(edge_at),
          {gap, edge_at}, std::move(path));
 }
 

@@ -77,6 +77,29 @@ TEST(MapPicture, AProblemRingedWhereItIs) {
   EXPECT_GT(near_gap, 200);
 }
 
+// Problem-coloured pixels on the ring a mark would have round texel (x, y).
+int ringed(const drawn& d, int x, int y) {
+  const int cx = 3 * x + 1, cy = 3 * y + 1;
+  int n = 0;
+  for (int py = cy - 13; py <= cy + 13; ++py)
+    for (int px = cx - 13; px <= cx + 13; ++px) {
+      const int d2 = (px - cx) * (px - cx) + (py - cy) * (py - cy);
+      if (d2 >= 10 * 10 && d2 <= 13 * 13 && px >= 0 && py >= 0 && px < 600 && py < 600)
+        n += d.is(px, py, rgb_of(13));
+    }
+  return n;
+}
+
+// The gap in the thin east wall is ringed where the way goes through it, and
+// the bend the way squeezes round on its way there is not.
+TEST(MapPicture, TheGapRingedWhereTheWayLeavesTheRoad) {
+  picture p = ring();
+  open_the_east_wall(&p);
+  const drawn d = picture_of(p, "east.pcx");
+  EXPECT_GT(ringed(d, 174, 109), 150);
+  EXPECT_LT(ringed(d, 159, 164), 100);
+}
+
 TEST(MapPicture, NoneForAFileThatIsNoPicture) {
   static track_report r;
   check_track_file("text.pcx", std::vector<uint8_t>(50, 'x'), &r);

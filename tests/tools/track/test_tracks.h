@@ -40,6 +40,17 @@ inline picture ring() {
   return p;
 }
 
+// Spoils the ring: its east wall a kerb three texels thick at columns
+// 174-176, snow beyond it to the map's edge, with a gap in it at rows
+// 105-109; and a post in the road at the south-east bend, which the way off
+// the map squeezes past on its way to the gap.
+inline void open_the_east_wall(picture* p) {
+  fill(p, 177, 0, 200, 200, kSnow);
+  fill(p, 174, 0, 177, 200, kBlue);
+  fill(p, 174, 105, 177, 110, kRoad);
+  fill(p, 162, 166, 164, 168, kBlue);
+}
+
 // One texel of road snaking over the whole map, its rows a texel of wall
 // apart: from the finish line on a two-texel straight along row 181-182
 // east, up and back 88 times to row 3, and down the west edge to the line.

@@ -91,12 +91,19 @@ const broken_track kBroken[] = {
     {"StartOnAWall", in_picture([](picture* p) { put(p, 75, 182, kYellow); }), "start",
      "starts at (75, 182) on a wall (colour 14)"},
     {"GapInTheWall", in_picture([](picture* p) { fill(p, 120, 192, 123, 200, kRoad); }), "walls",
-     "lets the car off the map at (120, 199)"},
+     "a gap in the wall at (120, 192), 3 texels across, lets the car off the map at (120, 199)"},
     // Wall texels that touch only at their corners hold no car.
     {"GapBetweenCorners", in_picture([](picture* p) {
        for (int k = 0; k < 8; ++k) put(p, 130 + k, 192 + k, kRoad);
      }),
-     "walls", "lets the car off the map at (137, 199)"},
+     "walls",
+     "a gap in the wall at (130, 192), one texel across, lets the car off the map at (137, 199)"},
+    // The gap is where the way leaves the walled road, not the first narrow
+    // place on its way there (the post at the bend).
+    {"GapInAThinEastWall", in_picture(open_the_east_wall), "walls",
+     "a gap in the wall at (174, 109), 5 texels across, lets the car off the map at (199, 84)"},
+    {"NoWallAtAll", in_picture([](picture* p) { fill(p, 100, 0, 200, 12, kRoad); }), "walls",
+     "no wall closes the road: the car drives off the map at ("},
     {"NoLoop", in_picture([](picture* p) { fill(p, 100, 12, 102, 40, kBlue); }), "loop",
      "does not lead round to the line from behind at (72, 182)"},
     {"WallRightBehindTheLine", in_picture([](picture* p) { fill(p, 72, 164, 74, 192, kBlue); }),

@@ -84,6 +84,21 @@ status=$?
 [ $status -eq 1 ] && grep -q "PROBLEM  the car starts at (75, 182) off the finish line" "$work/out" ||
   fail "a PNG inflating to 8 GiB: exit $status: $(cat "$work/out" "$work/err")"
 
+# The painting with its east wall a kerb three texels thick at columns
+# 174-176 (snow beyond it to the edge), a gap in it at rows 105-109, and a post
+# at the south-east bend that the way off the map squeezes past: the gap is
+# named where the way goes through it, and ringed there in the picture.
+convert "$work/painted.png" -fill '#FFFFFF' -draw 'rectangle 177,0 199,199' \
+  -fill '#0000FF' -draw 'rectangle 174,0 176,199 rectangle 162,168 163,169' \
+  -fill '#808080' -draw 'rectangle 174,105 176,109' "$work/east.png"
+"$tool" import "$work/east.png" -o "$work/east.pcx" >"$work/out" 2>"$work/err"
+grep -qx "  walls    PROBLEM  a gap in the wall at (174, 109), 5 texels across, lets the car off the map at (199, 84)" "$work/out" ||
+  fail "the gap in the east wall: $(cat "$work/out" "$work/err")"
+"$tool" check "$work/east.pcx" --png "$work/east-check.png" >"$work/out" 2>"$work/err"
+# The ring's magenta (colour 13) 11 pixels right of the gap's texel, (174, 109) at three times.
+ring=$(convert "$work/east-check.png" -format '%[pixel:p{534,328}]' info:)
+[ "$ring" = "srgb(255,85,255)" ] || fail "the gap in the east wall: not ringed in the picture: $ring"
+
 # A painting with a pixel off the key: one line, exit 1, nothing written.
 convert "$work/painted.png" -fill '#FF0000' -draw 'point 20,30' "$work/red.png"
 "$tool" import "$work/red.png" -o "$work/red.pcx" >"$work/out" 2>"$work/err"
