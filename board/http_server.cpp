@@ -26,6 +26,7 @@ constexpr auto kDeadlineLook = std::chrono::milliseconds(200);
 struct connection_watch {
   int fd;
   clock_type::time_point started;
+  bool answering = false;  // the request is all in: the board's own time is not the client's
   bool cut = false;
 };
 
@@ -50,6 +51,16 @@ class http_server {
   std::condition_variable keeper_wake;
   bool stopping = false;
 
+  // Marks the connection's request as all in (its deadline no longer runs)
+  // or answered (the next request's deadline runs from now).
+  void set_answering(MHD_Connection* c, bool answering) {
+    const std::lock_guard<std::mutex> hold(watch_lock);
+    auto found = watched.find(c);
+    if (found == watched.end()) return;
+    found->second->answering = answering;
+    found->second->started = clock_type::now();
+  }
+
   // Shuts the socket of every connection whose request is past its
   // deadline; the server then sees it closed and lets it go.
   void keep_deadlines() {
@@ -59,7 +70,7 @@ class http_server {
       const auto deadline = std::chrono::seconds(options.request_seconds);
       const std::lock_guard<std::mutex> hold(watch_lock);
       for (auto& [connection, watch] : watched)
-        if (!watch->cut && now - watch->started > deadline) {
+        if (!watch->cut && !watch->answering && now - watch->started > deadline) {
           shutdown(watch->fd, SHUT_RDWR);
           watch->cut = true;
         }
@@ -155,6 +166,7 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
     return MHD_YES;
   }
   if (p->answered) return MHD_YES;
+  server.set_answering(c, true);
   if (p->too_big) return refuse_early(c, p, 413, "the body is larger than 1 MiB", method, url);
   const auto began = clock_type::now();
   api_request r;
@@ -176,9 +188,7 @@ void on_completed(void* cls, MHD_Connection* c, void** context, MHD_RequestTermi
   *context = nullptr;
   http_server& server = *static_cast<http_server*>(cls);
   // The next request on this connection starts its clock now.
-  const std::lock_guard<std::mutex> hold(server.watch_lock);
-  auto found = server.watched.find(c);
-  if (found != server.watched.end()) found->second->started = clock_type::now();
+  server.set_answering(c, false);
 }
 
 void on_connection(void* cls, MHD_Connection* c, void** socket_context,

@@ -8,7 +8,8 @@ set(VANTREL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/vantrel)
 set(VANTREL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/vantrel)
 
 # The programs.
-set(VANTREL_PROGRAMS vantrel vantrel-replay vantrel-replay-window vantrel-track vantrel-mkassets)
+set(VANTREL_PROGRAMS vantrel vantrel-replay vantrel-replay-window vantrel-track vantrel-mkassets
+  vantrel-board)
 foreach(program IN LISTS VANTREL_PROGRAMS)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -41,7 +42,7 @@ install(DIRECTORY ${ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolo
 # The manual pages, with this build's version, compressed as Debian keeps
 # them (gzip -9n: no name or time inside, so the same page gives the same
 # bytes).
-set(MAN_PAGES vantrel vantrel-replay vantrel-track vantrel-mkassets)
+set(MAN_PAGES vantrel vantrel-replay vantrel-track vantrel-mkassets vantrel-board)
 set(MAN_FILES)
 foreach(page IN LISTS MAN_PAGES)
   set(source ${CMAKE_SOURCE_DIR}/docs/man/${page}.6)
@@ -64,6 +65,18 @@ if(TARGET vantrel-replay-window)
   install(CODE "file(CREATE_LINK vantrel-replay.6.gz
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man6/vantrel-replay-window.6.gz\"
     SYMBOLIC)")
+endif()
+
+# The board as a service, naming the program where it is installed; not
+# enabled by anything here or in the package.
+if(TARGET vantrel-board)
+  # Made when installing, so that it names the prefix installed to.
+  install(CODE "
+    set(BOARD_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vantrel-board\")
+    configure_file(\"${CMAKE_SOURCE_DIR}/board/service/vantrel-board.service.in\"
+                   \"${CMAKE_BINARY_DIR}/service/vantrel-board.service\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
+         FILES \"${CMAKE_BINARY_DIR}/service/vantrel-board.service\")")
 endif()
 
 # The package's own papers.
@@ -91,8 +104,9 @@ chase camera follows the car over a perspective ground; the car slides on
 the ice and walls stop it dead.
 
 The package also holds vantrel-replay, which replays, records and makes
-pictures and animations of drives from key scripts, and the tools for
-making pictures and tracks.")
+pictures and animations of drives from key scripts, the tools for making
+pictures and tracks, and vantrel-board, a board of lap times that proves
+each by driving its keys (with a service, disabled until enabled).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

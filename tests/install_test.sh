@@ -18,6 +18,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
 programs=(vantrel-replay vantrel-mkassets)
 [ -x "$build/vantrel" ] && programs+=(vantrel vantrel-replay-window)
 [ -x "$build/tools/vantrel-track" ] && programs+=(vantrel-track)
+[ -x "$build/board/vantrel-board" ] && programs+=(vantrel-board)
 for p in "${programs[@]}"; do
   [ -x "$prefix/bin/$p" ] || fail "bin/$p is missing"
 done
@@ -62,9 +63,26 @@ page vantrel && [ -x "$prefix/bin/vantrel" ] && options_in_page vantrel "$("$pre
 page vantrel-mkassets
 [ -x "$build/tools/vantrel-track" ] && page vantrel-track &&
   options_in_page vantrel-track "$("$prefix/bin/vantrel-track" --help)"
+[ -x "$build/board/vantrel-board" ] && page vantrel-board &&
+  options_in_page vantrel-board "$("$prefix/bin/vantrel-board" --help)"
 page vantrel-replay && options_in_page vantrel-replay "$("$prefix/bin/vantrel-replay" --help)"
 [ -L "$prefix/share/man/man6/vantrel-replay-window.6.gz" ] || [ ! -x "$build/vantrel" ] ||
   fail "vantrel-replay-window has no manual page"
+
+# The board's service names the installed program, runs as a user of its own
+# with its database in /var/lib/vantrel-board, and nothing enables it.
+if [ -x "$build/board/vantrel-board" ]; then
+  unit=$prefix/lib/systemd/system/vantrel-board.service
+  if [ -f "$unit" ]; then
+    grep -qx "ExecStart=$prefix/bin/vantrel-board serve --db /var/lib/vantrel-board/board.sqlite --listen 127.0.0.1:8080" "$unit" ||
+      fail "the board's service does not run the installed board: $(grep ExecStart "$unit")"
+    grep -qx 'DynamicUser=yes' "$unit" || fail "the board's service does not run as a user of its own"
+    grep -qx 'StateDirectory=vantrel-board' "$unit" || fail "the board's service keeps no state folder"
+    [ -z "$(find "$prefix" -path '*wants*' -name 'vantrel-board*')" ] || fail "the board's service is enabled by the install"
+  else
+    fail "lib/systemd/system/vantrel-board.service is missing"
+  fi
+fi
 
 # ---- Running the installed programs ------------------------------------------------
 

@@ -38,6 +38,18 @@ for f in usr/games/vantrel usr/games/vantrel-replay usr/games/vantrel-replay-win
   [ -e "$root/$f" ] || fail "/$f is not in the package"
 done
 [ -x "$build/tools/vantrel-track" ] && { [ -x "$root/usr/games/vantrel-track" ] || fail "/usr/games/vantrel-track is not in the package"; }
+if [ -x "$build/board/vantrel-board" ]; then
+  for f in usr/games/vantrel-board usr/share/man/man6/vantrel-board.6.gz usr/lib/systemd/system/vantrel-board.service; do
+    [ -e "$root/$f" ] || fail "/$f is not in the package"
+  done
+  grep -q '^ExecStart=/usr/games/vantrel-board serve ' "$root/usr/lib/systemd/system/vantrel-board.service" ||
+    fail "the packaged service does not run /usr/games/vantrel-board"
+  # Disabled until a person enables it: no link to it, and no script that makes one.
+  [ -z "$(find "$root" -path '*wants*')" ] || fail "the package enables the board's service"
+  dpkg-deb -e "$deb" "$work/control"
+  [ ! -e "$work/control/postinst" ] || ! grep -q 'enable' "$work/control/postinst" ||
+    fail "the package's postinst enables a service"
+fi
 
 "$root/usr/games/vantrel-replay" --assets "$root/usr/share/vantrel" --keys "$source/tests/runs/lap.keys" \
   --frames 300 --sums "$work/packaged.sums" 2>"$work/run.err" || fail "packaged runner: $(head -1 "$work/run.err")"
