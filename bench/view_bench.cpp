@@ -9,6 +9,7 @@
 #include "assets/builtin.h"
 #include "game/car_state.h"
 #include "game/car_step.h"
+#include "game/drive.h"
 #include "game/game.h"
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
@@ -134,25 +135,25 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->Arg(0)->Arg(1);
 
-// The frame step itself, as every program's frame loop calls it: the race
-// step, the drawing, the copy to video memory and the status line. Arg as
-// for BM_Frame.
+// The frame itself, as every program's frame loop calls it (drive_frame): the
+// race step and the lap clock, the drawing, the copy to video memory and the
+// status line. Arg as for BM_Frame.
 void BM_GameFrame(benchmark::State& state) {
-  static game_state g;
-  game_start(&g, nullptr);
+  static drive d;
+  drive_start(&d, drive_setup{});
   std::memset(const_cast<uint8_t*>(key_table), 0, kKeyTableSize);
   if (state.range(0) == 1) {
     key_table[kKeyUp] = 1;
     key_table[kKeyLeft] = 1;
   }
-  const race_state start = g.race;
+  const race_state start = d.game.race;
   long frames = 0;
   for (auto _ : state) {
-    if (++frames % 2000 == 0) g.race = start;
-    benchmark::DoNotOptimize(game_frame(&g));
+    if (++frames % 2000 == 0) d.game.race = start;
+    benchmark::DoNotOptimize(drive_frame(&d));
     benchmark::ClobberMemory();
   }
-  game_end(&g);
+  drive_end(&d);
 }
 BENCHMARK(BM_GameFrame)->Arg(0)->Arg(1);
 

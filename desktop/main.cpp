@@ -7,9 +7,9 @@
 #include "desktop/command_line.h"
 #include "desktop/controls.h"
 #include "desktop/settings.h"
-#include "game/game.h"
-#include "game/time_trial.h"
+#include "game/drive.h"
 #include "host/picture_folders.h"
+#include "platform/platform.h"
 #include "platform/window/window.h"
 #include "vantrel_version.h"
 
@@ -35,6 +35,17 @@ int main(int argc, char** argv) {
   const std::string pictures = picture_folder(program_folder(), VANTREL_CHECKOUT_ASSETS);
   const settings player = load_player_settings();
   window_configure(desktop_window_config(player));
-  run_game_with_trial(pictures.c_str(), &options.track, player.ghost);
+  // The whole run's state, set up before the loop.
+  static drive d;
+  drive_setup setup;
+  setup.asset_dir = pictures.c_str();
+  setup.track = &options.track;
+  setup.player_drives = true;
+  setup.timed = setup.trial_line = true;
+  setup.keep_best = setup.ghost_of_best = true;
+  setup.ghost_shown = player.ghost;
+  drive_start(&d, setup);
+  plat_run_frames([](void* context) { return drive_frame(static_cast<drive*>(context)); }, &d);
+  drive_end(&d);
   return 0;
 }

@@ -11,12 +11,10 @@
 #include <cstring>
 #include <memory>
 
-#include "game/race.h"
 #include "game/track_choice.h"
 #include "host/data_folders.h"
 #include "host/read_file.h"
 #include "host/write_file.h"
-#include "input/key_feed.h"
 #include "input/keyboard.h"
 
 namespace {
@@ -117,30 +115,14 @@ std::string best_lap_path(const std::string& folder, uint64_t track) {
 
 std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const track& t,
                                    long frames) {
-  auto course = std::make_unique<lap_course>();
-  build_lap_course(course.get(), t.map, t.start.heading);
-  return drive_laps(keys, t, *course, frames);
+  auto road = std::make_unique<lap_course>();
+  build_lap_course(road.get(), t.map, t.start.heading);
+  return rules_drive_laps(t, *road, keys, frames);
 }
 
 std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const track& t,
                                    const lap_course& course, long frames) {
-  uint8_t held[kKeyTableSize] = {};
-  race_state race;
-  race_start(&race, &t, held);
-  lap_clock clock;
-  lap_clock_start(&clock);
-  std::vector<lap_result> laps;
-  key_feed feed{keys.data(), keys.size(), 0};
-  if (frames > kMaxDriveFrames) frames = kMaxDriveFrames;
-  for (long frame = 0; frame < frames && !race.quit_requested; ++frame) {
-    feed_keys(&feed, frame, [&held](uint8_t byte) { key_table_byte(held, byte); });
-    race_step(&race);
-    const race_car& car = race.cars[0];
-    lap_result lap;
-    if (lap_clock_step(&clock, course, car.body.x, car.body.y, car.ground_colour, &lap) == kLapDone)
-      laps.push_back(lap);
-  }
-  return laps;
+  return rules_drive_laps(t, course, keys, frames);
 }
 
 best_lap best_lap_of(uint64_t track, const std::string& track_words, const lap_result& lap,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/lap_clock.h"
+#include "game/rules_drive.h"
 #include "input/key_script.h"
 #include "track/track.h"
 #include "track/track_id.h"
@@ -33,18 +34,12 @@ struct best_lap {
 std::string best_lap_folder();
 std::string best_lap_path(const std::string& folder, uint64_t track);
 
-// The longest drive replayed to prove a lap or to find a ghost's: 76 hours
-// at the game's pace, about a second by the rules alone. A lap claimed past
-// it is not believed, so no file can hold the game up for long.
-inline constexpr long kMaxDriveFrames = 5000000;
-
-// The laps the keys drive on the track by the game's rules alone (the car
-// step and the lap clock, nothing drawn), over at most `frames` frames (and
-// never more than kMaxDriveFrames); the
-// drive also ends after a frame in which Esc is held, as the game does.
+// The laps the keys drive on the track by the game's rules alone, over at
+// most `frames` frames: rules_drive_laps (game/rules_drive.h), the drive's
+// own rules, over a lap course built for the call.
 std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const track& t, long frames);
 // The same over the track's course built once beforehand (build_lap_course),
-// for a caller that drives one track many times.
+// for a caller that drives one track many times, from any number of threads.
 std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const track& t,
                                    const lap_course& course, long frames);
 

@@ -1,21 +1,9 @@
-// One frame of the game, and the run of the game itself.
+// The frame's drawing: the ground and the cars, then the present.
 #include "game/game.h"
 #include "gfx/screen.h"
 #include "platform/platform.h"
 #include "view/ground.h"
 #include "view/sprite.h"
-
-bool game_frame(game_state* g) {
-  for (int i = 1; i < g->race.car_count; ++i) {
-    uint8_t* keys = g->car_keys[i];
-    feed_keys(&g->car_feeds[i], g->frame, [keys](uint8_t byte) { key_table_byte(keys, byte); });
-  }
-  g->frame_start_tick = *clock_ptr;
-  race_step(&g->race);
-  if (!g->rules_only) draw_frame(g);
-  ++g->frame;
-  return !g->race.quit_requested;
-}
 
 void draw_frame(const game_state* g) {
   const race_state& r = g->race;
@@ -51,17 +39,4 @@ void draw_frame(const game_state* g) {
       draw_car(g->half_view_angle, g->row_angle_step, &car, &camera, g->car_sprites);
   }
   Double2Video();
-  draw_status_line(&r.timer);
-}
-
-namespace {
-bool game_frame_step(void* g) { return game_frame(static_cast<game_state*>(g)); }
-}  // namespace
-
-void run_game(const char* asset_dir, const track_choice* track) {
-  // Fifty-odd kilobytes of state for the whole run, set up before the loop.
-  static game_state g;
-  game_start(&g, asset_dir, track);
-  plat_run_frames(game_frame_step, &g);
-  game_end(&g);
 }

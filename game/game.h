@@ -1,13 +1,6 @@
-// The game as every program runs it: start-up, one frame, shutdown.
-//
-//   game_start(&g, asset_dir);          // once
-//   plat_run_frames(frame_step, &ctx);  // the backend's loop; each frame
-//                                       // calls game_frame(&g) once
-//   game_end(&g);                       // once
-//
-// run_game does exactly that for the game itself. A runner calls game_frame
-// from a frame step of its own that hands over its keys first and writes its
-// outputs after; a web page calls it from its animation callback.
+// The game's state for a run: start-up, the cars the race holds, the frame's
+// drawing, shutdown. A program never steps it by hand: its drive
+// (game/drive.h) puts each frame together from these parts.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +29,8 @@ struct game_state {
   race_state race;
   long frame;  // frames run so far: the number of the next one
   // Nothing will look at the pictures: each frame runs the race step and
-  // skips the drawing, the status line with it. Set by a runner after
-  // game_start; the race goes exactly as it does drawn.
+  // skips the drawing and the screen's lines. The race goes exactly as it
+  // does drawn.
   bool rules_only;
   uint16_t frame_start_tick;
   // The cars other than the player's: their own key tables, and the key
@@ -60,22 +53,13 @@ void game_start(game_state* g, const char* asset_dir, const track_choice* track 
 // race, or -1 when the race is full. Called after game_start.
 int game_add_scripted_car(game_state* g, const key_event* events, size_t count);
 
-// One frame: the other cars' keys in, the tick read, the race step, then the
-// frame's drawing (unless rules_only). Returns false once the player has asked to quit (this
-// frame is then whole: drawn, presented, its status line shown). Called by the
-// frame loop, once a frame.
-bool game_frame(game_state* g);
-
 // The frame's drawing, from the race as its step left it: the band under the
 // horizon, the ground, the cars (the farthest first, so the nearer is in
-// front; the player's last of equals), the copy to the screen, then the
-// status line on the screen over it. Called by game_frame; reads the race, writes pixels.
+// front; the player's last of equals), then the copy to the screen (the
+// present). Called by drive_frame after the race step; reads the race,
+// writes pixels.
 void draw_frame(const game_state* g);
 
 // Shutdown: the keyboard handler given back, text mode. Called once, after
 // the frame loop.
 void game_end(game_state* g);
-
-// The whole game: start-up, the backend's frame loop over game_frame,
-// shutdown.
-void run_game(const char* asset_dir, const track_choice* track = nullptr);

@@ -3,25 +3,22 @@
 #include <cstring>
 
 #include "game/race.h"
+#include "game/rules_drive.h"
 
-bool ghost_prepare(ghost_car* ghost, game_state* g, const std::vector<key_event>& keys,
-                   const lap_result& lap) {
+bool ghost_prepare(ghost_car* ghost, game_state* g, const lap_course& road,
+                   const std::vector<key_event>& keys, const lap_result& lap) {
   ghost->lap = lap;
   ghost->lap_keys.clear();
   for (const key_event& k : keys)
     if (k.frame > lap.first_frame) ghost->lap_keys.push_back(k);
   // The run up to the lap's first frame, by the race rules alone, for where
   // the ghost stands and which keys it holds as its lap begins.
-  uint8_t held[kKeyTableSize] = {};
-  race_state alone;
-  race_start(&alone, &g->course, held);
-  key_feed feed{keys.data(), keys.size(), 0};
-  for (long frame = 0; frame <= lap.first_frame; ++frame) {
-    feed_keys(&feed, frame, [&held](uint8_t byte) { key_table_byte(held, byte); });
-    race_step(&alone);
-  }
-  ghost->start = alone.cars[0].body;
-  std::memcpy(ghost->start_keys, held, sizeof held);
+  rules_drive alone;
+  rules_drive_start(&alone, g->course, road, keys);
+  lap_result ignored;
+  while (alone.frame <= lap.first_frame) rules_drive_frame(&alone, &ignored);
+  ghost->start = alone.race.cars[0].body;
+  std::memcpy(ghost->start_keys, alone.held, sizeof alone.held);
   // A new best takes over the ghost's car; the first takes a place in the race.
   if (ghost->car < 0) ghost->car = game_add_scripted_car(g, nullptr, 0);
   if (ghost->car < 0) return false;

@@ -28,12 +28,13 @@ struct ghost_car {
   bool g_held = false;
 };
 
-// Adds the ghost of `lap`, driven on the game's track by `keys` (the whole
-// run that drove it, from frame 0), hidden until the player leaves the line;
+// Adds the ghost of `lap`, driven on the game's track (road its lap course) by
+// `keys` (the whole run that drove it, from frame 0), hidden until the player
+// leaves the line;
 // a ghost already in the race races this lap instead from then on. False
 // when the race has no room for it.
-bool ghost_prepare(ghost_car* ghost, game_state* g, const std::vector<key_event>& keys,
-                   const lap_result& lap);
+bool ghost_prepare(ghost_car* ghost, game_state* g, const lap_course& road,
+                   const std::vector<key_event>& keys, const lap_result& lap);
 // The player left the line in `frame` (the frame just run): the ghost sets
 // off on its lap from the next frame, as if it had left in the same frame.
 void ghost_start_lap(ghost_car* ghost, game_state* g, long frame);

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "game/car_step.h"
-#include "platform/platform.h"
 #include "sound/sine_table.h"
 #include "track/track.h"
 
@@ -33,15 +32,12 @@ uint32_t phase_of(double heading) {
 
 }  // namespace
 
-void sound_feed_start(sound_feed* feed, const game_state& g) {
+void sound_feed_start(sound_feed* feed) {
   sound_synth_init(&feed->synth);
   feed->last_vx = feed->last_vy = 0;
-  if (!feed->road) feed->road = std::make_unique<lap_course>();
-  build_lap_course(feed->road.get(), g.course.map, g.course.start.heading);
-  lap_clock_start(&feed->clock);
 }
 
-sound_cues sound_cues_after_frame(sound_feed* feed, const game_state& g) {
+sound_cues sound_cues_after_frame(sound_feed* feed, const game_state& g, lap_event e) {
   const race_car& car = g.race.cars[0];
   const car_state& p = car.body;
   // The car points along (sin, cos) of its heading.
@@ -59,20 +55,12 @@ sound_cues sound_cues_after_frame(sound_feed* feed, const game_state& g) {
     const double hit_vx = feed->last_vx + p.ax, hit_vy = feed->last_vy + p.ay;
     cues.wall_hit = fraction_of(std::sqrt(hit_vx * hit_vx + hit_vy * hit_vy), kSpeedCap);
   }
-  lap_result lap;
-  const lap_event e = lap_clock_step(&feed->clock, *feed->road, p.x, p.y, car.ground_colour, &lap);
   cues.event = e == kLapDone ? kSoundLap : e == kSplitPassed ? kSoundSplit : kSoundNoEvent;
   feed->last_vx = p.vx;
   feed->last_vy = p.vy;
   return cues;
 }
 
-int sound_feed_frame(sound_feed* feed, const game_state& g, int16_t* out) {
-  return sound_render_frame(&feed->synth, sound_cues_after_frame(feed, g), out);
-}
-
-void sound_play_frame(sound_feed* feed, const game_state& g) {
-  if (!plat_sound_playing()) return;
-  int16_t samples[kMaxFrameSamples];
-  plat_sound_frame(samples, sound_feed_frame(feed, g, samples));
+int sound_feed_frame(sound_feed* feed, const game_state& g, lap_event e, int16_t* out) {
+  return sound_render_frame(&feed->synth, sound_cues_after_frame(feed, g, e), out);
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/sound_feed.h"
+#include "game/rules_drive.h"
 #include "platform/platform.h"
 
 namespace {
@@ -18,13 +18,13 @@ void seconds_of(long frames, char* out, int size) { format_lap_seconds(frames, o
 void open_best(time_trial* t, const track& course) {
   const std::string folder = best_lap_folder();
   if (folder.empty()) {
-    std::fprintf(stderr, "%s: no HOME or XDG_DATA_HOME: best laps are not kept\n", t->program);
+    plat_message("no HOME or XDG_DATA_HOME: best laps are not kept");
     return;
   }
   const std::string path = best_lap_path(folder, track_id(course.map));
   std::string note;
   const best_read found = read_best_lap(path, course, &t->best, &note);
-  if (!note.empty()) std::fprintf(stderr, "%s: %s\n", t->program, note.c_str());
+  if (!note.empty()) plat_message("%s", note.c_str());
   if (found == best_read::kStuck) return;  // never written over
   t->best_path = path;
   t->have_best = found == best_read::kProved;
@@ -42,13 +42,11 @@ bool keep_if_best(time_trial* t, const lap_result& lap, const game_state& g) {
   char seconds[24];
   seconds_of(lap.frames(), seconds, sizeof seconds);
   if (!write_best_lap(t->best_path, best, &error)) {
-    std::fprintf(stderr, "%s: %s (the lap of %s s is not kept)\n", t->program, error.c_str(),
-                 seconds);
+    plat_message("%s (the lap of %s s is not kept)", error.c_str(), seconds);
     t->best_path.clear();  // one line is enough
     return false;
   }
-  std::fprintf(stderr, "%s: best lap on this track, %s s, kept in %s\n", t->program, seconds,
-               t->best_path.c_str());
+  plat_message("best lap on this track, %s s, kept in %s", seconds, t->best_path.c_str());
   t->best = std::move(best);
   t->have_best = true;
   return true;
@@ -91,12 +89,9 @@ void best_line(long best_frames, char* out, int size) {
   std::snprintf(out, static_cast<size_t>(size), "Best lap on this track %s s", best);
 }
 
-void trial_start(time_trial* t, game_state* g, const char* program, bool keep_best, bool show_ghost,
-                 const std::vector<key_event>* run_keys) {
-  t->program = program;
-  t->road = std::make_unique<lap_course>();
-  build_lap_course(t->road.get(), g->course.map, g->course.start.heading);
-  lap_clock_start(&t->clock);
+void trial_start(time_trial* t, game_state* g, const lap_course* road, bool keep_best,
+                 bool show_ghost, const std::vector<key_event>* run_keys) {
+  t->road = road;
   t->best_path.clear();
   t->have_best = false;
   t->run_keys = run_keys;
@@ -107,17 +102,19 @@ void trial_start(time_trial* t, game_state* g, const char* program, bool keep_be
   t->ghost_is_best = keep_best && show_ghost;
   if (!keep_best) return;
   open_best(t, g->course);
-  if (t->ghost_is_best && t->have_best) ghost_prepare(&t->ghost, g, t->best.keys, t->best.lap);
+  if (t->ghost_is_best && t->have_best)
+    ghost_prepare(&t->ghost, g, *road, t->best.keys, t->best.lap);
 }
 
 namespace {
 
 // The fastest lap the keys drive on the track, false when none. Laps end where
 // the keys stop or a while after: the car rolls on.
-bool fastest_lap(const std::vector<key_event>& keys, const track& course, lap_result* fastest) {
+bool fastest_lap(const std::vector<key_event>& keys, const track& course, const lap_course& road,
+                 lap_result* fastest) {
   const long frames = std::min((keys.empty() ? 0 : keys.back().frame) + 20000, kMaxDriveFrames);
   bool found = false;
-  for (const lap_result& lap : drive_laps(keys, course, frames))
+  for (const lap_result& lap : rules_drive_laps(course, road, keys, frames))
     if (!found || lap.frames() < fastest->frames()) *fastest = lap, found = true;
   return found;
 }
@@ -127,11 +124,11 @@ bool fastest_lap(const std::vector<key_event>& keys, const track& course, lap_re
 bool trial_race_ghost(time_trial* t, game_state* g, const std::vector<key_event>& keys,
                       std::string* why) {
   lap_result fastest;
-  if (!fastest_lap(keys, g->course, &fastest)) {
+  if (!fastest_lap(keys, g->course, *t->road, &fastest)) {
     *why = "its keys drive no lap on this track";
     return false;
   }
-  if (!ghost_prepare(&t->ghost, g, keys, fastest)) {
+  if (!ghost_prepare(&t->ghost, g, *t->road, keys, fastest)) {
     *why = "the race has no room for a ghost";
     return false;
   }
@@ -142,7 +139,7 @@ bool trial_race_ghost(time_trial* t, game_state* g, const std::vector<key_event>
 bool trial_believe_best(time_trial* t, const game_state& g, const std::vector<key_event>& keys,
                         std::string* why) {
   lap_result fastest;
-  if (!fastest_lap(keys, g.course, &fastest)) {
+  if (!fastest_lap(keys, g.course, *t->road, &fastest)) {
     *why = "its keys drive no lap on this track";
     return false;
   }
@@ -151,38 +148,34 @@ bool trial_believe_best(time_trial* t, const game_state& g, const std::vector<ke
   return true;
 }
 
-lap_event trial_step(time_trial* t, game_state* g, lap_result* lap) {
-  const race_car& player = g->race.cars[0];
-  const lap_phase before = t->clock.phase;
-  const lap_event event =
-      lap_clock_step(&t->clock, *t->road, player.body.x, player.body.y, player.ground_colour, lap);
-  if (before != kLapping && t->clock.phase == kLapping) ghost_start_lap(&t->ghost, g, g->frame - 1);
+void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap_event event,
+                       const lap_result& lap, bool lap_started) {
+  if (lap_started) ghost_start_lap(&t->ghost, g, g->frame - 1);
   if (t->line_frames > 0) --t->line_frames;
   if (event == kSplitPassed) {
-    const int k = t->clock.splits_done;
-    split_line(k, t->clock.split_frames[k - 1], t->have_best ? t->best.lap.splits[k - 1] : 0,
-               t->line, sizeof t->line);
+    const int k = clock.splits_done;
+    split_line(k, clock.split_frames[k - 1], t->have_best ? t->best.lap.splits[k - 1] : 0, t->line,
+               sizeof t->line);
     t->line_frames = kTrialLineFrames;
   } else if (event == kLapDone) {
     // The next lap races the new best.
-    if (keep_if_best(t, *lap, *g) && t->ghost_is_best)
-      ghost_prepare(&t->ghost, g, t->best.keys, t->best.lap);
-    if (t->fastest == 0 || lap->frames() < t->fastest) t->fastest = lap->frames();
+    if (keep_if_best(t, lap, *g) && t->ghost_is_best)
+      ghost_prepare(&t->ghost, g, *t->road, t->best.keys, t->best.lap);
+    if (t->fastest == 0 || lap.frames() < t->fastest) t->fastest = lap.frames();
     // The best kept, or of this run when none is kept (or this one beat it).
     long best = t->fastest;
     if (t->have_best && t->best.lap.frames() < best) best = t->best.lap.frames();
-    lap_line(lap->number, lap->frames(), best, t->line, sizeof t->line);
+    lap_line(lap.number, lap.frames(), best, t->line, sizeof t->line);
     t->line_frames = kTrialLineFrames;
   }
   // Before the first lap the line holds the best to beat, while the car
   // waits on the line and a few seconds after it sets off.
-  const bool before_first = t->clock.laps_done == 0 && t->clock.phase != kLapping;
+  const bool before_first = clock.laps_done == 0 && clock.phase != kLapping;
   if (before_first && t->have_best && event == kNoEvent) {
     best_line(t->best.lap.frames(), t->line, sizeof t->line);
     t->line_frames = kTrialLineFrames;
   }
   ghost_after_frame(&t->ghost, g);
-  return event;
 }
 
 void trial_add_to_line(time_trial* t, const char* text) {
@@ -202,47 +195,4 @@ void show_trial_line(const char* text) {
 
 void show_trial(const time_trial* t) {
   if (t->line_frames > 0) show_trial_line(t->line);
-}
-
-namespace {
-
-struct trial_run {
-  game_state* game;
-  time_trial* trial;
-  sound_feed* sound;
-  std::vector<key_event> keys;  // every byte, at the frame whose car step saw it
-};
-
-bool record_byte(void* context, uint8_t byte) {
-  trial_run& run = *static_cast<trial_run*>(context);
-  run.keys.push_back({run.game->frame, byte});
-  return true;
-}
-
-bool trial_frame(void* context) {
-  trial_run& run = *static_cast<trial_run*>(context);
-  const bool go_on = game_frame(run.game);
-  lap_result lap;
-  trial_step(run.trial, run.game, &lap);
-  show_trial(run.trial);
-  sound_play_frame(run.sound, *run.game);
-  return go_on;
-}
-
-}  // namespace
-
-void run_game_with_trial(const char* asset_dir, const track_choice* track, bool ghost_shown) {
-  // The whole run's state, set up before the loop, as the game's own is.
-  static game_state g;
-  static time_trial trial;
-  static sound_feed sound;
-  static trial_run run{&g, &trial, &sound, {}};
-  game_start(&g, asset_dir, track);
-  sound_feed_start(&sound, g);
-  trial_start(&trial, &g, "vantrel", true, true, &run.keys);
-  trial.ghost.shown = ghost_shown;
-  plat_set_key_filter(record_byte, &run);
-  plat_run_frames(trial_frame, &run);
-  plat_set_key_filter(nullptr, nullptr);
-  game_end(&g);
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,9 +17,7 @@
 inline constexpr int kTrialLineFrames = 55;  // about three seconds at 18.2 frames a second
 
 struct time_trial {
-  const char* program;  // the prefix of its messages on stderr
-  std::unique_ptr<lap_course> road;
-  lap_clock clock;
+  const lap_course* road;  // the track's, as the drive built it
   // The kept best lap of this track; best_path empty: none is kept this run.
   std::string best_path;
   bool have_best;
@@ -35,10 +32,10 @@ struct time_trial {
   bool ghost_is_best;  // the ghost races the best lap kept, and a new best takes over
 };
 
-// Starts the trial after game_start: the track's course, and (keep_best) the
-// best lap read, proved and raced as a ghost (show_ghost). Messages about the
-// kept file go to stderr with the program's name.
-void trial_start(time_trial* trial, game_state* g, const char* program, bool keep_best,
+// Starts the trial after game_start, on the track's lap course road: (keep_best)
+// the best lap read, proved and raced as a ghost (show_ghost). Messages about
+// the kept file go to stderr through plat_message.
+void trial_start(time_trial* trial, game_state* g, const lap_course* road, bool keep_best,
                  bool show_ghost, const std::vector<key_event>* run_keys);
 
 // Races the fastest lap that these keys (a whole run, from frame 0) drive on
@@ -54,10 +51,12 @@ bool trial_race_ghost(time_trial* trial, game_state* g, const std::vector<key_ev
 bool trial_believe_best(time_trial* trial, const game_state& g, const std::vector<key_event>& keys,
                         std::string* why);
 
-// After each game_frame: the lap clock, the line, a lap that beats the best
-// kept, the ghost started with the player's lap and G toggling it. Returns
-// the clock's event; a lap done is in *lap.
-lap_event trial_step(time_trial* trial, game_state* g, lap_result* lap);
+// After each frame is drawn, from the player's lap clock as the frame's rules
+// step left it (its event, a lap done in lap, and whether the player left the
+// line in this frame): the line, a lap that beats the best kept, the ghost
+// started with the player's lap and G toggling it.
+void trial_after_frame(time_trial* trial, game_state* g, const lap_clock& clock, lap_event event,
+                       const lap_result& lap, bool lap_started);
 
 // The text of the line for a split or a lap just done, against the best lap
 // (best_frames 0: none yet), in words that cannot be taken for the status
@@ -76,14 +75,6 @@ void trial_add_to_line(time_trial* trial, const char* text);
 
 // Writes the line on the visible screen, in the character row under the
 // status line, after the frame is presented: never into the off-screen frame.
-// Any backend's frame step may call it after game_frame.
 void show_trial_line(const char* text);
-// The trial's line, while it shows.
+// The trial's line, while it shows: one of the screen's own lines.
 void show_trial(const time_trial* trial);
-
-// The whole game as its player runs it: the game's frame loop with the time
-// trial, its keys recorded for the best laps it keeps, and the line shown.
-// The track is the chosen one (nullptr: track 1).
-// ghost_shown: whether the ghost shows from the start (G shows or hides it).
-void run_game_with_trial(const char* asset_dir, const track_choice* track = nullptr,
-                         bool ghost_shown = true);

@@ -19,7 +19,7 @@ void plat_set_video_mode(uint8_t mode);
 
 // The frame loop: runs frame(context) once a frame until it returns false,
 // with the frame wait between frames. Called once by each program, after its
-// start-up, with its frame step (game_frame, or a runner's around it).
+// start-up, with its frame step, which puts the program's frame together.
 // Window: the wait shows video memory, sleeps until the next tick is due or a
 // host event comes, and delivers the host's keys (closing the window or a
 // signal: Esc). Headless: as fast as it goes, the wait moves the tick on by

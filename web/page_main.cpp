@@ -1,7 +1,7 @@
 // The game as a web page. The page's script (web/page.js) starts a drive,
 // hands over the player's key bytes, and calls page_frame from its animation
-// callback; each frame is the game's own frame step, with the keys of a
-// watched key script handed over first, as the runner does. Drives are
+// callback; each frame is the drive's (game/drive.h), with the keys of a
+// watched key script handed over first, as the runner's are. Drives are
 // written down as key scripts in the runner's --record format, and the tests
 // run a key script's frames at once on a virtual tick.
 #include <emscripten/emscripten.h>
@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "game/best_lap.h"
-#include "game/game.h"
-#include "game/sound_feed.h"
-#include "game/time_trial.h"
+#include "game/drive.h"
 #include "game/track_choice.h"
 #include "host/read_file.h"
 #include "input/key_script.h"
@@ -27,21 +25,16 @@
 namespace {
 
 struct page_drive {
-  game_state game;
-  bool running = false;  // between game_start and game_end
+  drive run;
+  bool running = false;  // between drive_start and drive_end
   track_choice track;    // the built-in track driven, by its number
-  // The player's drives are timed as in the window: each split and lap on
-  // the line under the status line (none kept between visits to the page).
-  time_trial trial;
   // Watching a script: its keys reach the game at their frames, and of the
-  // player's only Esc.
+  // player's only Esc (and G). Otherwise the player drives, timed as in the
+  // window (each split and lap on the line under the status line).
   bool watching = false;
   std::vector<key_event> script;
-  key_feed feed;
-  bool delivering = false;
-  long frame_limit = -1;  // the tests' run stops after this many frames
-  // The player's bytes, each at the frame whose car step sees it, and the
-  // frames of the drive they belong to.
+  // The player's last drive, each byte at the frame whose car step saw it,
+  // and its frames, kept while a script is watched after it.
   std::vector<key_event> recorded;
   long recorded_frames = 0;
   std::vector<lap_result> laps;  // the player's laps of this drive, for the page to keep and send
@@ -51,7 +44,6 @@ struct page_drive {
   long best_frames = -1, ghost_frames = -1;
 };
 page_drive d;
-sound_feed sound;  // the drive's sound, for the page's audio output
 std::string text;  // the last string handed to the page
 // The picture of the track driven instead of a built-in one (a track from the
 // board, written into the page's files); empty: the built-in track.
@@ -69,48 +61,36 @@ void believe_best() {
   std::vector<key_event> keys;
   d.best_frames = -1;
   if (d.best.empty()) return;
-  if (script_keys(d.best, &keys) && trial_believe_best(&d.trial, d.game, keys, &text))
-    d.best_frames = d.trial.best.lap.frames();
+  if (script_keys(d.best, &keys) && trial_believe_best(&d.run.trial, d.run.game, keys, &text))
+    d.best_frames = d.run.trial.best.lap.frames();
 }
 
 void race_ghost() {
   std::vector<key_event> keys;
   d.ghost_frames = -1;
   if (d.ghost.empty()) return;
-  if (script_keys(d.ghost, &keys) && trial_race_ghost(&d.trial, &d.game, keys, &text))
-    d.ghost_frames = d.trial.ghost.lap.frames();
+  if (script_keys(d.ghost, &keys) && trial_race_ghost(&d.run.trial, &d.run.game, keys, &text))
+    d.ghost_frames = d.run.trial.ghost.lap.frames();
 }
 
-bool on_key_byte(void*, uint8_t byte) {
-  if (d.delivering) return true;
-  if (d.watching) return byte == kKeyEsc;
-  d.recorded.push_back({d.game.frame, byte});
-  return true;
+// The player's drive so far, or the last one while a script is watched.
+const std::vector<key_event>& drive_keys() {
+  return d.running && !d.watching ? d.run.recorded : d.recorded;
 }
 
 void finish_drive() {
   if (!d.running) return;
-  plat_set_key_filter(nullptr, nullptr);
-  game_end(&d.game);
+  drive_end(&d.run);
   d.running = false;
-  if (!d.watching) d.recorded_frames = d.game.frame;
+  if (!d.watching) d.recorded = d.run.recorded, d.recorded_frames = d.run.game.frame;
 }
 
-// The frame step: the script's keys for this frame, then the game's frame.
-// Once the game asks to quit (or the tests' frames are done) the run ends
-// here, after its last frame.
+// The frame step: the drive's frame, and a lap of the player's kept for the
+// page. Once the game asks to quit (or the tests' frames are done) the run
+// ends here, after its last frame.
 bool page_frame_step(void*) {
-  d.delivering = true;
-  feed_keys(&d.feed, d.game.frame, [](uint8_t byte) { plat_key_byte(byte); });
-  d.delivering = false;
-  bool go_on = game_frame(&d.game);
-  if (!d.watching) {
-    lap_result lap;
-    if (trial_step(&d.trial, &d.game, &lap) == kLapDone) d.laps.push_back(lap);
-    show_trial(&d.trial);
-  }
-  go_on = go_on && d.game.frame != d.frame_limit;
-  sound_play_frame(&sound, d.game);
+  const bool go_on = drive_frame(&d.run);
+  if (!d.watching && d.run.lap_event_now == kLapDone) d.laps.push_back(d.run.lap);
   if (!go_on) finish_drive();
   return go_on;
 }
@@ -118,24 +98,26 @@ bool page_frame_step(void*) {
 // A fresh run of the game on built-in track `track` (1 when there is none of
 // that number) with the pictures from picture_folder (empty: the current
 // folder, where the page puts the player's own; the built-in ones for those
-// missing), its frames from the frame loop.
-void begin_drive(const char* picture_folder, int track, bool watching) {
+// missing), its frames from the frame loop; frame_limit 0: no limit.
+void begin_drive(const char* picture_folder, int track, bool watching, long frame_limit) {
   finish_drive();
   d.track.number = find_builtin_track(track) ? track : 1;
   d.track.file = track_file;
   d.watching = watching;
-  d.feed = key_feed{d.script.data(), d.script.size(), 0};
-  d.frame_limit = -1;
+  if (!watching) d.recorded_frames = 0, d.laps.clear();
+  drive_setup setup;
+  setup.asset_dir = picture_folder;
+  setup.track = &d.track;
   // A script driven as the player's drive (the tests') is its recording.
-  if (!watching) d.recorded = d.script, d.recorded_frames = 0, d.laps.clear();
-  game_start(&d.game, picture_folder, &d.track);
+  setup.script = &d.script;
+  setup.player_drives = !watching;
+  setup.frame_limit = frame_limit;
+  setup.timed = setup.trial_line = !watching;
+  drive_start(&d.run, setup);
   if (!watching) {
-    trial_start(&d.trial, &d.game, "vantrel", false, false, &d.recorded);
     believe_best();
     race_ghost();
   }
-  sound_feed_start(&sound, d.game);
-  plat_set_key_filter(on_key_byte, nullptr);
   d.running = true;
   plat_run_frames(page_frame_step, nullptr);
 }
@@ -168,7 +150,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void page_drive_start(const char* picture_folder, int track) {
   finish_drive();
   d.script.clear();
-  begin_drive(picture_folder, track, false);
+  begin_drive(picture_folder, track, false, 0);
 }
 
 // Room in the heap for a key script of `size` bytes, which the page copies
@@ -192,7 +174,7 @@ EMSCRIPTEN_KEEPALIVE char* page_script_buffer(int size) {
 EMSCRIPTEN_KEEPALIVE const char* page_watch_start(int size, const char* picture_folder, int track) {
   finish_drive();
   if (!load_script(size)) return text.c_str();
-  begin_drive(picture_folder, track, true);
+  begin_drive(picture_folder, track, true, 0);
   return nullptr;
 }
 
@@ -217,21 +199,21 @@ EMSCRIPTEN_KEEPALIVE int page_run_frames(int script_size, int frames, const char
   finish_drive();
   if (!load_script(script_size)) return -1;
   if (frames < 1) return 0;
-  begin_drive(picture_folder, track, !as_drive);
-  d.frame_limit = frames;
+  begin_drive(picture_folder, track, !as_drive, frames);
   plat_machine_run_frames(page_frame_step, nullptr, next_tick);
   plat_run_frames(nullptr, nullptr);
+  const long run = d.run.game.frame;
   if (as_drive) {  // the keys of frames that never ran were never seen
-    while (!d.recorded.empty() && d.recorded.back().frame >= d.game.frame) d.recorded.pop_back();
-    d.recorded_frames = d.game.frame;
+    while (!d.recorded.empty() && d.recorded.back().frame >= run) d.recorded.pop_back();
+    d.recorded_frames = run;
   }
-  return static_cast<int>(d.game.frame);
+  return static_cast<int>(run);
 }
 
 // The player's last drive as a key script in the --record format: every byte
 // at the frame whose car step saw it, and last the frames to replay it with.
 EMSCRIPTEN_KEEPALIVE const char* page_recording() {
-  const long frames = d.running && !d.watching ? d.game.frame : d.recorded_frames;
+  const long frames = d.running && !d.watching ? d.run.game.frame : d.recorded_frames;
   char tail[160];
   std::snprintf(tail, sizeof tail,
                 "# %ld frames: vantrel-replay --keys drive.keys --frames %ld%s%s\n", frames, frames,
@@ -240,7 +222,7 @@ EMSCRIPTEN_KEEPALIVE const char* page_recording() {
   text =
       "# A drive recorded in Vantrel's page, each key at the frame whose car step saw it.\n"
       "# The last line gives the number of frames to replay it with.\n" +
-      format_key_script(d.recorded) + tail;
+      format_key_script(drive_keys()) + tail;
   return text.c_str();
 }
 
@@ -260,7 +242,7 @@ EMSCRIPTEN_KEEPALIVE int page_lap_frames(int i) {
 EMSCRIPTEN_KEEPALIVE const char* page_lap_script(int i) {
   if (i < 0 || i >= page_laps_done()) return "";
   const lap_result& lap = d.laps[i];
-  const best_lap best = best_lap_of(track_id(d.game.course.map), "", lap, d.recorded);
+  const best_lap best = best_lap_of(track_id(d.run.game.course.map), "", lap, drive_keys());
   char head[160];
   std::snprintf(head, sizeof head,
                 "# A lap driven in Vantrel's page: lap %ld, %ld frames, from frame %ld to %ld.\n",
@@ -311,7 +293,7 @@ EMSCRIPTEN_KEEPALIVE const char* page_lap_seconds(int frames) {
 
 // Words the page adds to the trial's line ("Rank 4 of 37").
 EMSCRIPTEN_KEEPALIVE void page_add_to_line(const char* words) {
-  if (d.running && !d.watching && words) trial_add_to_line(&d.trial, words);
+  if (d.running && !d.watching && words) trial_add_to_line(&d.run.trial, words);
 }
 
 // The PC's timer, which paces the page's frames as it paces the window's.
@@ -332,11 +314,11 @@ EMSCRIPTEN_KEEPALIVE const char* page_track_picture(int number) {
 // What the page shows beside the screen and the tests read: frames run,
 // whether a run is on and is a watched script, the frames of the player's
 // last drive, and the keys the game holds.
-EMSCRIPTEN_KEEPALIVE int page_frames_run() { return static_cast<int>(d.game.frame); }
+EMSCRIPTEN_KEEPALIVE int page_frames_run() { return static_cast<int>(d.run.game.frame); }
 EMSCRIPTEN_KEEPALIVE int page_running() { return d.running; }
 EMSCRIPTEN_KEEPALIVE int page_watching() { return d.watching; }
 EMSCRIPTEN_KEEPALIVE int page_recorded_frames() {
-  return static_cast<int>(d.running && !d.watching ? d.game.frame : d.recorded_frames);
+  return static_cast<int>(d.running && !d.watching ? d.run.game.frame : d.recorded_frames);
 }
 EMSCRIPTEN_KEEPALIVE int page_key_held(int make) {
   return make >= 0 && make < kKeyTableSize ? key_table[make] : 0;

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "game/car_step.h"
-#include "game/game.h"
+#include "game/drive.h"
 #include "input/keyboard.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -89,18 +88,20 @@ TEST(Race, HoldsAsManyCarsAsItHasRoomFor) {
 TEST(ScriptedCar, FollowsItsScriptAsThePlayerFollowsTheKeyboard) {
   const std::vector<key_event> script = {{0, 0x48},  {30, 0x4B}, {45, 0xCB},
                                          {60, 0x4D}, {75, 0xCD}, {90, 0xC8}};
-  static game_state g;
-  game_start(&g, VANTREL_SOURCE_DIR "/assets");
-  ASSERT_EQ(game_add_scripted_car(&g, script.data(), script.size()), 1);
-  key_feed player{script.data(), script.size(), 0};
+  static drive d;
+  drive_setup setup;
+  setup.asset_dir = VANTREL_SOURCE_DIR "/assets";
+  setup.script = &script;  // the player's keys, through the keyboard
+  drive_start(&d, setup);
+  const game_state& g = d.game;
+  ASSERT_EQ(game_add_scripted_car(&d.game, script.data(), script.size()), 1);
   for (long f = 0; f < 120; ++f) {
-    feed_keys(&player, f, [](uint8_t byte) { plat_key_byte(byte); });
-    ASSERT_TRUE(game_frame(&g));
+    ASSERT_TRUE(drive_frame(&d));
     ASSERT_EQ(std::memcmp(&g.race.cars[0].body, &g.race.cars[1].body, sizeof(car_state)), 0)
         << "frame " << f;
   }
   EXPECT_GT(g.race.cars[0].body.x, g.course.start.x + 5.0);
-  game_end(&g);
+  drive_end(&d);
 }
 
 }  // namespace

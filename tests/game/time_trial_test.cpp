@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "game/drive.h"
 #include "game/race.h"
-#include "platform/platform.h"
 #include "tests/temp_folder.h"
 #include "tools/replay/runner.h"
 
@@ -27,32 +27,33 @@ TEST(TimeTrial, KeepsTheLapAndRacesItsGhostOnTheNextLap) {
   keys.pop_back();  // no Esc: the car rolls on over the line into its next lap
   ASSERT_EQ(keys.back().frame, 974);
 
-  static game_state g;
-  static time_trial trial;
-  game_start(&g, VANTREL_SOURCE_DIR "/assets");
-  trial_start(&trial, &g, "time-trial-test", true, true, &keys);
+  static drive d;
+  drive_setup setup;
+  setup.asset_dir = VANTREL_SOURCE_DIR "/assets";
+  setup.script = &keys;
+  setup.timed = setup.keep_best = setup.ghost_of_best = true;
+  drive_start(&d, setup);
+  const game_state& g = d.game;
+  const time_trial& trial = d.trial;
   EXPECT_FALSE(trial.have_best);
   EXPECT_EQ(trial.ghost.car, -1);  // no best yet, no ghost
 
-  key_feed feed{keys.data(), keys.size(), 0};
   std::vector<long> laps, ghost_shown;
   long set_off = -1;
   std::string lap_text;
   for (long f = 0; f < 1400; ++f) {
-    feed_keys(&feed, f, [](uint8_t byte) { plat_key_byte(byte); });
-    ASSERT_TRUE(game_frame(&g));
-    lap_result lap;
-    const lap_phase before = trial.clock.phase;
-    if (trial_step(&trial, &g, &lap) == kLapDone) {
-      laps.push_back(lap.last_frame);
+    const lap_phase before = d.clock.phase;
+    ASSERT_TRUE(drive_frame(&d));
+    if (d.lap_event_now == kLapDone) {
+      laps.push_back(d.lap.last_frame);
       lap_text = trial.line;
     }
-    if (before != kLapping && trial.clock.phase == kLapping && f > 14) set_off = f;
+    if (before != kLapping && d.clock.phase == kLapping && f > 14) set_off = f;
     // The look that the next frame draws the ghost with.
     if (trial.ghost.car >= 0 && g.car_look[trial.ghost.car] == kCarSeeThrough)
       ghost_shown.push_back(f + 1);
   }
-  game_end(&g);
+  drive_end(&d);
   unsetenv("XDG_DATA_HOME");
 
   ASSERT_EQ(laps, std::vector<long>{973});
@@ -82,32 +83,27 @@ TEST(TimeTrial, BeforeTheFirstLapTheLineSaysTheBestToBeat) {
   std::vector<key_event> keys;
   std::string error;
   ASSERT_TRUE(load_key_script(VANTREL_SOURCE_DIR "/tests/runs/lap.keys", &keys, &error)) << error;
-  static game_state g;
-  static time_trial trial;
+  static drive d;
+  const time_trial& trial = d.trial;
+  drive_setup setup;
+  setup.asset_dir = VANTREL_SOURCE_DIR "/assets";
+  setup.script = &keys;
+  setup.timed = setup.keep_best = true;
   std::vector<std::string> lines;  // the line each frame shows, "" for none
   for (int run = 0; run < 2; ++run) {
     // The first run keeps the lap; the second starts with it as the best.
-    game_start(&g, VANTREL_SOURCE_DIR "/assets");
-    trial_start(&trial, &g, "time-trial-test", true, false, &keys);
-    key_feed feed{keys.data(), keys.size(), 0};
+    drive_start(&d, setup);
     lines.clear();
     for (long f = 0; f < 200; ++f) {
-      feed_keys(&feed, f, [](uint8_t byte) { plat_key_byte(byte); });
-      game_frame(&g);
-      lap_result lap;
-      trial_step(&trial, &g, &lap);
+      drive_frame(&d);
       lines.push_back(trial.line_frames > 0 ? trial.line : "");
     }
     if (run == 0) {
-      for (long f = 200; f < 1000; ++f) {
-        feed_keys(&feed, f, [](uint8_t byte) { plat_key_byte(byte); });
-        if (!game_frame(&g)) break;
-        lap_result lap;
-        trial_step(&trial, &g, &lap);
-      }
+      for (long f = 200; f < 1000; ++f)
+        if (!drive_frame(&d)) break;
       EXPECT_EQ(lines[0], "") << "a best shown before any was kept";
     }
-    game_end(&g);
+    drive_end(&d);
   }
   unsetenv("XDG_DATA_HOME");
   // The car leaves the line in frame 14 and reaches no split by frame 200:

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "game/game.h"
+#include "game/drive.h"
 #include "gfx/screen.h"
 #include "input/keyboard.h"
 #include "platform/platform.h"
@@ -89,7 +89,7 @@ struct run_script {
 
 struct run_log {
   const run_script* script;
-  game_state* game;
+  drive* d;
   std::vector<seen_frame> frames;
   std::vector<uint8_t> off_screen;  // as the last frame left it
 };
@@ -105,12 +105,12 @@ void deliver(const run_script& s, long frame, bool in_wait) {
 // The game's frame with the script's doings around it, as a runner's is.
 bool scripted_frame(void* context) {
   run_log& log = *static_cast<run_log*>(context);
-  const game_state& g = *log.game;
+  const game_state& g = log.d->game;
   const long frame = g.frame;
   deliver(*log.script, frame, false);
   if (frame == log.script->paint_band_before)
     std::memset(double_buffer + 90 * 320, kPaint, 10 * 320);
-  const bool go_on = game_frame(log.game);
+  const bool go_on = drive_frame(log.d);
 
   const uint8_t* screen = plat_video_memory();
   const int below = kStatusRows * 320;
@@ -133,12 +133,15 @@ bool scripted_frame(void* context) {
 }
 
 run_log run(const run_script& script, uint16_t first_tick = 1000) {
-  static game_state game;
-  run_log log{&script, &game, {}, {}};
+  static drive d;
+  run_log log{&script, &d, {}, {}};
   plat_set_tick(first_tick);
-  game_start(&game, VANTREL_SOURCE_DIR "/assets");
+  drive_setup setup;
+  setup.asset_dir = VANTREL_SOURCE_DIR "/assets";
+  setup.player_drives = true;  // the keys come as the player's do
+  drive_start(&d, setup);
   plat_run_frames(scripted_frame, &log);
-  game_end(&game);
+  drive_end(&d);
   return log;
 }
 

@@ -12,10 +12,8 @@
 #include <initializer_list>
 #include <memory>
 
-#include "game/game.h"
+#include "game/drive.h"
 #include "game/lap_clock.h"
-#include "game/sound_feed.h"
-#include "game/time_trial.h"
 #include "gfx/screen.h"
 #include "host/png_file.h"
 #include "host/read_file.h"
@@ -36,15 +34,8 @@ constexpr const char* kTraceHeader =
 
 struct replay_run {
   const replay_options* options = nullptr;
-  game_state* game = nullptr;
-  key_feed keys;            // the script's keys, on their way to the keyboard
-  bool delivering = false;  // the runner is handing over a scripted byte
-  // The frame whose car step will see a byte the machine delivers now: bytes
-  // that come while frame f waits for the tick are read by frame f + 1.
-  long seen_by = 0;
-  bool ended = false;  // the last frame has run; later bytes reach no frame
+  drive* d = nullptr;  // the game, its keys and its sound: the frame is made there
   long frames_run = 0;
-  std::vector<key_event> recorded;
   recording record;
   std::FILE* trace = nullptr;
   std::FILE* sums = nullptr;
@@ -57,13 +48,8 @@ struct replay_run {
   bool gif_open = false;
   std::vector<bool> png_done;
   wav_file wav;
-  sound_feed sound;
   progress_line progress;
   std::string fatal_note;
-  // The time trial, for --laps, --keep-best, --ghost and recordings; the
-  // window shows its line.
-  bool timed = false, show_line = false;
-  time_trial trial;
   std::vector<key_event> ghost_keys;
 };
 
@@ -91,19 +77,6 @@ const char* close_after_failure(void* context) {
     }
   }
   return nullptr;
-}
-
-// Every byte on its way to the game. Recording, all of them are written
-// down; replaying, the player's keys stay out of the run, but Esc (and the
-// Esc that closing the window sends) still ends it, and G, which no car
-// reads, still shows or hides the ghost.
-bool on_key_byte(void* context, uint8_t byte) {
-  replay_run& run = *static_cast<replay_run*>(context);
-  if (run.delivering) return true;
-  if (run.options->record.empty())
-    return byte == kKeyEsc || byte == kKeyG || byte == (kKeyG | kKeyReleased);
-  if (!run.ended) run.recorded.push_back({run.seen_by, byte});
-  return true;
 }
 
 // One real as printf's %.17g writes it (enough digits to read back the very
@@ -186,61 +159,43 @@ void write_pictures(replay_run& run, long frame) {
   }
 }
 
-// The lap clock's event of this frame, and a completed lap on stdout.
-void step_trial(replay_run& run) {
-  lap_result lap;
-  if (trial_step(&run.trial, run.game, &lap) != kLapDone || !run.options->laps) return;
+// A lap the frame completed, on stdout.
+void write_lap(const lap_result& lap) {
   char seconds[24];
   format_lap_seconds(lap.frames(), seconds, sizeof seconds);
   std::printf("lap %ld: %ld frames (%s s) splits %ld %ld %ld\n", lap.number, lap.frames(), seconds,
               lap.splits[0], lap.splits[1], lap.splits[2]);
 }
 
-// The frame's sound, into the WAV file and to the window's sound device.
-void write_sound(replay_run& run) {
-  const bool playing = plat_sound_playing();
-  if (!run.wav.file && !playing) return;
-  int16_t samples[kMaxFrameSamples];
-  const int n = sound_feed_frame(&run.sound, *run.game, samples);
-  if (run.wav.file) wav_add(&run.wav, samples, n);
-  if (playing) plat_sound_frame(samples, n);
-}
-
-// One frame of the run: the script's keys for it, the game's frame, then
-// what the run writes of it. False ends the run after this frame.
+// The drive's frame, then what the run writes of it, read from the drive
+// and the screen as the frame left them. False ends the run after this frame.
 bool replay_frame(void* context) {
   replay_run& run = *static_cast<replay_run*>(context);
   const replay_options& o = *run.options;
-  const long frame = run.game->frame;
-  run.delivering = true;
-  feed_keys(&run.keys, frame, [](uint8_t byte) { plat_key_byte(byte); });
-  run.delivering = false;
-  const bool go_on = game_frame(run.game);
+  const drive& d = *run.d;
+  const long frame = d.game.frame;
+  const bool go_on = drive_frame(run.d);
   run.frames_run = frame + 1;
   std::string error;
   // The frame's keys are all in: bytes from now on are the next frame's.
-  if (run.record.file && !recording_write_frame(&run.record, run.recorded, &error)) fail(error);
-  write_trace_row(run, frame, run.game->race);
-  if (run.timed) step_trial(run);
-  if (run.show_line) show_trial(&run.trial);
+  if (run.record.file && !recording_write_frame(&run.record, d.recorded, &error)) fail(error);
+  write_trace_row(run, frame, d.game.race);
+  if (o.laps && d.lap_event_now == kLapDone) write_lap(d.lap);
   if (run.sums && std::fprintf(run.sums, "%ld %016" PRIx64 " %016" PRIx64 "\n", frame,
                                fnv1a64(double_buffer, kFrameBytes),
                                fnv1a64(plat_video_memory(), kVideoBytes)) < 0)
     fail_write(o.sums, "checksums");
   if (!run.dump_path.empty()) write_dump(run.dump_path, frame);
   write_pictures(run, frame);
-  write_sound(run);
+  if (run.wav.file) wav_add(&run.wav, d.samples, d.sample_count);
   // A live drive goes at the tick's pace: its rows go out as they come, so
   // that a drive killed outright keeps its trace as far as its recording.
   if (o.window || run.record.file) {
     if (run.trace && std::fflush(run.trace) != 0) fail_write(o.trace, "trace");
     if (run.sums && std::fflush(run.sums) != 0) fail_write(o.sums, "checksums");
   }
-  run.seen_by = frame + 1;
   progress_update(&run.progress, run.frames_run);
-  const bool stop = o.frames > 0 && frame + 1 >= o.frames;
-  run.ended = stop || !go_on;
-  return go_on && !stop;
+  return go_on;
 }
 
 std::FILE* open_output(const std::string& path, const char* what) {
@@ -343,7 +298,6 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   }
   replay_run run;
   run.options = &options;
-  run.keys = key_feed{events.data(), events.size(), 0};
   if (!options.ghost.empty() && !load_key_script(options.ghost, &run.ghost_keys, &error)) {
     std::fprintf(stderr, "vantrel-replay: --ghost %s\n", error.c_str());
     return 2;
@@ -357,40 +311,43 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
 
   plat_set_fatal_cleanup(close_after_failure, &run);
   progress_start(&run.progress);
-  // The game's state lives for the whole run, as the game's own does.
-  static game_state game;
-  run.game = &game;
-  game_start(&game, options.assets.c_str(), &options.track);
-  game.rules_only = rules_only_run(options);
-  sound_feed_start(&run.sound, game);
-  const bool window = options.window || !options.record.empty();
-  run.timed = options.laps || options.keep_best || !options.ghost.empty() || window;
-  run.show_line = window;
-  if (run.timed)
-    trial_start(&run.trial, &game, "vantrel-replay", options.keep_best,
-                !options.record.empty() && options.ghost.empty(),
-                options.record.empty() ? &events : &run.recorded);
-  if (!options.ghost.empty() && !trial_race_ghost(&run.trial, &game, run.ghost_keys, &error))
+  // The drive lives for the whole run, as the game's own does.
+  static drive d;
+  run.d = &d;
+  const bool recording = !options.record.empty();
+  drive_setup setup;
+  setup.asset_dir = options.assets.c_str();
+  setup.track = &options.track;
+  // Replaying, only the script's keys drive; recording, the player's.
+  setup.script = &events;
+  setup.player_drives = recording;
+  setup.rules_only = rules_only_run(options);
+  setup.frame_limit = options.frames;
+  // The time trial for --laps, --keep-best, --ghost and a window, which shows its line.
+  setup.trial_line = options.window || recording;
+  setup.timed = options.laps || options.keep_best || !options.ghost.empty() || setup.trial_line;
+  setup.keep_best = options.keep_best;
+  setup.ghost_of_best = recording && options.ghost.empty();
+  setup.sound_kept = !options.wav.empty();
+  drive_start(&d, setup);
+  if (!options.ghost.empty() && !trial_race_ghost(&d.trial, &d.game, run.ghost_keys, &error))
     fail("--ghost " + options.ghost + ": " + error);
   // The window is up: the drive starts with the next frame.
   if (run.record.file)
     std::fprintf(stderr, "vantrel-replay: recording into %s; it becomes %s when the drive ends\n",
                  run.record.partial.c_str(), run.record.target.c_str());
-  // From here on the game's own handler holds vector 9.
-  plat_set_key_filter(on_key_byte, &run);
   plat_run_frames(replay_frame, &run);
-  game_end(&game);
-  plat_set_key_filter(nullptr, nullptr);
+  drive_end(&d);
   plat_set_fatal_cleanup(nullptr, nullptr);
   progress_finish(&run.progress, run.frames_run);
 
   bool ok = true;
-  if (run.keys.next < events.size()) {
-    const size_t left = events.size() - run.keys.next;
+  if (d.script.next < events.size()) {
+    const size_t left = events.size() - d.script.next;
     std::fprintf(stderr,
                  "vantrel-replay: %s: %zu key event%s from frame %ld on not reached: the run "
                  "ended after frame %ld\n",
-                 options.keys.c_str(), left, left == 1 ? "" : "s", events[run.keys.next].frame,
+                 options.keys.c_str(), left, left == 1 ? "" : "s", events[d.script.next].frame,
                  run.frames_run - 1);
   }
   for (size_t i = 0; i < options.pngs.size(); ++i)

@@ -1,0 +1,106 @@
+#include "game/drive.h"
+
+#include "game/ghost.h"
+#include "game/rules_drive.h"
+#include "gfx/screen.h"
+#include "input/keyboard.h"
+#include "machine/scan_codes.h"
+#include "platform/platform.h"
+
+namespace {
+
+const std::vector<key_event> kNoKeys;
+
+// Every byte on its way to the game, from a backend or the script alike.
+bool drive_key_filter(void* context, uint8_t byte) {
+  drive& d = *static_cast<drive*>(context);
+  if (d.delivering) return true;
+  if (!d.setup.player_drives)
+    return byte == kKeyEsc || byte == kKeyG || byte == (kKeyG | kKeyReleased);
+  // A byte that comes while frame f waits for its tick is read by frame f + 1.
+  if (!d.ended) d.recorded.push_back({d.game.frame, byte});
+  return true;
+}
+
+// The script's bytes to the keyboard, then each other car's to its table.
+void keys_in(drive* d) {
+  game_state& g = d->game;
+  d->delivering = true;
+  feed_keys(&d->script, g.frame, [](uint8_t byte) { plat_key_byte(byte); });
+  d->delivering = false;
+  for (int i = 1; i < g.race.car_count; ++i) {
+    uint8_t* keys = g.car_keys[i];
+    feed_keys(&g.car_feeds[i], g.frame, [keys](uint8_t byte) { key_table_byte(keys, byte); });
+  }
+}
+
+// The screen's own lines, over the presented frame. Anything else the screen
+// shows of its own over the game's picture (a map, hints) goes last here, so
+// that it is over the lines too and never in the off-screen frame.
+void draw_screen_lines(const drive* d) {
+  draw_status_line(&d->game.race.timer);
+  if (d->setup.timed && d->setup.trial_line) show_trial(&d->trial);
+}
+
+void make_sound(drive* d) {
+  const bool playing = plat_sound_playing();
+  d->sample_count = 0;
+  if (!playing && !d->setup.sound_kept) return;
+  d->sample_count = sound_feed_frame(&d->sound, d->game, d->lap_event_now, d->samples);
+  if (playing) plat_sound_frame(d->samples, d->sample_count);
+}
+
+}  // namespace
+
+void drive_start(drive* d, const drive_setup& setup) {
+  d->setup = setup;
+  game_state& g = d->game;
+  game_start(&g, setup.asset_dir, setup.track);
+  g.rules_only = setup.rules_only;
+  if (!d->road) d->road = std::make_unique<lap_course>();
+  build_lap_course(d->road.get(), g.course.map, g.course.start.heading);
+  lap_clock_start(&d->clock);
+  d->lap_event_now = kNoEvent;
+  d->lap_started = false;
+  sound_feed_start(&d->sound);
+  d->sample_count = 0;
+  d->script = setup.script ? key_feed{setup.script->data(), setup.script->size(), 0} : key_feed{};
+  d->delivering = false;
+  // A script the player drives with (a test playing the player) is the
+  // start of what is written down.
+  d->recorded.clear();
+  if (setup.player_drives && setup.script) d->recorded = *setup.script;
+  d->ended = false;
+  if (setup.timed) {
+    const std::vector<key_event>* run_keys = setup.player_drives ? &d->recorded
+                                             : setup.script      ? setup.script
+                                                                 : &kNoKeys;
+    trial_start(&d->trial, &g, d->road.get(), setup.keep_best, setup.ghost_of_best, run_keys);
+    d->trial.ghost.shown = setup.ghost_shown;
+  }
+  plat_set_key_filter(drive_key_filter, d);
+}
+
+bool drive_frame(drive* d) {
+  game_state& g = d->game;
+  keys_in(d);
+  g.frame_start_tick = *clock_ptr;
+  const lap_phase before = d->clock.phase;
+  d->lap_event_now = rules_step(&g.race, &d->clock, *d->road, &d->lap);
+  d->lap_started = before != kLapping && d->clock.phase == kLapping;
+  if (!g.rules_only) draw_frame(&g);
+  ++g.frame;
+  if (d->setup.timed)
+    trial_after_frame(&d->trial, &g, d->clock, d->lap_event_now, d->lap, d->lap_started);
+  if (!g.rules_only) draw_screen_lines(d);
+  make_sound(d);
+  const bool limit_reached = d->setup.frame_limit > 0 && g.frame >= d->setup.frame_limit;
+  d->ended = g.race.quit_requested || limit_reached;
+  return !d->ended;
+}
+
+void drive_end(drive* d) {
+  d->ended = true;
+  plat_set_key_filter(nullptr, nullptr);
+  game_end(&d->game);
+}

@@ -1,0 +1,97 @@
+// A player's drive: the race, the time trial and its ghost, the sound, the
+// keys from a script and the player's keys written down, and the one place a
+// frame of the game is put together. Every program that runs the game (the
+// desktop game, the page, the runner and its window twin) keeps one drive
+// and calls drive_frame from its frame loop once a frame:
+//
+//   drive_start(&d, setup);     // start-up, once
+//   plat_run_frames(step, &d);  // each frame, step calls drive_frame(&d)
+//   drive_end(&d);              // shutdown, once
+//
+// Whatever a program makes of a frame (a trace, checksums, pictures, the
+// sound in a file) it reads from the drive and the screen after drive_frame;
+// it never puts a frame together itself. One frame, in this order:
+//
+//   keys in         the script's bytes of this frame to the keyboard (the
+//                   player's came in the frame wait before), the other cars'
+//                   to their own tables
+//   race step       every car's car step, the lap timer, then the player's
+//                   lap clock (rules_step, game/rules_drive.h)
+//   drawing         the band under the horizon, the ground, the cars
+//   present         the off-screen frame copied to the screen
+//   time trial      the line's text, a best lap kept, the ghost and G
+//   screen's lines  over the presented frame on the screen, never into the
+//                   off-screen frame: the status line, the trial's line,
+//                   then anything else the screen shows of its own
+//   sound           the frame's samples, to the backend when it plays sound
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "game/game.h"
+#include "game/lap_clock.h"
+#include "game/lap_course.h"
+#include "game/sound_feed.h"
+#include "game/time_trial.h"
+#include "game/track_choice.h"
+#include "input/key_feed.h"
+#include "sound/synth.h"
+
+// What a program asks of its drive.
+struct drive_setup {
+  const char* asset_dir = nullptr;      // the pictures' folder; nullptr or "": the current one
+  const track_choice* track = nullptr;  // nullptr: track 1
+  // Keys handed to the keyboard, each byte before the car step of its frame;
+  // they must outlive the drive. nullptr: none.
+  const std::vector<key_event>* script = nullptr;
+  // The player's keys drive the car, and each is written down at the frame
+  // whose car step saw it. Otherwise only Esc (which ends the drive, as
+  // closing the window does) and G (the ghost's, which no car reads) of the
+  // player's keys reach the game. With a script as well, the script is the
+  // start of what is written down (a test playing the player).
+  bool player_drives = false;
+  bool rules_only = false;  // nothing looks at the pictures: no drawing, no screen's lines
+  long frame_limit = 0;     // the drive ends after this many frames; 0: only by Esc
+  bool timed = false;       // the time trial runs
+  bool trial_line = false;  // its line shows under the status line
+  // The track's best lap read, proved, raced as the ghost (ghost_of_best) and
+  // replaced by a faster one.
+  bool keep_best = false;
+  bool ghost_of_best = false;
+  bool ghost_shown = true;  // the ghost shows from the start; G shows or hides it
+  bool sound_kept = false;  // every frame's samples made, also when the backend plays none
+};
+
+struct drive {
+  game_state game;
+  drive_setup setup;
+  std::unique_ptr<lap_course> road;  // the track's lap course, built at start-up
+  // The player's lap clock, the one the time trial and the sound both read,
+  // and what the latest frame's race step left on it.
+  lap_clock clock;
+  lap_event lap_event_now;
+  lap_result lap;    // with kLapDone: the lap
+  bool lap_started;  // the player left the line in the latest frame
+  time_trial trial;
+  sound_feed sound;
+  int16_t samples[kMaxFrameSamples];  // the latest frame's sound
+  int sample_count;                   // 0: none was made
+  key_feed script;                    // the script's keys on their way in
+  bool delivering;                    // one of them is being handed over
+  std::vector<key_event> recorded;    // the player's keys, with player_drives
+  bool ended;                         // the last frame has run: later keys reach no frame
+};
+
+// Start-up: the game (game_start), the lap course, the clock, the sound, the
+// time trial, then the watch on the keyboard. The drive must stay where it
+// is until drive_end; it is big, so programs keep it in static storage.
+void drive_start(drive* d, const drive_setup& setup);
+
+// One frame, as above. Returns false once the drive is over: the player asked
+// to quit, or the frame limit is reached; that frame is then whole.
+bool drive_frame(drive* d);
+
+// Shutdown: the watch on the keyboard removed, then game_end.
+void drive_end(drive* d);
