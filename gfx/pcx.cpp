@@ -1,10 +1,6 @@
 // PCX pictures into the off-screen frame, and the asset captures.
 #include "gfx/pcx.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,56 +8,36 @@
 
 #include "assets/builtin.h"
 #include "gfx/screen.h"
+#include "host/read_file.h"
 #include "track/track.h"
 
 namespace {
 
-constexpr int kHeaderBytes = 128;
-
-// The decoder, over any byte source that yields 255 once it runs dry (and
-// then says so through ran_dry). Returns how many pixels came whole from the
-// source before it ran dry.
-template <typename NextByte, typename RanDry>
-int decode(NextByte next, RanDry ran_dry, uint8_t* frame, uint8_t* header) {
-  // The header: read, kept for the caller's check, never used to decode.
-  for (int i = 0; i < kHeaderBytes; ++i) header[i] = static_cast<uint8_t>(next());
-  int i = 0, whole = 0;
-  while (i < kFrameBytes) {
-    const int b = next();
-    if (b >= 0xC0) {
-      // A count byte: the next byte, repeated 0..63 times. A run never spills
-      // past the last pixel.
-      int n = b - 0xC0;
-      const uint8_t v = static_cast<uint8_t>(next());
-      while (n-- > 0 && i < kFrameBytes) frame[i++] = v;
-    } else {
-      frame[i++] = static_cast<uint8_t>(b);
-    }
-    if (!ran_dry()) whole = i;
-  }
-  return whole;
-}
-
 int word_at(const uint8_t* header, int at) { return header[at] | header[at + 1] << 8; }
 
-// What the game's pictures are: PCX (0Ah), version 5, run-length encoded, 8
-// bits in one plane, 320 x 200. Empty when the header says so.
-std::string header_fault(const uint8_t* h) {
-  char why[96] = "";
-  const int width = word_at(h, 8) - word_at(h, 4) + 1, height = word_at(h, 10) - word_at(h, 6) + 1;
-  if (h[0] != 0x0A)
+// The header's faults, one phrase after another; empty when it is a game
+// picture's. After a first byte that is not 0Ah nothing else is looked at.
+std::string header_faults(const uint8_t* h) {
+  if (h[0] != 0x0A) {
+    char why[40];
     std::snprintf(why, sizeof why, "its first byte is %02Xh, not 0Ah", h[0]);
-  else if (h[1] != 5)
-    std::snprintf(why, sizeof why, "version %d, not 5", h[1]);
-  else if (h[2] != 1)
-    std::snprintf(why, sizeof why, "encoding %d, not 1 (run-length)", h[2]);
-  else if (h[3] != 8)
-    std::snprintf(why, sizeof why, "%d bits a pixel, not 8", h[3]);
-  else if (h[65] != 1)
-    std::snprintf(why, sizeof why, "%d planes, not 1", h[65]);
-  else if (width != kScreenWidth || height != kScreenHeight)
-    std::snprintf(why, sizeof why, "%d x %d pixels, not 320 x 200", width, height);
-  return why;
+    return why;
+  }
+  const auto n = [](int v) { return std::to_string(v); };
+  const int width = word_at(h, 8) - word_at(h, 4) + 1, height = word_at(h, 10) - word_at(h, 6) + 1;
+  const int line = word_at(h, 66);
+  std::vector<std::string> faults;
+  if (h[1] != 5) faults.push_back("version " + n(h[1]) + ", not 5");
+  if (h[2] != 1) faults.push_back("encoding " + n(h[2]) + ", not 1 (run-length)");
+  if (h[3] != 8) faults.push_back(n(h[3]) + " bits a pixel, not 8");
+  if (h[65] != 1) faults.push_back(n(h[65]) + " planes, not 1");
+  if (width != kScreenWidth || height != kScreenHeight)
+    faults.push_back(n(width) + " x " + n(height) + " pixels, not " + n(kScreenWidth) + " x " +
+                     n(kScreenHeight));
+  if (line != kScreenWidth) faults.push_back(n(line) + " bytes a line, not " + n(kScreenWidth));
+  std::string all;
+  for (const std::string& f : faults) all += (all.empty() ? "" : "; ") + f;
+  return all;
 }
 
 // 64000 as "64,000".
@@ -77,74 +53,77 @@ std::string with_commas(int n) {
 
 }  // namespace
 
-void pcx_decode(const uint8_t* data, size_t size, uint8_t frame[64000]) {
-  size_t at = 0;
-  bool dry = false;
-  uint8_t header[kHeaderBytes];
-  decode(
-      [&] {
-        if (at < size) return static_cast<int>(data[at++]);
-        dry = true;
-        return 255;
-      },
-      [&] { return dry; }, frame, header);
+int pcx_decode(const uint8_t* data, size_t size, uint8_t frame[64000]) {
+  // The header is skipped, never used to decode. Every read past the end is
+  // the byte 255; a pixel is whole when no read for it ran past the end.
+  size_t at = kPcxHeaderBytes;
+  bool dry = size < kPcxHeaderBytes;
+  const auto next = [&] {
+    if (at < size) return data[at++];
+    dry = true;
+    return uint8_t{255};
+  };
+  int i = 0, whole = 0;
+  while (i < kFrameBytes) {
+    const uint8_t b = next();
+    if (b >= 0xC0) {
+      // A count byte: the next byte, repeated 0..63 times. A run never spills
+      // past the last pixel.
+      int n = b - 0xC0;
+      const uint8_t v = next();
+      while (n-- > 0 && i < kFrameBytes) frame[i++] = v;
+    } else {
+      frame[i++] = b;
+    }
+    if (!dry) whole = i;
+  }
+  return whole;
+}
+
+std::vector<std::string> pcx_faults(const uint8_t* data, size_t size, int whole_pixels) {
+  if (size == 0) return {"the file is empty"};
+  if (size < kPcxHeaderBytes)
+    return {"ends inside its 128-byte header, after " + std::to_string(size) + " bytes"};
+  std::vector<std::string> faults;
+  const std::string header = header_faults(data);
+  if (!header.empty()) faults.push_back("not a 320 x 200 PCX picture of 256 colours: " + header);
+  if (data[0] != 0x0A) return faults;  // not a PCX at all: its pixels mean nothing
+  if (whole_pixels < kFrameBytes)
+    faults.push_back("ends after " + with_commas(whole_pixels) + " of " + with_commas(kFrameBytes) +
+                     " pixels (the rest is colour 255)");
+  return faults;
 }
 
 void PCX_LoadandShow(const char* filename) {
-  // Opened without waiting, so that a pipe with no writer is refused, not waited on.
-  const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  std::FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-  if (fd >= 0 && !file) close(fd);
-  struct stat st;
-  const char* reason = nullptr;
-  if (file && fstat(fileno(file), &st) == 0 && !S_ISREG(st.st_mode)) {
-    // A folder or a device opens, but holds no picture: treat it as unreadable.
-    reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-    std::fclose(file);
-    file = nullptr;
-  }
-  if (file) {
-    long bytes = 0;
-    uint8_t header[kHeaderBytes];
-    const int whole = decode(
-        [file, &bytes] {
-          const int c = std::fgetc(file);
-          if (c == EOF) return 255;
-          ++bytes;
-          return c;
-        },
-        [file] { return std::feof(file) != 0 || std::ferror(file) != 0; }, double_buffer, header);
-    std::fclose(file);
+  // Only the start of a file can be decoded, however long it is: the pixels
+  // need at most twice their number in bytes (unless the file wastes runs of
+  // none), so a long file is read no further than kMaxReadBytes, not refused.
+  std::string bytes, why;
+  int error = 0;
+  if (host_read_file_start(filename, kMaxReadBytes, &bytes, &why, &error)) {
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const int whole = pcx_decode(data, bytes.size(), double_buffer);
     // Decoded all the same, as the game always did; but a picture that is
     // not one is said, or an empty track would be a mystery.
-    const std::string fault = header_fault(header);
-    if (bytes == 0)
-      std::fprintf(stderr, "%s: the file is empty\n", filename);
-    else if (bytes < kHeaderBytes)
-      std::fprintf(stderr, "%s: ends inside its 128-byte header, after %ld bytes\n", filename,
-                   bytes);
-    else if (!fault.empty())
-      std::fprintf(stderr, "%s: not a 320 x 200 PCX picture of 256 colours: %s\n", filename,
-                   fault.c_str());
-    else if (whole < kFrameBytes)
-      std::fprintf(stderr, "%s: ends after %s of %s pixels\n", filename, with_commas(whole).c_str(),
-                   with_commas(kFrameBytes).c_str());
+    const std::vector<std::string> faults = pcx_faults(data, bytes.size(), whole);
+    if (!faults.empty()) std::fprintf(stderr, "%s: %s\n", filename, faults[0].c_str());
     return;
   }
   // No file there is the usual case (the built-in pictures are the game's
   // own) and goes without a word; a file there that cannot be read is told.
-  const bool missing = !reason && (errno == ENOENT || errno == ENOTDIR);
-  if (!reason) reason = missing ? "not found" : std::strerror(errno);
+  const bool missing = error == ENOENT || error == ENOTDIR;
+  const std::string reason = missing ? "not found" : why;
   const char* where = std::strchr(filename, '/') ? "" : " in the current directory";
   size_t size = 0;
   if (const uint8_t* builtin = builtin_picture(filename, &size)) {
     if (!missing)
-      std::fprintf(stderr, "%s: %s%s, using the built-in picture\n", filename, reason, where);
+      std::fprintf(stderr, "%s: %s%s, using the built-in picture\n", filename, reason.c_str(),
+                   where);
     pcx_decode(builtin, size, double_buffer);
   } else {
     // No picture of that name at all: what a missing file decodes to.
     std::fprintf(stderr, "%s: %s%s, and there is no built-in picture of that name\n", filename,
-                 reason, where);
+                 reason.c_str(), where);
     pcx_decode(nullptr, 0, double_buffer);
   }
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -15,8 +16,12 @@ std::string host_size_words(size_t bytes) {
   return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-bool host_read_file(const std::string& path, size_t limit, std::string* bytes, std::string* why,
-                    int* error) {
+namespace {
+
+// Reads the regular file at path into *bytes: the whole of it, refused if it
+// is longer than limit, or only its first limit bytes.
+bool read_regular_file(const std::string& path, size_t limit, bool whole, std::string* bytes,
+                       std::string* why, int* error) {
   bytes->clear();
   why->clear();
   int code = 0;
@@ -35,11 +40,12 @@ bool host_read_file(const std::string& path, size_t limit, std::string* bytes, s
     code = EISDIR, *why = std::strerror(code);
   else if (!S_ISREG(st.st_mode))
     *why = "not a regular file";
-  else if (static_cast<uint64_t>(st.st_size) > limit)
+  else if (whole && static_cast<uint64_t>(st.st_size) > limit)
     code = EFBIG, *why = "larger than " + host_size_words(limit);
   char chunk[65536];
-  while (why->empty()) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
+  while (why->empty() && (whole || bytes->size() < limit)) {
+    const size_t wanted = whole ? sizeof chunk : std::min(sizeof chunk, limit - bytes->size());
+    const ssize_t n = read(fd, chunk, wanted);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) code = errno, *why = std::strerror(code);
     if (n <= 0) break;
@@ -54,4 +60,16 @@ bool host_read_file(const std::string& path, size_t limit, std::string* bytes, s
   if (why->empty()) return true;
   bytes->clear();
   return false;
+}
+
+}  // namespace
+
+bool host_read_file(const std::string& path, size_t limit, std::string* bytes, std::string* why,
+                    int* error) {
+  return read_regular_file(path, limit, true, bytes, why, error);
+}
+
+bool host_read_file_start(const std::string& path, size_t limit, std::string* bytes,
+                          std::string* why, int* error) {
+  return read_regular_file(path, limit, false, bytes, why, error);
 }

@@ -14,6 +14,10 @@
 // that is not a regular file. Called by each program's readers, whenever.
 bool host_read_file(const std::string& path, size_t limit, std::string* bytes, std::string* why,
                     int* error = nullptr);
+// The same for a reader that needs no more than the first limit bytes of a
+// file: a longer file is not refused, its first limit bytes are read.
+bool host_read_file_start(const std::string& path, size_t limit, std::string* bytes,
+                          std::string* why, int* error = nullptr);
 
 // The limit for the files the programs read whole (pictures, best laps, asset
 // sources): far larger than any of them (a 320 x 200 picture is under 80 KiB,

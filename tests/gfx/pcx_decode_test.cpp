@@ -31,7 +31,8 @@ bytes picture_file(const bytes& data) {
   bytes file(128 + data.size(), 0x5A);
   const uint8_t fields[] = {0x0A, 5, 1, 8, 0, 0, 0, 0, 0x3F, 0x01, 0xC7, 0x00};
   std::copy(std::begin(fields), std::end(fields), file.begin());
-  file[65] = 1;  // one plane
+  file[65] = 1;                   // one plane
+  file[66] = 0x40, file[67] = 1;  // 320 bytes a line
   for (size_t i = 0; i < data.size(); ++i) file[128 + i] = data[i];
   return file;
 }
@@ -92,21 +93,24 @@ const DecodeCase kDecodeCases[] = {
     {"count_C0_stores_nothing_and_drops_its_byte",
      picture_file({0xC0, 0x05, 0x07}),
      {{1, 7}},
-     "short.pcx: ends after 1 of 64,000 pixels\n"},
+     "short.pcx: ends after 1 of 64,000 pixels (the rest is colour 255)\n"},
     {"count_FF_repeats_its_byte_63_times",
      picture_file({0xFF, 0x07, 0x01}),
      {{63, 7}, {1, 1}},
-     "short.pcx: ends after 64 of 64,000 pixels\n"},
+     "short.pcx: ends after 64 of 64,000 pixels (the rest is colour 255)\n"},
     {"byte_BF_is_one_pixel",
      picture_file({0xBF, 0x02}),
      {{1, 191}, {1, 2}},
-     "short.pcx: ends after 2 of 64,000 pixels\n"},
+     "short.pcx: ends after 2 of 64,000 pixels (the rest is colour 255)\n"},
     {"byte_C1_is_a_run_of_one",
      picture_file({0xC1, 0xC8, 0x05}),
      {{1, 200}, {1, 5}},
-     "short.pcx: ends after 2 of 64,000 pixels\n"},
+     "short.pcx: ends after 2 of 64,000 pixels (the rest is colour 255)\n"},
     {"run_cut_at_the_last_pixel", runs_to_the_end(), {{63990, 3}, {10, 9}}, ""},
-    {"header_only", picture_file({}), {}, "short.pcx: ends after 0 of 64,000 pixels\n"},
+    {"header_only",
+     picture_file({}),
+     {},
+     "short.pcx: ends after 0 of 64,000 pixels (the rest is colour 255)\n"},
     {"shorter_than_a_header",
      bytes(50, 0x11),
      {},
@@ -116,11 +120,11 @@ const DecodeCase kDecodeCases[] = {
     {"truncated_after_a_count",
      picture_file({0x04, 0xC3}),
      {{1, 4}, {3, kRunDry}},
-     "short.pcx: ends after 1 of 64,000 pixels\n"},
+     "short.pcx: ends after 1 of 64,000 pixels (the rest is colour 255)\n"},
     {"truncated_after_some_pixels",
      picture_file({0xC2, 0x08, 0x0A}),
      {{2, 8}, {1, 10}},
-     "short.pcx: ends after 3 of 64,000 pixels\n"},
+     "short.pcx: ends after 3 of 64,000 pixels (the rest is colour 255)\n"},
 };
 
 class Decode : public ::testing::TestWithParam<DecodeCase> {};
@@ -185,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"four_bits", 3, 4, "4 bits a pixel, not 8"},
                       HeaderCase{"three_planes", 65, 3, "3 planes, not 1"},
                       HeaderCase{"wider", 8, 0x7F, "384 x 200 pixels, not 320 x 200"},
-                      HeaderCase{"shorter", 10, 0x63, "320 x 100 pixels, not 320 x 200"}),
+                      HeaderCase{"shorter", 10, 0x63, "320 x 100 pixels, not 320 x 200"},
+                      HeaderCase{"longer_lines", 66, 0x80, "384 bytes a line, not 320"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScratchFolder, APipeIsNoPictureAndIsNotWaitedOn) {
@@ -279,6 +284,19 @@ TEST_F(ScratchFolder, AFolderOfThatNameIsNoPicture) {
             std::string("cars.pcx: ") + std::strerror(EISDIR) +
                 " in the current directory, using the built-in picture\n");
   EXPECT_NE(double_buffer[0], kRunDry);
+}
+
+// Only a file's start is decoded, so a picture with a long tail is read no
+// further than the reader's limit and shown as ever, not refused.
+TEST_F(ScratchFolder, APictureWithALongTailIsShownAsEver) {
+  bytes pixels;
+  for (int i = 0; i < kFrameBytes / 40; ++i) pixels.push_back(0xE8), pixels.push_back(0x22);
+  write_file("track1.pcx", picture_file(pixels));
+  ASSERT_EQ(truncate("track1.pcx", off_t{1} << 30), 0);  // a sparse gigabyte after it
+  ::testing::internal::CaptureStderr();
+  PCX_LoadandShow("track1.pcx");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  for (int i = 0; i < kFrameBytes; ++i) ASSERT_EQ(double_buffer[i], 0x22) << "pixel " << i;
 }
 
 TEST_F(ScratchFolder, APictureBesideTheGameTakesThePlaceOfTheBuiltInOne) {

@@ -74,6 +74,51 @@ INSTANTIATE_TEST_SUITE_P(Paths, ReadFile, testing::ValuesIn(kCases),
                            return std::string(info.param.name);
                          });
 
+// The start of a file, for a reader that needs no more: a longer file gives
+// its first bytes instead of being refused; what is not a file is refused
+// as ever.
+struct start_case {
+  const char* name;
+  bool (*make)(const std::string& path);
+  bool ok;
+  std::string bytes;
+  const char* why;
+};
+void PrintTo(const start_case& c, std::ostream* os) { *os << c.name; }
+
+const start_case kStartCases[] = {
+    {"Shorter", [](const std::string& p) { return write_bytes(p, 300); }, true,
+     std::string(300, 'k'), ""},
+    {"Longer", [](const std::string& p) { return write_bytes(p, 3 * kLimit); }, true,
+     std::string(kLimit, 'k'), ""},
+    {"SparseAndHuge",
+     [](const std::string& p) {
+       return write_bytes(p, 0) && truncate(p.c_str(), off_t{1} << 40) == 0;
+     },
+     true, std::string(kLimit, '\0'), ""},
+    {"Missing", [](const std::string&) { return true; }, false, "", "No such file or directory"},
+    {"PipeWithNoWriter", [](const std::string& p) { return mkfifo(p.c_str(), 0644) == 0; }, false,
+     "", "not a regular file"},
+};
+
+class ReadFileStart : public testing::TestWithParam<start_case> {};
+
+TEST_P(ReadFileStart, ReadsNoFurtherThanTheLimit) {
+  const start_case& c = GetParam();
+  temp_folder dir;
+  const std::string path = dir.path + "/file";
+  ASSERT_TRUE(c.make(path));
+  std::string bytes = "left over", why = "left over";
+  EXPECT_EQ(host_read_file_start(path, kLimit, &bytes, &why), c.ok);
+  EXPECT_EQ(bytes, c.bytes);
+  EXPECT_EQ(why, c.why);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReadFileStart, testing::ValuesIn(kStartCases),
+                         [](const testing::TestParamInfo<start_case>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(ReadFile, DeviceIsNotRead) {
   std::string bytes, why;
   EXPECT_FALSE(host_read_file("/dev/zero", kLimit, &bytes, &why));

@@ -9,12 +9,12 @@
 #include <vector>
 
 struct pcx_form {
-  std::vector<std::string> faults;  // each a whole sentence; empty: the form is sound
+  std::vector<std::string> faults;  // as pcx_faults has them; empty: the form is sound
   long pixels_in_file = 0;          // pixels the data holds before the file ends, up to 64,000
 };
 
-// Examines the header of a PCX file's bytes and counts the pixels its data
-// decodes to before the file runs out.
+// Holds a PCX file's bytes to the game's rule for its pictures and counts the
+// pixels its data decodes to before the file runs out, as the game does.
 pcx_form examine_pcx(const std::vector<uint8_t>& file);
 
 // Reads a whole file. On failure returns false with *error saying why.

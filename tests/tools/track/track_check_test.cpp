@@ -72,17 +72,17 @@ auto in_file(std::function<void(std::vector<uint8_t>*)> f) {
 
 const broken_track kBroken[] = {
     {"NotAPcx", in_file([](auto* f) { (*f)[0] = 0x89; }), "picture",
-     "first byte is 0x89, not 0x0A"},
+     "its first byte is 89h, not 0Ah"},
     {"ShorterThanTheHeader", in_file([](auto* f) { f->resize(100); }), "picture",
-     "100 bytes long, shorter than the 128-byte PCX header"},
+     "ends inside its 128-byte header, after 100 bytes"},
     {"WrongSize", in_file([](auto* f) { (*f)[8] = 0x7F, (*f)[9] = 0x02; }), "picture",
      "640 x 200 pixels, not 320 x 200"},
-    {"SixteenColours", in_file([](auto* f) { (*f)[3] = 4; }), "picture",
-     "4 bits a pixel in 1 planes"},
+    {"SixteenColours", in_file([](auto* f) { (*f)[3] = 4; }), "picture", "4 bits a pixel, not 8"},
+    {"OldVersion", in_file([](auto* f) { (*f)[1] = 3; }), "picture", "version 3, not 5"},
     {"WrongLineLength", in_file([](auto* f) { (*f)[66] = 0x80, (*f)[67] = 0x02; }), "picture",
-     "640 bytes a line"},
+     "640 bytes a line, not 320"},
     {"PixelsCutShort", in_file([](auto* f) { f->resize(128 + 300); }), "picture",
-     "the pixel data ends after"},
+     "ends after 7,375 of 64,000 pixels (the rest is colour 255)"},
     {"StartOffTheLine", in_picture([](picture* p) {
        fill(p, 74, 164, 77, 192, kRoad);
        fill(p, 100, 164, 103, 192, kDark);

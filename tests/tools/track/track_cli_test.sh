@@ -26,7 +26,7 @@ grep -qx "$work/map.png: the map with the lap and the problems on it" "$work/out
 head -c 2000 "$source/assets/track1.pcx" >"$work/half.pcx"
 "$tool" check "$work/half.pcx" >"$work/out" 2>"$work/err"
 [ $? -eq 1 ] || fail "half a picture: expected exit 1"
-grep -q "PROBLEM  the pixel data ends after" "$work/out" || fail "half a picture: $(cat "$work/out")"
+grep -q "PROBLEM  ends after .* of 64,000 pixels" "$work/out" || fail "half a picture: $(cat "$work/out")"
 
 # A track painted in the colour key: a ring of road with round corners
 # inside a wall, a wood in the middle, the finish line across the bottom
