@@ -18,6 +18,8 @@
   let api = null;        // its page_* functions
   let clockStart = 0;    // performance.now() when the run began
   let running = false;
+  let paused = false;    // the run waits: no frame runs and the PC's clock stands still
+  let pausedAt = 0;      // performance.now() when it paused
   let animating = false;
   let ownPictures = false;  // the player's own pictures are in use
   let track = 1;         // the built-in track driven
@@ -57,7 +59,7 @@
 
   function onAnimationFrame() {
     animating = false;
-    if (!running) return;
+    if (!running || paused) return;
     const result = api.frame(tick());
     if (result !== 0) draw();
     hook.frames = api.framesRun();
@@ -73,8 +75,23 @@
     }
   }
 
+  // As in the window: paused, the tick stands still, so no frame runs; the
+  // clock it follows is set on by the time spent paused.
+  function setPaused(on) {
+    if (on === paused || (on && !running)) return;
+    paused = on;
+    $('paused').hidden = !paused;
+    if (paused) {
+      pausedAt = performance.now();
+    } else {
+      clockStart += performance.now() - pausedAt;
+      animate();
+    }
+  }
+
   function beginRun() {
     releaseAll();
+    setPaused(false);
     running = true;
     over.hidden = true;
     $('stop').hidden = false;
@@ -115,6 +132,7 @@
   }
 
   function runEnded() {
+    setPaused(false);
     running = false;
     releaseAll();
     const frames = api.recordedFrames();
@@ -182,6 +200,12 @@
       if (!event.repeat) toggleMute();
       return;
     }
+    if (event.code === 'KeyP' || event.code === 'Pause') {  // nor pausing
+      if (!event.repeat) setPaused(!paused);
+      return;
+    }
+    // Esc ends the run, paused or not: the game must run a frame to see it.
+    if (event.code === 'Escape') setPaused(false);
     const key = vantrelKeys.forCode(event.code);
     if (!key) return;
     if (vantrelKeys.scrolls.has(event.code) || event.code === 'Tab') event.preventDefault();
@@ -193,8 +217,12 @@
     release(event.code);
   });
   window.addEventListener('blur', releaseAll);
+  // A hidden page waits, as the window does when it loses the keyboard; P
+  // goes on.
   document.addEventListener('visibilitychange', () => {
-    if (document.hidden) releaseAll();
+    if (!document.hidden) return;
+    releaseAll();
+    setPaused(true);
   });
 
   // The touch buttons send the grey arrows' bytes, as the keyboard does.
@@ -222,44 +250,51 @@
     button.addEventListener('lostpointercapture', up);
     button.addEventListener('contextmenu', (event) => event.preventDefault());
   }
-  const showTouch = () => { $('touch').hidden = false; };
+  const showTouch = () => {
+    $('touch').hidden = false;
+    document.body.classList.add('touch');  // the picture makes room for the buttons
+  };
   if (window.matchMedia('(pointer: coarse)').matches) showTouch();
   window.addEventListener('touchstart', showTouch, { once: true, passive: true });
 
   // ---- sound: the game's own samples, started by the first key or touch ----
 
   // Browsers start a page's sound only from the player's own key or touch.
-  // The output runs at the game's 44,100 Hz; a script node takes 2,048
-  // samples at a time from the game's ring.
+  // The output runs at the game's 44,100 Hz; its node (sound_worklet.js, on
+  // the audio thread) asks for the game's samples a buffer at a time, and
+  // each is taken from the game's ring here, where the game runs.
   let sound = null;
   let muted = false;
   hook.sound = { started: false, buffers: 0, heard: 0, muted: false };
 
-  function startSound() {
+  async function startSound() {
     if (sound || !api) return;
     const Output = window.AudioContext || window.webkitAudioContext;
     if (!Output) return;
+    sound = {};
     try {
       const output = new Output({ sampleRate: 44100, latencyHint: 'interactive' });
-      const node = output.createScriptProcessor(2048, 0, 1);
+      output.resume();  // now, while the player's key is down
+      if (!output.audioWorklet) throw new Error('the browser gives sound only to pages served over https');
+      await output.audioWorklet.addModule('sound_worklet.js');
+      const node = new AudioWorkletNode(output, 'game-sound', { numberOfInputs: 0, outputChannelCount: [1] });
       const gain = output.createGain();
-      node.onaudioprocess = (event) => {
-        const out = event.outputBuffer.getChannelData(0);
-        const at = api.soundTake(out.length) >> 1;
-        const samples = game.HEAP16.subarray(at, at + out.length);
-        let loud = 0;
-        for (let i = 0; i < out.length; ++i) {
-          out[i] = samples[i] / 32768;
-          loud |= samples[i];
+      gain.gain.value = muted ? 0 : 1;
+      node.port.onmessage = (event) => {
+        const { want, played, loud } = event.data;
+        if (want) {
+          const at = api.soundTake(want) >> 1;
+          const samples = game.HEAP16.slice(at, at + want);
+          node.port.postMessage(samples, [samples.buffer]);
+        } else if (played) {
+          hook.sound.buffers++;
+          if (loud) hook.sound.heard++;
         }
-        hook.sound.buffers++;
-        if (loud) hook.sound.heard++;
       };
       node.connect(gain);
       gain.connect(output.destination);
-      output.resume();
       api.soundStart();
-      sound = { output, node, gain };
+      Object.assign(sound, { output, node, gain });
       hook.sound.started = true;
     } catch (error) {
       showMessages([`no sound: ${error.message}; playing silently`]);
@@ -269,8 +304,9 @@
   function toggleMute() {
     muted = !muted;
     hook.sound.muted = muted;
+    $('muted').hidden = !muted;
     // Faded over a few milliseconds, so the mute never clicks.
-    if (sound) sound.gain.gain.setTargetAtTime(muted ? 0 : 1, sound.output.currentTime, 0.005);
+    if (sound?.gain) sound.gain.gain.setTargetAtTime(muted ? 0 : 1, sound.output.currentTime, 0.005);
   }
 
   window.addEventListener('keydown', startSound, { capture: true });
@@ -281,7 +317,11 @@
 
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const width = stage.clientWidth * ratio, height = stage.clientHeight * ratio;
+    // Inside the stage's padding, where the touch buttons are not.
+    const style = getComputedStyle(stage);
+    const px = (name) => parseFloat(style[name]) || 0;
+    const width = (stage.clientWidth - px('paddingLeft') - px('paddingRight')) * ratio;
+    const height = (stage.clientHeight - px('paddingTop') - px('paddingBottom')) * ratio;
     let scale = Math.floor(Math.min(width / kShownWidth, height / kShownHeight));
     // Smaller than one to one: as large as fits, still 4:3.
     if (scale < 1) scale = Math.min(width / kShownWidth, height / kShownHeight);
@@ -678,6 +718,7 @@
   // What the game holds and has done, read from the machine.
   hook.state = () => ({
     running,
+    paused,
     watching: !!api.watching(),
     frames: api.framesRun(),
     held: { up: api.keyHeld(0x48), down: api.keyHeld(0x50), left: api.keyHeld(0x4b),

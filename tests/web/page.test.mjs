@@ -54,7 +54,11 @@ async function openGame(t, options = {}) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 800 }, ...options });
   const page = await context.newPage();
   page.problems = [];
-  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(m.text()); });
+  page.warnings = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') page.problems.push(m.text());
+    if (m.type() === 'warning') page.warnings.push(m.text());
+  });
   page.on('pageerror', (e) => page.problems.push(e.message));
   t.after(async () => {
     const problems = page.problems;
@@ -67,6 +71,15 @@ async function openGame(t, options = {}) {
 }
 
 const state = (page) => page.evaluate(() => window.vantrel.state());
+// Waits for the browser to have drawn n more animation frames, in each of
+// which a running game would run a frame of its own.
+const animationFrames = (page, n) => page.evaluate((count) => new Promise((done) => {
+  const next = () => (count-- > 0 ? requestAnimationFrame(next) : done());
+  next();
+}), n);
+// Whether two boxes on the page overlap.
+const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+  b.y < a.y + a.height;
 async function framesOn(page, n) {
   const start = (await state(page)).frames;
   await page.waitForFunction((f) => window.vantrel.state().frames >= f, start + n);
@@ -166,14 +179,24 @@ describe('the page', () => {
       await page.keyboard.down('ArrowUp');
       await page.waitForFunction(() => window.vantrel.sound.heard >= 10);
       const sound = await page.evaluate(() => window.vantrel.sound);
-      t.diagnostic(`audio node: ${sound.buffers} buffers of 2,048 samples taken, ${sound.heard} with sound`);
+      t.diagnostic(`audio node: ${sound.buffers} buffers of 2,048 samples played, ${sound.heard} with sound`);
+      // An AudioWorklet, not the deprecated script node the browser warns of.
+      assert.deepEqual(page.warnings.filter((w) => /ScriptProcessor/i.test(w)), []);
       // The game's ring stays short: the sound keeps up with the frames.
       const waiting = await page.evaluate(() => window.vantrel.soundWaiting());
       assert.ok(waiting <= 6144, `${waiting} samples wait for the audio node`);
+      assert.ok(await page.locator('#muted').isHidden(), 'a sound-off sign with the sound on');
       await page.keyboard.press('m');
       assert.equal(await page.evaluate(() => window.vantrel.sound.muted), true, 'M did not mute');
+      assert.ok(await page.locator('#muted').isVisible(), 'no sign that the sound is off');
+      const sign = await page.locator('#muted').boundingBox();
+      const picture = await page.locator('#screen').boundingBox();
+      assert.ok(sign.x >= picture.x && sign.x + sign.width <= picture.x + picture.width &&
+        sign.y >= picture.y + picture.height * 16 / 200 && sign.y + sign.height <= picture.y + picture.height / 3,
+        `the sign is not over the picture, under its top lines: ${JSON.stringify({ sign, picture })}`);
       await page.keyboard.press('m');
       assert.equal(await page.evaluate(() => window.vantrel.sound.muted), false, 'M did not unmute');
+      assert.ok(await page.locator('#muted').isHidden(), 'the sound-off sign stays');
       assert.equal((await state(page)).held.up, 1, 'M let go of the throttle');
       await page.keyboard.up('ArrowUp');
     });
@@ -222,10 +245,74 @@ describe('the page', () => {
       Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
       document.dispatchEvent(new Event('visibilitychange'));
     });
-    await framesOn(page, 1);
+    // Hidden, the page waits as the window does when it loses the keyboard.
+    await page.waitForFunction(() => window.vantrel.state().paused);
     assert.equal((await state(page)).held.right, 0, 'Right still held after the page was hidden');
     await page.keyboard.up('ArrowRight');
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => false });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    const frames = (await state(page)).frames;
+    await animationFrames(page, 10);
+    assert.equal((await state(page)).frames, frames, 'frames ran while paused');
+    await page.keyboard.press('p');
+    await framesOn(page, 1);
   });
+
+  test('P pauses and goes on, with a sign over the picture; the game never sees P', async (t) => {
+    const page = await openGame(t);
+    await page.keyboard.down('ArrowUp');
+    await framesOn(page, 2);
+    assert.ok(await page.locator('#paused').isHidden());
+    await page.keyboard.press('p');
+    assert.equal((await state(page)).paused, true, 'P did not pause');
+    assert.ok(await page.locator('#paused').isVisible(), 'no sign of the pause');
+    const frames = (await state(page)).frames;
+    await animationFrames(page, 10);
+    assert.equal((await state(page)).frames, frames, 'frames ran while paused');
+    await page.keyboard.press('p');
+    await framesOn(page, 2);
+    assert.ok(await page.locator('#paused').isHidden());
+    // Paused, Esc still ends the run.
+    await page.keyboard.press('p');
+    await page.keyboard.down('Escape');
+    await page.waitForFunction(() => !window.vantrel.state().running);
+    await page.keyboard.up('Escape');
+    await page.keyboard.up('ArrowUp');
+    assert.deepEqual(recordedEvents(await page.evaluate(() => window.vantrel.recording())),
+      ['0xE0', '+up', '+esc']);
+  });
+
+  test('lists its keys under the picture', async (t) => {
+    const page = await openGame(t);
+    const list = page.locator('#keys');
+    assert.ok(await list.isVisible(), 'no list of keys');
+    const text = await list.textContent();
+    for (const key of ['W', 'P', 'M', 'F', 'Esc', 'Enter'])
+      assert.match(text, new RegExp(`\\b${key}\\b`), `the list does not name ${key}`);
+    const box = await list.boundingBox(), picture = await page.locator('#screen').boundingBox();
+    assert.ok(box.y >= picture.y + picture.height, 'the list is not under the picture');
+  });
+
+  // A phone's screen, lying and standing: no touch button over the picture.
+  for (const [name, width, height] of [['landscape', 640, 360], ['landscape', 844, 390],
+    ['portrait', 360, 640]]) {
+    test(`on a phone of ${width} x ${height} in ${name} the touch buttons sit beside the picture, not over it`, async (t) => {
+      const page = await openGame(t, { viewport: { width, height }, hasTouch: true, isMobile: true,
+        deviceScaleFactor: 3 });
+      assert.ok(await page.locator('#touch').isVisible());
+      const picture = await page.locator('#screen').boundingBox();
+      assert.ok(picture.width >= width / 3, `the picture is only ${picture.width} wide`);
+      for (const key of ['left', 'right', 'up', 'down']) {
+        const button = await page.locator(`#touch [data-key=${key}]`).boundingBox();
+        assert.ok(!overlap(button, picture),
+          `the ${key} button ${JSON.stringify(button)} covers the picture ${JSON.stringify(picture)}`);
+        assert.ok(button.x >= 0 && button.x + button.width <= width && button.y + button.height <= height,
+          `the ${key} button is off the screen`);
+      }
+    });
+  }
 
   test('Esc ends the run, and the page offers to drive again', async (t) => {
     const page = await openGame(t);
