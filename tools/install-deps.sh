@@ -1,21 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, playing and testing Vantrel need,
-# those that are missing only; lets apt fetch Debian's source packages (the web
-# build compiles zlib, libpng and giflib from them); and installs the browser
-# tests' node modules from the committed package-lock.json. Run as root (or it
-# asks sudo).
+# Installs the Debian packages that Vantrel needs, those that are missing only:
+#
+#   tools/install-deps.sh play   building and playing the game (tools/play.sh)
+#   tools/install-deps.sh web    that, and building and serving the page
+#                                (tools/web.sh build, tools/web.sh)
+#   tools/install-deps.sh [all]  everything, the tests' too (tools/test.sh)
+#
+# For the page it lets apt fetch Debian's source packages (the web build
+# compiles zlib, libpng and giflib from them); for the tests it installs the
+# browser tests' node modules from the committed package-lock.json. Run as
+# root (or it asks sudo).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+what=${1:-all}
+case $what in
+  play | web | all) ;;
+  *) echo "install-deps: unknown group '$what' (play, web or all)" >&2; exit 2 ;;
+esac
 packages=(
   g++ cmake ninja-build pkg-config  # the compiler and the build
   libsdl2-dev libx11-dev            # the window
   libpng-dev libgif-dev             # PNG pictures and GIF replays
+)
+[ "$what" = play ] || packages+=(
+  emscripten dpkg-dev               # the web build (dpkg-dev: apt-get source for its libraries)
+)
+[ "$what" != all ] || packages+=(
   libmpfr-dev                       # the tests' correctly rounded sine and cosine
   googletest libgtest-dev libbenchmark-dev  # tests and benchmarks
   clang libclang-rt-14-dev          # the fuzzers (libFuzzer)
   xvfb xauth xdotool x11-apps imagemagick  # window tests on a virtual X server
-  dpkg-dev lintian desktop-file-utils man-db bsdextrautils  # the package and its checks
-  emscripten                        # the web build (dpkg-dev: apt-get source for its libraries)
+  lintian desktop-file-utils man-db bsdextrautils  # the package and its checks
   chromium                          # the browser tests
   libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev  # the board server
   postgresql sqlite3 libcpp-httplib-dev  # the board's tests: a store of their own, an HTTP client
@@ -26,8 +41,13 @@ for p in "${packages[@]}"; do
 done
 # node and npm come as Debian's nodejs and npm, or as one nodejs package that
 # carries npm itself; either will do, so ask for the programs, not the packages.
-command -v node >/dev/null || missing+=(nodejs)
-command -v npm >/dev/null || missing+=(npm)
+# node serves the page; npm installs the browser tests' modules.
+if [ "$what" != play ]; then
+  command -v node >/dev/null || missing+=(nodejs)
+fi
+if [ "$what" = all ]; then
+  command -v npm >/dev/null || missing+=(npm)
+fi
 
 as_root=()
 [ "$(id -u)" = 0 ] || as_root=(sudo)
@@ -37,7 +57,7 @@ export DEBIAN_FRONTEND=noninteractive
 # entries in files of our own.
 update=0
 sources=/etc/apt/sources.list.d/vantrel-deb-src
-if [ ! -f "$sources.sources" ] && [ ! -f "$sources.list" ]; then
+if [ "$what" != play ] && [ ! -f "$sources.sources" ] && [ ! -f "$sources.list" ]; then
   deb822=$(for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
     awk 'BEGIN { RS = ""; ORS = "\n\n" }
@@ -67,11 +87,10 @@ if [ ${#missing[@]} != 0 ]; then
   "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-
 # The browser tests' node modules, exactly as locked; playwright-core drives the
 # system's Chromium and downloads no browser of its own.
 stamp=$root/node_modules/.vantrel-package-lock.json
-if ! cmp -s "$root/package-lock.json" "$stamp" 2>/dev/null; then
+if [ "$what" = all ] && ! cmp -s "$root/package-lock.json" "$stamp" 2>/dev/null; then
   echo "install-deps: npm ci"
   (cd "$root" && npm ci --no-audit --no-fund --loglevel=error)
   cp "$root/package-lock.json" "$stamp"

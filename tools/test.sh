@@ -6,7 +6,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 fuzz_seconds=${VANTREL_FUZZ_SECONDS:-20}
-"$root/tools/install-deps.sh"
+"$root/tools/install-deps.sh" all
 
 echo "== tests"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

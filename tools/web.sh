@@ -21,7 +21,8 @@ case $what in
   play | build | test) ;;
   *) echo "web.sh: unknown command '$what'" >&2; echo "$usage" >&2; exit 2 ;;
 esac
-"$root/tools/install-deps.sh"
+# Building and serving the page needs less than its tests.
+if [ "$what" = test ]; then "$root/tools/install-deps.sh" all; else "$root/tools/install-deps.sh" web; fi
 
 # Emscripten works from its packaged cache, offline; its tools need Debian's
 # own node modules (acorn) whichever node runs them.
