@@ -21,6 +21,9 @@ packages=(
   g++ cmake ninja-build pkg-config  # the compiler and the build
   libsdl2-dev libx11-dev            # the window
   libpng-dev libgif-dev             # PNG pictures and GIF replays
+  # The board server's libraries: it builds in the same tree as the game, and
+  # the track tool prints the board's track key, so the tree needs them to build.
+  libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev
 )
 [ "$what" = play ] || packages+=(
   emscripten dpkg-dev               # the web build (dpkg-dev: apt-get source for its libraries)
@@ -32,7 +35,6 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick  # window tests on a virtual X server
   lintian desktop-file-utils man-db bsdextrautils  # the package and its checks
   chromium                          # the browser tests
-  libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev  # the board server
   postgresql sqlite3 libcpp-httplib-dev  # the board's tests: a store of their own, an HTTP client
 )
 missing=()

@@ -26,9 +26,9 @@ export PATH=$work/bin:$PATH
 
 # group | asked for | never asked for (packages, or "npm ci")
 cases=(
-  "play|libsdl2-dev libpng-dev libgif-dev g++|emscripten chromium googletest libmpfr-dev npm;ci"
-  "web|libsdl2-dev emscripten dpkg-dev|chromium googletest libmpfr-dev npm;ci"
-  "all|libsdl2-dev emscripten chromium googletest libmpfr-dev xvfb npm;ci|"
+  "play|libsdl2-dev libpng-dev libgif-dev g++|emscripten chromium googletest libmpfr-dev postgresql npm;ci"
+  "web|libsdl2-dev emscripten dpkg-dev|chromium googletest libmpfr-dev postgresql npm;ci"
+  "all|libsdl2-dev emscripten chromium googletest libmpfr-dev xvfb postgresql npm;ci|"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r group wanted unwanted <<<"$c"
