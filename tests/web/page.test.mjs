@@ -289,7 +289,7 @@ describe('the page', () => {
     const list = page.locator('#keys');
     assert.ok(await list.isVisible(), 'no list of keys');
     const text = await list.textContent();
-    for (const key of ['W', 'P', 'M', 'F', 'Esc', 'Enter'])
+    for (const key of ['WASD', 'P', 'G', 'M', 'F', 'Esc', 'Enter'])
       assert.match(text, new RegExp(`\\b${key}\\b`), `the list does not name ${key}`);
     const box = await list.boundingBox(), picture = await page.locator('#screen').boundingBox();
     assert.ok(box.y >= picture.y + picture.height, 'the list is not under the picture');

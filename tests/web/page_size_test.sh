@@ -8,12 +8,12 @@ require gzip
 site=$build/site
 [ -f "$site/index.html" ] || skip "no page in $site (built with VANTREL_PAGE=ON only)"
 total=0
-for file in "$site"/*; do
-  plain=$(wc -c <"$file")
-  packed=$(gzip -6 -c "$file" | wc -c)
-  printf '%-18s %8d bytes, %7d gzipped\n' "$(basename "$file")" "$plain" "$packed"
+while read -r file; do
+  plain=$(wc -c <"$site/$file")
+  packed=$(gzip -6 -c "$site/$file" | wc -c)
+  printf '%-18s %8d bytes, %7d gzipped\n' "$file" "$plain" "$packed"
   total=$((total + packed))
-done
+done < <(cd "$site" && find . -type f -printf '%P\n' | sort)
 echo "the page in all: $total bytes gzipped with gzip -6"
 said=$(grep -o '[0-9]\+ KB with gzip -6' "$source/README.md" | head -1 | grep -o '^[0-9]\+')
 [ -n "$said" ] || fail_now "the README gives no figure 'N KB with gzip -6' for the page"
