@@ -2,8 +2,8 @@
 // samples, which the page's script takes from the game's ring in buffers of
 // 2,048 and posts here; this node plays them in the order they came, at the
 // game's 44,100 Hz. It asks for the next buffer while it still holds one, so
-// the ring is drained as the old script node drained it, a buffer at a time
-// at the output's pace; and it says when it has played each, for the tests.
+// the ring is drained a buffer at a time at the output's pace and never runs
+// far ahead of it; and it says when it has played each, for the tests.
 'use strict';
 
 const kBuffer = 2048;      // samples the page takes from the ring at a time
