@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/sound_queue.h"
 
 namespace {
 // 4:3, as a VGA monitor shows mode 13h.
@@ -74,8 +75,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* page_screen(int tall) {
 // page_sound_start. From then on each frame's samples wait in a ring until
 // the output's node takes a buffer of them (page_sound_take), on the page's
 // one thread like everything else here. A cushion goes ahead of the sound
-// when it starts or ran dry; more than a few buffers waiting, and the oldest
-// go, so the sound never falls far behind the frames.
+// when it starts or ran dry; more than a few buffers waiting, and the new
+// frame's first samples go, so the sound never falls far behind the frames
+// (platform/sound_queue.h, the window's rule too).
 namespace {
 constexpr uint32_t kSoundRing = 16384;    // a power of two, far more than ever waits
 constexpr uint32_t kSoundCushion = 2048;  // one output buffer and the animation callback's jitter
@@ -90,17 +92,14 @@ bool plat_sound_playing() { return sound_on; }
 
 void plat_sound_frame(const int16_t* samples, int count) {
   if (!sound_on || count <= 0) return;
-  uint32_t ahead = sound_in - sound_out;
-  if (ahead == 0) {
-    for (uint32_t i = 0; i < kSoundCushion; ++i) sound_ring[(sound_in + i) & (kSoundRing - 1)] = 0;
-    sound_in += kSoundCushion;
-  } else if (ahead > kSoundMostAhead) {
-    sound_out = sound_in - kSoundCushion;  // a page in the background, or a slow output
-  }
-  const uint32_t room = kSoundRing - (sound_in - sound_out);
-  const uint32_t n = static_cast<uint32_t>(count) < room ? static_cast<uint32_t>(count) : room;
-  for (uint32_t i = 0; i < n; ++i) sound_ring[(sound_in + i) & (kSoundRing - 1)] = samples[i];
-  sound_in += n;
+  // A page in the background, or a slow output: the frame's first samples go.
+  const sound_admission in = sound_admit(sound_in - sound_out, static_cast<uint32_t>(count),
+                                         kSoundCushion, kSoundMostAhead, kSoundRing);
+  for (uint32_t i = 0; i < in.silence; ++i) sound_ring[(sound_in + i) & (kSoundRing - 1)] = 0;
+  sound_in += in.silence;
+  for (uint32_t i = 0; i < in.taken; ++i)
+    sound_ring[(sound_in + i) & (kSoundRing - 1)] = samples[in.skipped + i];
+  sound_in += in.taken;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void page_sound_start() {

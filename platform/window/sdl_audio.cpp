@@ -4,7 +4,7 @@
 // the callback allocates nothing. The ring is kept short, so a frame is heard
 // some 30 ms after it ran: a cushion of a device buffer and a little more is
 // put ahead when the sound starts (or after it ran dry), and samples beyond
-// what the latency allows are dropped.
+// what the latency allows are dropped, by the rule of platform/sound_queue.h.
 #include "platform/window/sdl_audio.h"
 
 #include <SDL.h>
@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/sound_queue.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct audio_state {
   bool failed = false;
   int buffer_samples = 0;   // what SDL took, in samples a callback
   uint32_t cushion = 0;     // put ahead of the sound when it starts or ran dry
-  uint32_t most_ahead = 0;  // more than this waiting, and the frame's first samples go
+  uint32_t most_ahead = 0;  // more than this waiting, and the new frame's first samples go
   int16_t ring[kRingSamples];
   std::atomic<uint32_t> written{0}, taken{0};  // samples in and out, counting on and wrapping
   std::atomic<int32_t> gain_target{kFullGain};
@@ -160,27 +161,24 @@ void plat_sound_frame(const int16_t* samples, int count) {
   if (!a.device || count <= 0) return;
   uint32_t at = a.written.load(std::memory_order_relaxed);
   uint32_t ahead = at - a.taken.load(std::memory_order_acquire);
-  if (ahead == 0) {
+  const sound_admission in =
+      sound_admit(ahead, static_cast<uint32_t>(count), a.cushion, a.most_ahead, kRingSamples);
+  if (in.silence > 0) {
     // Starting, or the frames came late and the callback ran dry: silence
     // ahead, so the frames after have their cushion again.
     if (a.frames >= kSettleFrames) ++a.restarts;
-    for (uint32_t i = 0; i < a.cushion; ++i) a.ring[(at + i) & (kRingSamples - 1)] = 0;
-    at += a.cushion;
-    ahead = a.cushion;
-  } else if (ahead > a.most_ahead) {
-    // The device runs slower than the frames: keep the latency, lose a little.
-    const uint32_t drop = SDL_min(ahead - a.cushion, static_cast<uint32_t>(count));
-    samples += drop;
-    count -= static_cast<int>(drop);
-    if (a.frames >= kSettleFrames) ++a.trims;
+    for (uint32_t i = 0; i < in.silence; ++i) a.ring[(at + i) & (kRingSamples - 1)] = 0;
+    at += in.silence;
+    ahead = in.silence;
+  } else if (in.skipped > 0 && a.frames >= kSettleFrames) {
+    ++a.trims;  // the device runs slower than the frames: keep the latency, lose a little
   }
   if (++a.frames > kSettleFrames) {
     ++a.measured;
     ++a.ahead_count[SDL_min(ahead, kRingSamples) / kAheadBucket];
     a.most_seen = SDL_max(a.most_seen, ahead);
   }
-  const uint32_t room = kRingSamples - ahead;
-  const uint32_t n = SDL_min(static_cast<uint32_t>(count), room);
-  for (uint32_t i = 0; i < n; ++i) a.ring[(at + i) & (kRingSamples - 1)] = samples[i];
-  a.written.store(at + n, std::memory_order_release);
+  for (uint32_t i = 0; i < in.taken; ++i)
+    a.ring[(at + i) & (kRingSamples - 1)] = samples[in.skipped + i];
+  a.written.store(at + in.taken, std::memory_order_release);
 }
