@@ -3,6 +3,7 @@
 //   vantrel-board serve [--db FILE|URL] [--listen ADDR:PORT] [--site DIR] [limits]
 //   vantrel-board audit [--db FILE|URL | --from EXPORT]
 //   vantrel-board export [--db FILE|URL]
+//   vantrel-board submit|top|ghost ... (board/client.h)
 //
 // Exit status: 0 done (audit: every lap drives its time), 1 a failure (audit:
 // a lap that does not), 2 a command line that makes no sense.
@@ -17,6 +18,7 @@
 
 #include "board/api.h"
 #include "board/audit.h"
+#include "board/client.h"
 #include "board/http_server.h"
 #include "board/store.h"
 #include "vantrel_version.h"
@@ -29,12 +31,12 @@ constexpr const char* kUsage =
     "                           [--max-connections N] [--address-connections N]\n"
     "                           [--request-seconds N]\n"
     "       vantrel-board audit [--db FILE|URL | --from EXPORT]\n"
-    "       vantrel-board export [--db FILE|URL]";
+    "       vantrel-board export [--db FILE|URL]\n";
 
 constexpr const char* kDefaultDb = "board.sqlite";
 
 int usage_error(const std::string& what) {
-  std::fprintf(stderr, "vantrel-board: %s\n%s\n", what.c_str(), kUsage);
+  std::fprintf(stderr, "vantrel-board: %s\n%s%s\n", what.c_str(), kUsage, kClientUsage);
   return 2;
 }
 
@@ -151,11 +153,12 @@ int serve(const command_line& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage_error("expected a command: serve, audit or export");
+  if (argc < 2)
+    return usage_error("expected a command: serve, audit, export, submit, top or ghost");
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" || command == "-h") {
-    std::printf("%s\n", kUsage);
+    std::printf("%s%s\n", kUsage, kClientUsage);
     return 0;
   }
   if (command == "--version") {
@@ -196,5 +199,7 @@ int main(int argc, char** argv) {
     if (!export_board(store.get(), stdout, &error)) fatal(error);
     return 0;
   }
+  if (command == "submit" || command == "top" || command == "ghost")
+    return client_command(command, args);
   return usage_error("unknown command '" + command + "'");
 }

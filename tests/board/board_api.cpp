@@ -601,6 +601,55 @@ TEST_F(board, serves_the_site_beside_the_api) {
   EXPECT_EQ(ask("GET", "/api/tracks").status, 200);
 }
 
+TEST_F(board, client_commands_send_read_and_fetch) {
+  start();
+  const std::string url = "http://127.0.0.1:" + std::to_string(server_->port());
+  const std::string run = "XDG_DATA_HOME='" + folder_.path + "/data' " + program();
+  const std::string lap = std::string(VANTREL_SOURCE_DIR) + "/tests/runs/lap.keys";
+  const std::string out = folder_.path + "/out.txt", err = folder_.path + "/err.txt";
+  auto said = [&](const std::string& command) {
+    return shell(run + " " + command + " >" + out + " 2>" + err);
+  };
+  ASSERT_EQ(said("submit " + lap + " --board " + url + " --track 1 --player Ann"), 0)
+      << read_text(err);
+  EXPECT_NE(read_text(out).find("Ann: registered on " + url), std::string::npos) << read_text(out);
+  EXPECT_NE(read_text(out).find("lap 1: 959 frames (52.67 s), splits 230 460 727, rank 1 of 1, a "
+                                "new best"),
+            std::string::npos)
+      << read_text(out);
+  // The token is the player's alone, and used again without registering.
+  const std::string data = folder_.path + "/data/vantrel";
+  EXPECT_EQ(shell("test \"$(stat -c %a " + data + "/board-*.token)\" = 600"), 0);
+  ASSERT_EQ(
+      said("submit " + lap + " --board " + url + "/ --track " + builtin_key(1) + " --player ann"),
+      0)
+      << read_text(err);
+  EXPECT_EQ(read_text(out), "lap 2: 959 frames (52.67 s), splits 230 460 727, rank 1 of 1\n");
+  ASSERT_EQ(said("top --board " + url + " --track 1"), 0) << read_text(err);
+  EXPECT_EQ(read_text(out), "   1  Ann                          959  52.67\n");
+
+  const std::string ghost = folder_.path + "/ghost.keys";
+  ASSERT_EQ(said("ghost --board " + url + " --track 1 -o " + ghost), 0) << read_text(err);
+  EXPECT_EQ(read_text(ghost), ask("GET", "/api/laps/1/keys").text);
+  const std::string runner = std::string(VANTREL_BINARY_DIR) + "/tools/vantrel-replay";
+  ASSERT_EQ(shell(runner + " --keys " + ghost + " --laps --frames 5000 >" + out), 0);
+  EXPECT_EQ(read_text(out), "lap 1: 959 frames (52.67 s) splits 230 460 727\n");
+
+  // Refusals: one line, status 1; a command line that makes no sense: 2.
+  EXPECT_EQ(said("ghost --board " + url + " --track 1 --rank 2 -o " + ghost), 1);
+  EXPECT_EQ(read_text(err), "vantrel-board: the table has no rank 2\n");
+  std::ofstream(folder_.path + "/still.keys") << "0 +esc\n";
+  EXPECT_EQ(
+      said("submit " + folder_.path + "/still.keys --board " + url + " --track 1 --player Ann"), 1);
+  EXPECT_NE(read_text(err).find("the board refused the lap: the keys drive no complete lap"),
+            std::string::npos)
+      << read_text(err);
+  EXPECT_EQ(said("top --board http://127.0.0.1:1 --track 1"), 1);
+  EXPECT_NE(read_text(err).find("cannot reach the board at http://127.0.0.1:1"), std::string::npos);
+  EXPECT_EQ(said("top --board " + url + " --track 9"), 2);
+  EXPECT_EQ(said("top --board ftp://x --track 1"), 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
