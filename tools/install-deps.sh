@@ -23,7 +23,8 @@ packages=(
   libpng-dev libgif-dev             # PNG pictures and GIF replays
   # The board server's libraries: it builds in the same tree as the game, and
   # the track tool prints the board's track key, so the tree needs them to build.
-  libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev
+  # cpp-httplib is the board's client (submit, top, ghost).
+  libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev libcpp-httplib-dev
 )
 [ "$what" = play ] || packages+=(
   emscripten dpkg-dev               # the web build (dpkg-dev: apt-get source for its libraries)
@@ -35,7 +36,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick  # window tests on a virtual X server
   lintian desktop-file-utils man-db bsdextrautils  # the package and its checks
   chromium                          # the browser tests
-  postgresql sqlite3 libcpp-httplib-dev  # the board's tests: a store of their own, an HTTP client
+  postgresql sqlite3                # the board's tests: a store of their own, a hand on it
 )
 missing=()
 for p in "${packages[@]}"; do
