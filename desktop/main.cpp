@@ -6,6 +6,7 @@
 
 #include "desktop/command_line.h"
 #include "desktop/controls.h"
+#include "desktop/lap_warning.h"
 #include "desktop/settings.h"
 #include "game/drive.h"
 #include "host/picture_folders.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantrel: %s\n", error.c_str());
     return 1;
   }
+  const std::string no_lap = no_lap_warning(options.track);
+  if (!no_lap.empty()) plat_message("%s", no_lap.c_str());
   const std::string pictures = picture_folder(program_folder(), VANTREL_CHECKOUT_ASSETS);
   const settings player = load_player_settings();
   window_configure(desktop_window_config(player));

@@ -54,6 +54,7 @@ void build_lap_course(lap_course* c, const uint8_t* map, double start_heading) {
       if (c->length == 0 || d < c->length) c->length = d;
     }
   // Three splits need room between them: a loop shorter than that is no lap.
+  c->way_back = c->length;
   if (c->length < 4) c->length = 0;
   for (int k = 0; k < 3; ++k) c->split_at[k] = c->length * (k + 1) / 4;
 }

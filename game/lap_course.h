@@ -18,6 +18,8 @@ struct lap_course {
   // The road distance from the forward edge round to the line's back edge;
   // 0 when the road does not lead back (no lap is possible then).
   int32_t length;
+  // The same distance however short: 0 only when the road does not lead back.
+  int32_t way_back;
   // Split k is passed on reaching distance split_at[k]: a quarter, a half and
   // three quarters of the way round.
   int32_t split_at[3];

@@ -26,10 +26,10 @@ struct key_colour {
 constexpr key_colour kKey[] = {
     {ground_kind::wall_blue, 0x00, 0x00, 0xFF, "blue wall #0000FF"},
     {ground_kind::wall_yellow, 0xFF, 0xFF, 0x00, "yellow wall #FFFF00"},
-    {ground_kind::finish, 0x00, 0x00, 0x00, "finish line #000000"},
-    {ground_kind::road, 0x80, 0x80, 0x80, "road #808080"},
-    {ground_kind::snow, 0xFF, 0xFF, 0xFF, "snow #FFFFFF"},
-    {ground_kind::trees, 0x00, 0x80, 0x00, "trees #008000"},
+    {ground_kind::finish, 0x00, 0x00, 0x00, "black finish line #000000"},
+    {ground_kind::road, 0x80, 0x80, 0x80, "grey road #808080"},
+    {ground_kind::snow, 0xFF, 0xFF, 0xFF, "white snow #FFFFFF"},
+    {ground_kind::trees, 0x00, 0x80, 0x00, "green trees #008000"},
 };
 constexpr int kNear = 48;  // per component, the blur a key colour may carry
 
@@ -78,6 +78,14 @@ ground_kind kind_of_colour(uint8_t c) {
   if (c == kRoad || c == kRoadDull) return ground_kind::road;
   if (c == kCanopy || c == kCanopyLight || c == kCanopyDark) return ground_kind::trees;
   return ground_kind::snow;
+}
+
+std::string key_words(uint8_t c) {
+  const ground_kind k = kind_of_colour(c);
+  if (k == ground_kind::snow && c != kSnow && c != kDrift && c != kSpeck) return "";
+  for (const key_colour& key : kKey)
+    if (key.kind == k) return std::string(key.name).substr(0, std::string(key.name).find(" #"));
+  return "";
 }
 
 namespace {

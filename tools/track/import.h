@@ -32,3 +32,7 @@ void paint_imported_track(const std::vector<ground_kind>& kinds, const std::stri
 
 // What a colour of a painted map stands for: the inverse of the painting.
 ground_kind kind_of_colour(uint8_t colour);
+
+// A colour of the game's palette in the colour key's words, "grey road", for
+// the colours an imported track is painted in; "" for any other.
+std::string key_words(uint8_t colour);

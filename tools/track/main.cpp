@@ -82,7 +82,10 @@ int import(const std::vector<std::string>& args) {
   static track_report report;
   check_track_file(out, bytes, &report);
   std::fputs(format_report(report).c_str(), stdout);
-  return report.sound() ? 0 : 1;
+  if (report.sound()) return 0;
+  std::printf("%s: written all the same, as painted; the exit status is 1 for its problems\n",
+              out.c_str());
+  return 1;
 }
 
 int check(const std::vector<std::string>& args) {

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 
 #include "fpu/fpu.h"
+#include "game/lap_rule.h"
+#include "tools/track/import.h"
 #include "tools/track/narrowest_cut.h"
 #include "track/track.h"
 
@@ -20,8 +23,9 @@ constexpr int kSide = kTrackSize;
 constexpr int kNearLine = 4;
 // Texels round the start (in each axis) that a way off the map starts from.
 constexpr int kStartArea = 4;
-// A gap wider than this is no gap: no wall closes the road there.
-constexpr int kWidestGap = 40;
+// A gap wider than this is no gap: no wall closes the road there. Under the
+// 40 texels round the start's area, so that an open map is never a gap.
+constexpr int kWidestGap = 30;
 
 std::string at(map_point p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
 map_point point_of(int i) { return {i % kSide, i / kSide}; }
@@ -97,21 +101,25 @@ int off_the_line(const checker& c, double dx, double dy, map_point* stop) {
   return -1;
 }
 
-void check_start(checker* c, int s) {
+// The palette number of a colour, and the colour key's word for it if it has one.
+std::string colour_words(int colour) {
+  const std::string key = key_words(static_cast<uint8_t>(colour));
+  return "colour " + std::to_string(colour) +
+         (key.empty() ? "" : ", " + key + " in the colour key");
+}
+
+void check_start(checker* c, int s, lap_fault fault) {
   const map_point p = point_of(s);
   const int colour = c->map[s];
+  const std::string words = lap_fault_words(fault, c->start);
   if (c->finish(s))
     c->add("start", true, "the car starts at " + at(p) + " on the finish line", {p});
   else if (c->wall(s))
-    c->add("start", false,
-           "the car starts at " + at(p) + " on a wall (colour " + std::to_string(colour) +
-               "): it cannot move",
-           {p});
+    c->add("start", false, words + " (" + colour_words(colour) + "): the car cannot move", {p});
   else
     c->add("start", false,
-           "the car starts at " + at(p) + " off the finish line (colour " + std::to_string(colour) +
-               ", the line is " + std::to_string(kFinishFirst) + " to " +
-               std::to_string(kFinishLast) + ")",
+           words + ": the car stands on " + colour_words(colour) + "; the line is colours " +
+               std::to_string(kFinishFirst) + " to " + std::to_string(kFinishLast),
            {p});
 }
 
@@ -184,7 +192,9 @@ std::vector<bool> near_the_line(const checker& c) {
   return near;
 }
 
-void check_loop(checker* c, int ahead, int behind, const std::vector<bool>& near) {
+// The verdict is the game's own rule (way_round: a lap can be timed); the
+// search here finds the way to draw, and where the road ends when there is none.
+void check_loop(checker* c, int ahead, int behind, const std::vector<bool>& near, bool way_round) {
   // The way must leave the line's neighbourhood on its way, or it is only a
   // way round the end of the line, which the finish check reports. Each
   // texel is searched twice: before and after the way has left it.
@@ -216,13 +226,18 @@ void check_loop(checker* c, int ahead, int behind, const std::vector<bool>& near
       }
   }
   const map_point a = point_of(ahead), b = point_of(behind);
-  if (found < 0) {
+  if (!way_round) {
     const map_point end = point_of(farthest % kLayer);
     c->add("loop", false,
-           "no loop: the road from just ahead of the line at " + at(a) +
-               " does not lead round to the line from behind at " + at(b) + "; it ends near " +
-               at(end),
+           lap_fault_words(lap_fault::no_way_round, c->start) + ": from " + at(a) +
+               " it ends near " + at(end) + ", short of " + at(b) + " behind the line",
            {a, b, end});
+    return;
+  }
+  if (found < 0) {
+    c->add("loop", true,
+           "the road leads from " + at(a) + " just ahead of the line to " + at(b) +
+               " behind it only round the end of the line");
     return;
   }
   std::vector<map_point> path;
@@ -236,19 +251,27 @@ void check_loop(checker* c, int ahead, int behind, const std::vector<bool>& near
   c->add("loop", true, text, {}, std::move(path));
 }
 
-void check_finish(checker* c, int ahead, int behind, const std::vector<bool>& near) {
+// The game's rule speaks first where it finds the way back too short for a
+// lap; the search here, within a few texels of the line, finds the way to draw.
+void check_finish(checker* c, int ahead, int behind, const std::vector<bool>& near,
+                  lap_fault fault) {
   std::vector<int> came;
   const int round = search(
       behind, [&](int i) { return c->open(i) && near[i]; }, [ahead](int i) { return i == ahead; },
       &came);
+  const std::string rule =
+      fault == lap_fault::way_too_short ? lap_fault_words(fault, c->start) + ": " : "";
   if (round < 0) {
-    c->add("finish", true, "the finish line runs from wall to wall: the car must cross it");
+    if (rule.empty())
+      c->add("finish", true, "the finish line runs from wall to wall: the car must cross it");
+    else
+      c->add("finish", false, rule + "the car can cross the line without driving round");
     return;
   }
   std::vector<map_point> path = path_to(came, round);
   const map_point past = path[path.size() / 2];
   const std::string text =
-      "the car can drive round the finish line instead of across it, past " + at(past);
+      rule + "the car can drive round the finish line instead of across it, past " + at(past);
   c->add("finish", false, text, {past}, std::move(path));
 }
 
@@ -256,13 +279,15 @@ void check_finish(checker* c, int ahead, int behind, const std::vector<bool>& ne
 
 std::vector<finding> check_map(const uint8_t* map, const track_pose& start) {
   checker c{map, start, {}};
-  const int col = static_cast<int>(start.x), row = static_cast<int>(start.y);
-  if (col < 0 || row < 0 || col >= kSide || row >= kSide) {
-    c.add("start", false, "the start " + at({col, row}) + " is off the map");
+  auto course = std::make_unique<lap_course>();
+  build_lap_course(course.get(), map, start.heading);
+  const lap_fault fault = lap_fault_of(map, start, *course);
+  if (fault == lap_fault::start_off_map) {
+    c.add("start", false, lap_fault_words(fault, start));
     return c.out;
   }
-  const int s = row * kSide + col;
-  check_start(&c, s);
+  const int s = static_cast<int>(start.y) * kSide + static_cast<int>(start.x);
+  check_start(&c, s, fault);
   check_walls(&c, s);
   if (!c.finish(s)) return c.out;  // the rest is about the line the car stands on
 
@@ -272,15 +297,18 @@ std::vector<finding> check_map(const uint8_t* map, const track_pose& start) {
   const int behind = off_the_line(c, -dx, -dy, &stop_behind);
   if (ahead < 0 || behind < 0) {
     const map_point stop = ahead < 0 ? stop_ahead : stop_behind;
-    c.add("loop", false,
-          std::string("no road ") + (ahead < 0 ? "ahead of" : "behind") +
-              " the finish line: along the car's heading the line ends at a wall at " + at(stop),
-          {stop});
+    const std::string no_road = std::string("no road ") + (ahead < 0 ? "ahead of" : "behind") +
+                                " the line: along the car's heading it ends at a wall at " +
+                                at(stop);
+    c.add(
+        "loop", false,
+        fault == lap_fault::no_way_round ? lap_fault_words(fault, start) + "; " + no_road : no_road,
+        {stop});
     return c.out;
   }
   const std::vector<bool> near = near_the_line(c);
-  check_loop(&c, ahead, behind, near);
-  check_finish(&c, ahead, behind, near);
+  check_loop(&c, ahead, behind, near, fault != lap_fault::no_way_round);
+  check_finish(&c, ahead, behind, near, fault);
   return c.out;
 }
 

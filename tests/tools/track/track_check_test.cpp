@@ -87,9 +87,11 @@ const broken_track kBroken[] = {
        fill(p, 74, 164, 77, 192, kRoad);
        fill(p, 100, 164, 103, 192, kDark);
      }),
-     "start", "starts at (75, 182) off the finish line (colour 78"},
+     "start",
+     "no black finish line under the start at (75, 182): the car stands on colour 78, grey road in "
+     "the colour key; the line is colours 16 to 31"},
     {"StartOnAWall", in_picture([](picture* p) { put(p, 75, 182, kYellow); }), "start",
-     "starts at (75, 182) on a wall (colour 14)"},
+     "the start at (75, 182) is on a wall (colour 14, yellow wall in the colour key)"},
     {"GapInTheWall", in_picture([](picture* p) { fill(p, 120, 192, 123, 200, kRoad); }), "walls",
      "a gap in the wall at (120, 192), 3 texels across, lets the car off the map at (120, 199)"},
     // Wall texels that touch only at their corners hold no car.
@@ -105,9 +107,10 @@ const broken_track kBroken[] = {
     {"NoWallAtAll", in_picture([](picture* p) { fill(p, 100, 0, 200, 12, kRoad); }), "walls",
      "no wall closes the road: the car drives off the map at ("},
     {"NoLoop", in_picture([](picture* p) { fill(p, 100, 12, 102, 40, kBlue); }), "loop",
-     "does not lead round to the line from behind at (72, 182)"},
+     "no loop: the road from just ahead of the black finish line does not lead round to it from "
+     "behind: from (78, 181) it ends near (102, 12), short of (72, 182) behind the line"},
     {"WallRightBehindTheLine", in_picture([](picture* p) { fill(p, 72, 164, 74, 192, kBlue); }),
-     "loop", "no road behind the finish line"},
+     "loop", "no road behind the line: along the car's heading it ends at a wall at (73, 182)"},
     {"LineShortOfTheWall", in_picture([](picture* p) { fill(p, 74, 186, 77, 192, kRoad); }),
      "finish", "can drive round the finish line instead of across it, past (7"},
     // A line that steps diagonally lets the car through between its corners.
@@ -117,7 +120,9 @@ const broken_track kBroken[] = {
        put(p, 75, 182, kDark);
        fill(p, 74, 181, 77, 184, kDark);
      }),
-     "finish", "can drive round the finish line"},
+     "finish",
+     "no lap: the road from just ahead of the black finish line comes straight back to it from "
+     "behind, round or through the line: the car can drive round the finish line"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tracks, BrokenTrack, ::testing::ValuesIn(kBroken),

@@ -81,7 +81,7 @@ done
 "$build/tests/png_zeros" "$work/zeros.png" 8 || fail "png_zeros cannot write its picture"
 (ulimit -t 10 && exec "$tool" import "$work/zeros.png" -o "$work/zeros.pcx") >"$work/out" 2>"$work/err"
 status=$?
-[ $status -eq 1 ] && grep -q "PROBLEM  the car starts at (75, 182) off the finish line" "$work/out" ||
+[ $status -eq 1 ] && grep -q "PROBLEM  no black finish line under the start at (75, 182)" "$work/out" ||
   fail "a PNG inflating to 8 GiB: exit $status: $(cat "$work/out" "$work/err")"
 
 # The painting with its east wall a kerb three texels thick at columns
@@ -126,6 +126,8 @@ for out in out import.out; do
   grep -q "traps    PROBLEM  and [0-9,]* more traps like these$" "$work/$out" ||
     fail "serpentine $out: no count of the traps: $(cat "$work/$out")"
 done
+tail -1 "$work/import.out" | grep -qxF "$work/serpentine.pcx: written all the same, as painted; the exit status is 1 for its problems" ||
+  fail "serpentine import: its problems are not said to leave the track written: $(tail -1 "$work/import.out")"
 [ "$(grep -c "a car nosed into the wall" "$work/out")" -eq 8 ] ||
   fail "serpentine: not eight traps named: $(cat "$work/out")"
 
