@@ -77,7 +77,7 @@ void ground(benchmark::State& state, bool literal) {
         draw_track(kHalfViewAngle, s.row_distance, &camera, s.course.map);
       }
     }
-    benchmark::DoNotOptimize(frame[64000 - 1]);
+    benchmark::DoNotOptimize(frame[kFrameBytes - 1]);
     benchmark::ClobberMemory();
   }
   // Time per frame drawn, whichever set of views.

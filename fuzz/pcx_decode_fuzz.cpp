@@ -16,7 +16,7 @@
 #include "gfx/screen.h"
 
 namespace {
-constexpr size_t kFrame = 64000;
+constexpr size_t kFrame = kFrameBytes;
 
 // The bytes as a file of their own, loaded the game's way with its one line
 // of warning kept off the fuzzer's output.

@@ -53,7 +53,7 @@ std::string with_commas(int n) {
 
 }  // namespace
 
-int pcx_decode(const uint8_t* data, size_t size, uint8_t frame[64000]) {
+int pcx_decode(const uint8_t* data, size_t size, uint8_t frame[kFrameBytes]) {
   // The header is skipped, never used to decode. Every read past the end is
   // the byte 255; a pixel is whole when no read for it ran past the end.
   size_t at = kPcxHeaderBytes;

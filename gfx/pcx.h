@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/screen.h"
+
 inline constexpr int kPcxHeaderBytes = 128;
 
 // Decodes the named 320 x 200 picture into double_buffer. A picture that is
@@ -21,7 +23,7 @@ void load_track(uint8_t* destination);
 // The decoder proper, over bytes in memory: skips the 128-byte header, decodes
 // until 64,000 pixels are out, takes every read past the end as the byte 255.
 // Returns how many pixels came whole from the data before it ran out.
-int pcx_decode(const uint8_t* data, size_t size, uint8_t frame[64000]);
+int pcx_decode(const uint8_t* data, size_t size, uint8_t frame[kFrameBytes]);
 
 // What keeps a file from being one of the game's pictures (a 320 x 200 PCX of
 // 256 colours, run-length encoded, 8 bits in one plane, 320 bytes a line,

@@ -40,9 +40,9 @@ void Bline(int16_t xo, int16_t yo, int16_t x1, int16_t y1, uint8_t colour) {
   int error = 0;
   int32_t p = offset(xo, yo);
   int dx = x1 - xo, dy = y1 - yo;
-  int x_step = 1, y_step = 320;
+  int x_step = 1, y_step = kScreenWidth;
   if (dx < 0) x_step = -1, dx = -dx;
-  if (dy < 0) y_step = -320, dy = -dy;
+  if (dy < 0) y_step = -kScreenWidth, dy = -dy;
   if (dx > dy) {
     // x is the major axis: the row changes once the error passes dx, so a line
     // that changes row at all ends one row short of y1.

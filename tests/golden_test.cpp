@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/mode13.h"
 #include "tests/png_read.h"
 #include "tests/run_program.h"
 #include "tests/temp_folder.h"
@@ -120,7 +121,7 @@ std::vector<long> kept_frames(const std::string& name) {
 std::vector<uint8_t> read_screen_png(const std::string& path) {
   int width = 0, height = 0;
   std::vector<uint8_t> rgb = read_png_rgb(path, &width, &height);
-  if (width != 320 || height != 200) return {};
+  if (width != kScreenWidth || height != kScreenHeight) return {};
   return rgb;
 }
 
@@ -129,15 +130,15 @@ std::string pixel_difference(const std::string& golden, const std::string& now) 
   const std::vector<uint8_t> a = read_screen_png(golden), b = read_screen_png(now);
   if (a.empty() || b.empty()) return "a picture cannot be read";
   int pixels = 0, first_row = -1, last_row = -1;
-  for (int i = 0; i < 64000; ++i)
+  for (int i = 0; i < kVideoBytes; ++i)
     if (std::memcmp(&a[i * 3], &b[i * 3], 3) != 0) {
       ++pixels;
-      if (first_row < 0) first_row = i / 320;
-      last_row = i / 320;
+      if (first_row < 0) first_row = i / kScreenWidth;
+      last_row = i / kScreenWidth;
     }
   if (pixels == 0) return "";
-  return std::to_string(pixels) + " of 64000 pixels differ, in rows " + std::to_string(first_row) +
-         ".." + std::to_string(last_row);
+  return std::to_string(pixels) + " of " + std::to_string(kVideoBytes) +
+         " pixels differ, in rows " + std::to_string(first_row) + ".." + std::to_string(last_row);
 }
 
 // Compares the kept pictures from `frame` on with the run as it is now, and

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/data_folders.h"
+#include "machine/mode13.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -58,8 +59,9 @@ TEST(PicturesFolder, TheEnvironmentsFirstThenUserDirsThenTheCurrentFolder) {
 
 TEST(Screenshot, TheScreenAt4To3UnderANewName) {
   temp_folder folder;
-  uint8_t screen[320 * 200];
-  for (int i = 0; i < 320 * 200; ++i) screen[i] = static_cast<uint8_t>(i / 320);  // row number
+  uint8_t screen[kVideoBytes];
+  for (int i = 0; i < kVideoBytes; ++i)
+    screen[i] = static_cast<uint8_t>(i / kScreenWidth);  // row number
   uint8_t dac[256][3] = {};
   for (int i = 0; i < 256; ++i) dac[i][0] = static_cast<uint8_t>(i & 63);
   std::string first, second, error;
@@ -90,7 +92,7 @@ TEST(Screenshot, TheScreenAt4To3UnderANewName) {
 }
 
 TEST(Screenshot, AFolderThatIsNotThereIsOneMessage) {
-  uint8_t screen[320 * 200] = {}, dac[256][3] = {};
+  uint8_t screen[kVideoBytes] = {}, dac[256][3] = {};
   std::string path, error;
   EXPECT_FALSE(
       save_screenshot(screen, dac, "/nonexistent/shots", std::time(nullptr), &path, &error));

@@ -150,8 +150,8 @@ TEST_F(GhostFrames, ShowOnlyWhereTheGhostIsAsACheckerAndNeverOverTheCar) {
   for (long f = 0; f < kFrames; ++f) {
     const std::string plain = file_text(frame_path("plain", f)),
                       with = file_text(frame_path("ghost", f));
-    ASSERT_EQ(plain.size(), 64000u) << "frame " << f;
-    ASSERT_EQ(with.size(), 64000u) << "frame " << f;
+    ASSERT_EQ(plain.size(), size_t{kFrameBytes}) << "frame " << f;
+    ASSERT_EQ(with.size(), size_t{kFrameBytes}) << "frame " << f;
     // The ghost's lap runs from the frame after the car leaves, the ghost
     // where it was as many frames after its own lap began.
     long set_off = -1;
@@ -162,9 +162,9 @@ TEST_F(GhostFrames, ShowOnlyWhereTheGhostIsAsACheckerAndNeverOverTheCar) {
         running ? sprite_rect(ghost.car[f - set_off + kLeaves], player.camera[f]) : rect{};
     const std::vector<bool> car = car_pixels(player.car[f], player.camera[f], sprites);
     bool differs = false, over_car = false;
-    for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 320; ++x) {
-        const int i = y * 320 + x;
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const int i = y * kScreenWidth + x;
         over_car = over_car || (r.has(x, y) && (x + y) % 2 == 0 && car[i]);
         if (plain[i] == with[i]) continue;
         ASSERT_FALSE(car[i]) << "frame " << f << ": the ghost hides the player's car at (" << x
@@ -207,7 +207,7 @@ TEST(GhostCloseBehind, NeverHidesThePlayersCar) {
     const std::vector<bool> car = car_pixels(player, g.race.camera, g.car_sprites);
     const rect r = sprite_rect(body, g.race.camera);
     for (int i = 0; i < kFrameBytes; ++i) {
-      const int x = i % 320, y = i / 320;
+      const int x = i % kScreenWidth, y = i / kScreenWidth;
       covered += car[i] && r.has(x, y) && (x + y) % 2 == 0;
       ASSERT_FALSE(car[i] && plain[i] != with[i])
           << back << " behind: the ghost hides the car at (" << x << ", " << y << ")";

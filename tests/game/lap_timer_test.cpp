@@ -48,7 +48,8 @@ std::string status_line() {
       bool same = true;
       for (int y = 0; y < 8 && same; ++y)
         for (int x = 0; x < 8 && same; ++x)
-          same = screen[y * 320 + column * 8 + x] == ((glyph[y] << x) & 0x80 ? kInk : kPaper);
+          same =
+              screen[y * kScreenWidth + column * 8 + x] == ((glyph[y] << x) & 0x80 ? kInk : kPaper);
       if (same) found = c;
     }
     if (found < 0) break;
@@ -165,9 +166,9 @@ TEST_F(LapTimer, ShorterLineLeavesNoStaleDigit) {
     ASSERT_EQ(double_buffer[i], kGround) << "the off-screen frame was written at " << i;
   // Past the text, row by row, the screen is the presented frame.
   const uint8_t* screen = plat_video_memory();
-  for (int y = 0; y < 200; ++y)
-    for (int x = (y < 8 ? 17 * 8 : 0); x < 320; ++x)
-      ASSERT_EQ(screen[y * 320 + x], kGround) << "pixel (" << x << ", " << y << ")";
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = (y < 8 ? 17 * 8 : 0); x < kScreenWidth; ++x)
+      ASSERT_EQ(screen[y * kScreenWidth + x], kGround) << "pixel (" << x << ", " << y << ")";
 }
 
 // The step only counts: the screen and the off-screen frame are the status

@@ -69,13 +69,13 @@ TEST(TrialLineOnScreen, GoesUnderTheStatusLineOnTheScreenOnly) {
   // Rows 8..15 carry the text over 24 cells; the status line's row and the
   // rest of the screen are still the frame.
   int ink = 0, changed_elsewhere = 0;
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) {
       const bool in_line = y >= 8 && y < 16 && x < 24 * 8;
       if (in_line)
-        ink += screen[y * 320 + x] == 15;
+        ink += screen[y * kScreenWidth + x] == 15;
       else
-        changed_elsewhere += screen[y * 320 + x] != 7;
+        changed_elsewhere += screen[y * kScreenWidth + x] != 7;
     }
   EXPECT_GT(ink, 100);
   EXPECT_EQ(changed_elsewhere, 0);
@@ -87,7 +87,7 @@ TEST(TrialLineOnScreen, NeverRunsPastOneRow) {
   std::memset(plat_video_memory(), 7, kVideoBytes);
   show_trial_line(std::string(60, 'X').c_str());
   const uint8_t* screen = plat_video_memory();
-  for (int i = 16 * 320; i < kVideoBytes; ++i) ASSERT_EQ(screen[i], 7) << "byte " << i;
+  for (int i = 16 * kScreenWidth; i < kVideoBytes; ++i) ASSERT_EQ(screen[i], 7) << "byte " << i;
 }
 
 }  // namespace

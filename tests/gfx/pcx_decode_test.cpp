@@ -325,11 +325,11 @@ TEST(Capture, SpritesAreTheTopRowsCutInEight) {
   for (int k = 0; k < 8; ++k)
     for (int r = 0; r < 20; ++r)
       for (int c = 0; c < 40; ++c)
-        ASSERT_EQ(sprites[800 * k + r * 40 + c], double_buffer[r * 320 + 40 * k + c])
+        ASSERT_EQ(sprites[800 * k + r * 40 + c], double_buffer[r * kScreenWidth + 40 * k + c])
             << "sprite " << k << " pixel (" << c << ", " << r << ")";
   // Sprite 7 is columns 280..319 of rows 0..19: its last pixel is (319, 19).
   EXPECT_EQ(sprites[7 * 800], double_buffer[280]);
-  EXPECT_EQ(sprites[8 * 800 - 1], double_buffer[19 * 320 + 319]);
+  EXPECT_EQ(sprites[8 * 800 - 1], double_buffer[19 * kScreenWidth + 319]);
 }
 
 TEST(Capture, EmptyRectanglesCopyNothing) {
@@ -347,8 +347,9 @@ TEST(Capture, TrackIsTheTopLeftSquare) {
   load_track(track.data());
   for (int r = 0; r < 200; ++r)
     for (int c = 0; c < 200; ++c)
-      ASSERT_EQ(track[r * 200 + c], double_buffer[r * 320 + c]) << "(" << c << ", " << r << ")";
-  EXPECT_EQ(track[39999], double_buffer[199 * 320 + 199]);
+      ASSERT_EQ(track[r * 200 + c], double_buffer[r * kScreenWidth + c])
+          << "(" << c << ", " << r << ")";
+  EXPECT_EQ(track[39999], double_buffer[199 * kScreenWidth + 199]);
 }
 
 }  // namespace

@@ -62,9 +62,9 @@ TEST_P(PictureFile, HeaderDescribesOneEightBitPlaneOf320By200) {
 
 TEST_P(PictureFile, RunsStopAtTheEndOfEachLineAndThePaletteFollows) {
   size_t at = 128;
-  for (int y = 0; y < 200; ++y) {
+  for (int y = 0; y < kScreenHeight; ++y) {
     int x = 0;
-    while (x < 320) {
+    while (x < kScreenWidth) {
       ASSERT_LT(at, file_.size()) << "the pixels run out in line " << y;
       int n = 1;
       uint8_t v = file_[at++];
@@ -76,7 +76,7 @@ TEST_P(PictureFile, RunsStopAtTheEndOfEachLineAndThePaletteFollows) {
       }
       // Read line by line, the picture is the one the game's decoder sees.
       for (int k = 0; k < n; ++k, ++x)
-        ASSERT_EQ(v, frame_[y * 320 + x]) << "(" << x << ", " << y << ")";
+        ASSERT_EQ(v, frame_[y * kScreenWidth + x]) << "(" << x << ", " << y << ")";
     }
   }
   ASSERT_EQ(at + 769, file_.size()) << "the palette block is not right after the pixels";
@@ -98,7 +98,8 @@ TEST_P(PictureFile, ImageMagickShowsTheGamesColours) {
   for (int i = 0; i < kFrameBytes; ++i)
     for (int c = 0; c < 3; ++c)
       ASSERT_EQ(static_cast<uint8_t>(rgb[i * 3 + c]), component(frame_[i], c))
-          << "pixel (" << i % 320 << ", " << i / 320 << ") of colour " << int(frame_[i]);
+          << "pixel (" << i % kScreenWidth << ", " << i / kScreenWidth << ") of colour "
+          << int(frame_[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -80,14 +80,14 @@ TEST_P(RowFill, SetsExactlyTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RowFill,
-    testing::Values(row_case{"full_width_band_row", 0, 319, 95, 95 * 320, 320},
+    testing::Values(row_case{"full_width_band_row", 0, 319, 95, 95 * kScreenWidth, 320},
                     row_case{"full_width_top_row", 0, 319, 0, 0, 320},
-                    row_case{"full_width_last_row", 0, 319, 199, 199 * 320, 320},
-                    row_case{"one_pixel", 17, 17, 40, 40 * 320 + 17, 1},
+                    row_case{"full_width_last_row", 0, 319, 199, 199 * kScreenWidth, 320},
+                    row_case{"one_pixel", 17, 17, 40, 40 * kScreenWidth + 17, 1},
                     row_case{"one_pixel_last_of_frame", 319, 319, 199, 63999, 1},
                     row_case{"empty_run", 100, 99, 50, 0, 0},
                     row_case{"empty_run_at_left_edge", 0, -1, 0, 0, 0},
-                    row_case{"middle_of_a_row", 100, 219, 120, 120 * 320 + 100, 120}),
+                    row_case{"middle_of_a_row", 100, 219, 120, 120 * kScreenWidth + 100, 120}),
     [](const testing::TestParamInfo<row_case>& info) { return info.param.name; });
 
 // ---- Bline ------------------------------------------------------------------
@@ -274,7 +274,7 @@ class OffScreen : public Screen, public testing::WithParamInterface<stray_case> 
 TEST_P(OffScreen, WritesOnlyWhereTheWrappedOffsetLands) {
   const stray_case& c = GetParam();
   std::vector<long> reachable;  // where the PC's 16-bit stores would go
-  const long start = long{c.y} * 320 + c.x;
+  const long start = long{c.y} * kScreenWidth + c.x;
   if (c.row) {
     H_Line(c.x, c.x2, c.y, kInk);
     for (long i = 0; i < long{c.x2} - c.x + 1; ++i) reachable.push_back(start + i);
@@ -415,7 +415,8 @@ TEST_F(Screen, ModeSwitchBringsBackTheDefaultPaletteAndClearsTheScreen) {
 // ---- Double2Video -------------------------------------------------------------
 
 TEST_F(Screen, PresentShowsTheFramePixelForPixel) {
-  for (int i = 0; i < kFrameBytes; ++i) double_buffer[i] = static_cast<uint8_t>(i * 31 + i / 320);
+  for (int i = 0; i < kFrameBytes; ++i)
+    double_buffer[i] = static_cast<uint8_t>(i * 31 + i / kScreenWidth);
   const std::vector<uint8_t> frame(double_buffer, double_buffer + kFrameBytes);
   EXPECT_EQ(video_buffer, plat_video_memory());
   Double2Video();

@@ -55,7 +55,8 @@ class ConsoleScreen : public ::testing::Test {
     const uint8_t* glyph = plat_glyph(c);
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x)
-        expected_[(row * 8 + y) * 320 + column * 8 + x] = (glyph[y] << x) & 0x80 ? kInk : kPaper;
+        expected_[(row * 8 + y) * kScreenWidth + column * 8 + x] =
+            (glyph[y] << x) & 0x80 ? kInk : kPaper;
   }
   void expect_text(int column, int row, const std::string& text) {
     for (char c : text) expect_cell(column++, row, c);
@@ -66,8 +67,9 @@ class ConsoleScreen : public ::testing::Test {
     for (int i = 0; i < kVideoBytes; ++i)
       if (video[i] != expected_[i])
         return ::testing::AssertionFailure()
-               << "pixel (" << i % 320 << ", " << i / 320 << ") in cell (" << i % 320 / 8 << ", "
-               << i / 320 / 8 << ") is " << int(video[i]) << ", expected " << int(expected_[i]);
+               << "pixel (" << i % kScreenWidth << ", " << i / kScreenWidth << ") in cell ("
+               << i % kScreenWidth / 8 << ", " << i / kScreenWidth / 8 << ") is " << int(video[i])
+               << ", expected " << int(expected_[i]);
     return ::testing::AssertionSuccess();
   }
 
@@ -82,7 +84,7 @@ TEST_F(ConsoleScreen, FirstCellIsTheTopLeftEightByEightInInkOnPaper) {
   int ink = 0, paper = 0;
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
-      const uint8_t pixel = plat_video_memory()[y * 320 + x];
+      const uint8_t pixel = plat_video_memory()[y * kScreenWidth + x];
       ink += pixel == kInk, paper += pixel == kPaper;
     }
   EXPECT_GT(ink, 0);

@@ -109,11 +109,11 @@ bool scripted_frame(void* context) {
   const long frame = g.frame;
   deliver(*log.script, frame, false);
   if (frame == log.script->paint_band_before)
-    std::memset(double_buffer + 90 * 320, kPaint, 10 * 320);
+    std::memset(double_buffer + 90 * kScreenWidth, kPaint, 10 * kScreenWidth);
   const bool go_on = drive_frame(log.d);
 
   const uint8_t* screen = plat_video_memory();
-  const int below = kStatusRows * 320;
+  const int below = kStatusRows * kScreenWidth;
   seen_frame f{frame,
                g.frame_start_tick,
                g.race.cars[0].body,
@@ -239,8 +239,9 @@ TEST(Run, SkyBandIsRepaintedEveryFrameAndTheSkyAboveItIsLeftAlone) {
   ASSERT_EQ(log.frames.size(), 3u);
   const std::vector<uint8_t>& f = log.off_screen;
   for (int y = 90; y < 100; ++y)
-    for (int x = 0; x < 320; ++x)
-      ASSERT_EQ(f[y * 320 + x], y < 95 ? kPaint : kSky) << "pixel (" << x << ", " << y << ")";
+    for (int x = 0; x < kScreenWidth; ++x)
+      ASSERT_EQ(f[y * kScreenWidth + x], y < 95 ? kPaint : kSky)
+          << "pixel (" << x << ", " << y << ")";
 }
 
 TEST(Run, FirstFrameShowsSkyAboveTheGround) {
@@ -248,8 +249,9 @@ TEST(Run, FirstFrameShowsSkyAboveTheGround) {
   s.last_frame = 0;
   const run_log log = run(s);
   ASSERT_EQ(log.frames.size(), 1u);
-  for (int i = 0; i < 100 * 320; ++i)
-    ASSERT_EQ(log.off_screen[i], kSky) << "pixel (" << i % 320 << ", " << i / 320 << ")";
+  for (int i = 0; i < 100 * kScreenWidth; ++i)
+    ASSERT_EQ(log.off_screen[i], kSky)
+        << "pixel (" << i % kScreenWidth << ", " << i / kScreenWidth << ")";
 }
 
 }  // namespace

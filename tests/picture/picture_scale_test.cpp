@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "machine/mode13.h"
+
 namespace {
 
 struct layout_case {
@@ -109,16 +111,17 @@ TEST(Lines, SmallerThanTheScreenShowsTheLineUnderEachCentre) {
 // The screen in two colours by row parity, white 0xFFFFFF on black, scaled to
 // the picture: each row's height read back from the pixels.
 TEST(Picture, RowHeightsReadBackFromThePixels) {
-  uint8_t screen[320 * 200];
-  for (int r = 0; r < 200; ++r)
-    for (int c = 0; c < 320; ++c) screen[r * 320 + c] = static_cast<uint8_t>(r & 1);
+  uint8_t screen[kVideoBytes];
+  for (int r = 0; r < kScreenHeight; ++r)
+    for (int c = 0; c < kScreenWidth; ++c)
+      screen[r * kScreenWidth + c] = static_cast<uint8_t>(r & 1);
   uint32_t colour[256] = {0xFF000000u, 0xFFFFFFFFu};
   for (int height : {720, 500, 1080}) {
     const int width = height * 4 / 3;
     std::vector<uint32_t> out(width * height, 0x12345678u);
     scale_picture(screen, colour, width, height, out.data(), width * 4);
     // Down the middle column: a white row's height is the white in the lines.
-    std::vector<double> row_height(200, 0.0);
+    std::vector<double> row_height(kScreenHeight, 0.0);
     for (int y = 0; y < height; ++y) {
       const uint32_t p = out[y * width + width / 2];
       const double white = (p & 0xFF) / 255.0;
@@ -126,19 +129,20 @@ TEST(Picture, RowHeightsReadBackFromThePixels) {
       EXPECT_EQ(p & 0xFF, p >> 8 & 0xFF);
       // Which rows this line lies across: the one under its top edge, and
       // the next if a row ends inside it.
-      const int top = y * 200 / height, bottom = ((y + 1) * 200 - 1) / height;
+      const int top = y * kScreenHeight / height, bottom = ((y + 1) * kScreenHeight - 1) / height;
       const double odd_share = top & 1 ? white : 1 - white;
       row_height[top] += top == bottom ? 1 : odd_share;
       if (bottom != top) row_height[bottom] += 1 - odd_share;
     }
-    for (int r = 0; r < 200; ++r)
-      ASSERT_NEAR(row_height[r], height / 200.0, 0.02) << "row " << r << " at " << height;
+    for (int r = 0; r < kScreenHeight; ++r)
+      ASSERT_NEAR(row_height[r], height / double{kScreenHeight}, 0.02)
+          << "row " << r << " at " << height;
   }
 }
 
 TEST(Picture, ColumnsBlendChannelByChannel) {
-  uint8_t screen[320 * 200] = {};
-  for (int r = 0; r < 200; ++r) screen[r * 320 + 1] = 1;
+  uint8_t screen[kVideoBytes] = {};
+  for (int r = 0; r < kScreenHeight; ++r) screen[r * kScreenWidth + 1] = 1;
   uint32_t colour[256] = {0x00FF0080u, 0xFF00FF00u};
   // 480 picture columns over 320: column 1 of the screen is under picture
   // columns 1.5..3; picture column 1 is half column 0, half column 1.

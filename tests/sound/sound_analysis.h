@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "machine/pc_timer.h"
+#include "sound/synth.h"
+
 // Where frame f's samples begin: f ticks of 65,536 / 1,193,182 s at 44,100
 // samples a second, rounded down.
 inline long frame_start_sample(long frame) {
-  return static_cast<long>(static_cast<unsigned long long>(frame) * 65536ull * 44100ull /
-                           1193182ull);
+  return static_cast<long>(static_cast<unsigned long long>(frame) * kPulsesPerTick * kSoundRate /
+                           kTimerHz);
 }
 
 inline uint32_t le32(const uint8_t* p) {
@@ -47,7 +50,7 @@ inline std::vector<int16_t> read_wav(const std::string& path, std::string* error
     *error = path + ": the sizes in the header do not match the file";
     return samples;
   }
-  if (le32(h + 16) != 16 || le16(h + 20) != 1 || le16(h + 22) != 1 || le32(h + 24) != 44100 ||
+  if (le32(h + 16) != 16 || le16(h + 20) != 1 || le16(h + 22) != 1 || le32(h + 24) != kSoundRate ||
       le32(h + 28) != 88200 || le16(h + 32) != 2 || le16(h + 34) != 16) {
     *error = path + ": not 44,100 Hz 16-bit mono integer samples";
     return samples;
@@ -67,7 +70,7 @@ inline double rms(const int16_t* s, long n) {
 // The power at one frequency over a Hann-windowed stretch (Goertzel's way).
 inline double tone_power(const int16_t* s, long n, double hz) {
   const double pi = 3.14159265358979323846;
-  const double w = 2 * pi * hz / 44100, coefficient = 2 * std::cos(w);
+  const double w = 2 * pi * hz / kSoundRate, coefficient = 2 * std::cos(w);
   double s1 = 0, s2 = 0;
   for (long i = 0; i < n; ++i) {
     const double hann = 0.5 - 0.5 * std::cos(2 * pi * i / (n - 1));

@@ -33,8 +33,8 @@ int heard(const std::vector<int16_t>& capture, const std::vector<int16_t>& refer
     const int16_t* want = reference.data() + frame_start_sample(f);
     const size_t n = static_cast<size_t>(frame_start_sample(f + 1) - frame_start_sample(f));
     // The device runs a little ahead or behind: look a second either way.
-    const size_t from = at > 44100 ? at - 44100 : 0;
-    for (size_t i = from; i + n <= capture.size() && i < at + 44100; ++i)
+    const size_t from = at > kSoundRate ? at - kSoundRate : 0;
+    for (size_t i = from; i + n <= capture.size() && i < at + kSoundRate; ++i)
       if (std::memcmp(capture.data() + i, want, n * 2) == 0) {
         ++found;
         at = i + n;
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
       }
     }
     // The silence in hundredths of a second, then the sound after it.
-    std::printf("%zu %zu\n", longest * 100 / 44100, after * 100 / 44100);
+    std::printf("%zu %zu\n", longest * 100 / kSoundRate, after * 100 / kSoundRate);
     return 0;
   }
   std::fprintf(stderr, "usage: sound_check heard CAPTURE REF.wav | sound_check mute CAPTURE\n");

@@ -201,7 +201,7 @@ TEST(RunnerSound, NoClickAtTheFrameEdgesOfALap) {
   std::string error;
   const std::vector<int16_t> s = read_wav(out.path + "/s.wav", &error);
   ASSERT_EQ(error, "");
-  ASSERT_GT(s.size(), 44100u * 30);
+  ASSERT_GT(s.size(), size_t{kSoundRate} * 30);
   for (long f = 1; frame_start_sample(f) + 100 < static_cast<long>(s.size()); ++f) {
     const long at = frame_start_sample(f);
     int local = 0;
@@ -221,7 +221,7 @@ TEST(RunnerSound, TheSameKeysGiveTheSameBytesAndTheSameTrace) {
   ASSERT_EQ(run(out, keys + " --wav b.wav").status, 0);
   ASSERT_EQ(run(out, keys + " --trace c.csv").status, 0);
   const std::string a = file_text(out.path + "/a.wav");
-  EXPECT_GT(a.size(), 44u + 2 * 44100);
+  EXPECT_GT(a.size(), 44u + 2 * size_t{kSoundRate});
   EXPECT_TRUE(a == file_text(out.path + "/b.wav"));
   EXPECT_EQ(file_text(out.path + "/a.csv"), file_text(out.path + "/c.csv"));
   EXPECT_EQ(file_text(out.path + "/a.csv"),

@@ -142,9 +142,9 @@ TEST(DrawCar, DrawsTheChosenImageOrNothing) {
   for (const auto& c : cases) {
     std::memset(double_buffer, 250, kFrameBytes);
     draw_car(kHalfView, kRowStep, &c.car, &kCamera, sprites.data());
-    for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 320; ++x) {
-        const uint8_t p = double_buffer[y * 320 + x];
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const uint8_t p = double_buffer[y * kScreenWidth + x];
         const bool inside =
             c.colour >= 0 && x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
         if (!inside)
@@ -154,8 +154,8 @@ TEST(DrawCar, DrawsTheChosenImageOrNothing) {
       }
     if (c.colour >= 0) {
       // The image's first column is colour 0: the frame shows through it.
-      EXPECT_EQ(double_buffer[c.top * 320 + c.left], 250) << c.name;
-      EXPECT_EQ(double_buffer[c.bottom * 320 + c.right], c.colour) << c.name;
+      EXPECT_EQ(double_buffer[c.top * kScreenWidth + c.left], 250) << c.name;
+      EXPECT_EQ(double_buffer[c.bottom * kScreenWidth + c.right], c.colour) << c.name;
     }
   }
 }

@@ -145,8 +145,10 @@ TEST_P(DrawTrack, RewritesTheLowerHalfOnly) {
   std::memset(double_buffer, 250, kFrameBytes);
   draw_track(kHalfView, table.data(), &camera, map.data());
   for (int i = 0; i < kFrameBytes; ++i) {
-    ASSERT_EQ(double_buffer[i] != 250, i >= 100 * 320) << "pixel " << i % 320 << ", " << i / 320;
-    ASSERT_EQ(double_buffer[i], expected[i]) << "pixel " << i % 320 << ", " << i / 320;
+    ASSERT_EQ(double_buffer[i] != 250, i >= 100 * kScreenWidth)
+        << "pixel " << i % kScreenWidth << ", " << i / kScreenWidth;
+    ASSERT_EQ(double_buffer[i], expected[i])
+        << "pixel " << i % kScreenWidth << ", " << i / kScreenWidth;
   }
 }
 

@@ -30,7 +30,7 @@ std::vector<uint8_t> coded_bitmap(bool show_column) {
 // for every screen pixel, the source column and row it shows, or -1.
 struct shown {
   std::vector<int> column, row;
-  int at(const std::vector<int>& v, int x, int y) const { return v[y * 320 + x]; }
+  int at(const std::vector<int>& v, int x, int y) const { return v[y * kScreenWidth + x]; }
 };
 
 shown draw_coded(int16_t x, int16_t y, double scale) {
@@ -62,8 +62,8 @@ class Scaler : public testing::TestWithParam<scaler_case> {};
 TEST_P(Scaler, CoversAndShows) {
   const scaler_case& c = GetParam();
   const shown s = draw_coded(c.x, c.y, c.scale);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) {
       const bool inside = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
       ASSERT_EQ(s.at(s.column, x, y) >= 0, inside) << "pixel (" << x << ", " << y << ")";
     }
@@ -127,10 +127,10 @@ TEST(ScalerTransparency, ColourZeroIsLeftOutOnlyWhenAsked) {
   for (int16_t transparent : {0, 1}) {
     std::memset(double_buffer, kUnwritten, kFrameBytes);
     draw_scaled_bitmap(160, 100, 40, 20, b.data(), 1.0, transparent, 1);
-    EXPECT_EQ(double_buffer[90 * 320 + 140], 7);
-    EXPECT_EQ(double_buffer[91 * 320 + 141], 7);
-    EXPECT_EQ(double_buffer[100 * 320 + 160], transparent ? kUnwritten : 0);
-    EXPECT_EQ(double_buffer[109 * 320 + 179], transparent ? kUnwritten : 0);
+    EXPECT_EQ(double_buffer[90 * kScreenWidth + 140], 7);
+    EXPECT_EQ(double_buffer[91 * kScreenWidth + 141], 7);
+    EXPECT_EQ(double_buffer[100 * kScreenWidth + 160], transparent ? kUnwritten : 0);
+    EXPECT_EQ(double_buffer[109 * kScreenWidth + 179], transparent ? kUnwritten : 0);
   }
 }
 
@@ -180,9 +180,9 @@ TEST(ScalerAgainstReference, AnySizeScaleAndPlace) {
       int at = 0;
       while (expected[at] == double_buffer[at]) ++at;
       FAIL() << "case " << n << ": " << width << " x " << height << " at (" << x << ", " << y
-             << ") scale " << scale << " transparent " << transparent << ": pixel (" << at % 320
-             << ", " << at / 320 << ") is " << int(double_buffer[at]) << ", not "
-             << int(expected[at]);
+             << ") scale " << scale << " transparent " << transparent << ": pixel ("
+             << at % kScreenWidth << ", " << at / kScreenWidth << ") is " << int(double_buffer[at])
+             << ", not " << int(expected[at]);
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/mode13.h"
 #include "tests/files.h"
 #include "tests/run_program.h"
 #include "tests/temp_folder.h"
@@ -26,8 +27,8 @@ constexpr uint8_t kCar = 200;  // the car picture's one colour, found on neither
 // a pixel, colours from 192 up as runs of one.
 void write_pcx(const std::string& path, const std::function<uint8_t(int, int)>& colour) {
   std::vector<uint8_t> bytes(128, 0);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) {
       const uint8_t c = colour(x, y);
       if (c >= 192) bytes.push_back(0xC1);
       bytes.push_back(c);
@@ -60,14 +61,14 @@ std::vector<uint8_t> coded_run(bool show_column) {
   return first_frame(pictures.path);
 }
 
-uint8_t at(const std::vector<uint8_t>& frame, int x, int y) { return frame[y * 320 + x]; }
+uint8_t at(const std::vector<uint8_t>& frame, int x, int y) { return frame[y * kScreenWidth + x]; }
 
 TEST(StartView, FarRowIsBeyondTheMapNearRowAtColumn72) {
   // The farthest row looks at x 212.9, past the map's last column; the
   // nearest runs across the rows at x 72.9.
   const std::vector<uint8_t> frame = coded_run(true);
-  ASSERT_EQ(frame.size(), 64000u) << "no frame dump from the runner";
-  for (int x = 0; x < 320; ++x) {
+  ASSERT_EQ(frame.size(), size_t{kVideoBytes}) << "no frame dump from the runner";
+  for (int x = 0; x < kScreenWidth; ++x) {
     EXPECT_EQ(at(frame, x, 100), 15) << "row 100, column " << x;
     EXPECT_EQ(at(frame, x, 199), 72) << "row 199, column " << x;
   }
@@ -76,10 +77,10 @@ TEST(StartView, FarRowIsBeyondTheMapNearRowAtColumn72) {
 TEST(StartView, NearRowRunsFromMapRow179To184) {
   // Looking along the columns, column 0 of the screen sees the smaller rows.
   const std::vector<uint8_t> frame = coded_run(false);
-  ASSERT_EQ(frame.size(), 64000u) << "no frame dump from the runner";
+  ASSERT_EQ(frame.size(), size_t{kVideoBytes}) << "no frame dump from the runner";
   EXPECT_EQ(at(frame, 0, 199), 179);
   EXPECT_EQ(at(frame, 319, 199), 184);
-  for (int x = 1; x < 320; ++x)
+  for (int x = 1; x < kScreenWidth; ++x)
     EXPECT_LE(at(frame, x - 1, 199), at(frame, x, 199)) << "column " << x;
 }
 
@@ -87,9 +88,9 @@ TEST(StartView, SkyBandAndTheCarNineAhead) {
   // Rows 0..99 are sky; the car, 9 ahead and 1.2 below the camera, fills
   // columns 94..226 of rows 116..181.
   const std::vector<uint8_t> frame = coded_run(true);
-  ASSERT_EQ(frame.size(), 64000u) << "no frame dump from the runner";
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) {
+  ASSERT_EQ(frame.size(), size_t{kVideoBytes}) << "no frame dump from the runner";
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) {
       const bool car = x >= 94 && x <= 226 && y >= 116 && y <= 181;
       if (y < 100) {
         ASSERT_EQ(at(frame, x, y), 9) << "pixel (" << x << ", " << y << ")";
@@ -100,9 +101,10 @@ TEST(StartView, SkyBandAndTheCarNineAhead) {
 
 TEST(StartView, BuiltInTrackFarRowOffTheMap) {
   const std::vector<uint8_t> frame = first_frame("");
-  ASSERT_EQ(frame.size(), 64000u) << "no frame dump from the runner";
-  for (int x = 0; x < 320; ++x) EXPECT_EQ(at(frame, x, 100), 15) << "row 100, column " << x;
-  for (int x = 0; x < 320; ++x) EXPECT_EQ(at(frame, x, 99), 9) << "row 99, column " << x;
+  ASSERT_EQ(frame.size(), size_t{kVideoBytes}) << "no frame dump from the runner";
+  for (int x = 0; x < kScreenWidth; ++x)
+    EXPECT_EQ(at(frame, x, 100), 15) << "row 100, column " << x;
+  for (int x = 0; x < kScreenWidth; ++x) EXPECT_EQ(at(frame, x, 99), 9) << "row 99, column " << x;
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ int sampled_offset(bool along_u, int length, int change, int k, int guess) {
     const ground_span s = along_u ? span(0, length, start, start + change, 3200, 3200)
                                   : span(0, length, 3200, 3200, start, start + change);
     draw_tex_hline(150, 5, s, t.data());
-    if (double_buffer[150 * 320 + k] == 150) return j == -31 ? INT32_MIN : guess - j;
+    if (double_buffer[150 * kScreenWidth + k] == 150) return j == -31 ? INT32_MIN : guess - j;
   }
   return INT32_MAX;
 }
@@ -104,9 +104,11 @@ TEST_P(ShiftFiveTexels, CoordinateLandsOnTexel) {
   const uint8_t expected = c.texel < 0 || c.texel > 199 ? 15 : static_cast<uint8_t>(50 + c.texel);
   // The same coordinate across the whole run, as x and then as y.
   draw_tex_hline(120, 5, span(0, 319, c.coordinate, c.coordinate, 3200, 3200), columns.data());
-  for (int x = 0; x < 320; ++x) ASSERT_EQ(double_buffer[120 * 320 + x], expected) << "x " << x;
+  for (int x = 0; x < kScreenWidth; ++x)
+    ASSERT_EQ(double_buffer[120 * kScreenWidth + x], expected) << "x " << x;
   draw_tex_hline(121, 5, span(0, 319, 3200, 3200, c.coordinate, c.coordinate), rows.data());
-  for (int x = 0; x < 320; ++x) ASSERT_EQ(double_buffer[121 * 320 + x], expected) << "y, x " << x;
+  for (int x = 0; x < kScreenWidth; ++x)
+    ASSERT_EQ(double_buffer[121 * kScreenWidth + x], expected) << "y, x " << x;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShiftFiveTexels,
@@ -135,7 +137,7 @@ TEST_P(SpanCoverage, WritesOnlyItsVisiblePixels) {
   draw_tex_hline(static_cast<int16_t>(c.row), 5, span(c.first, c.last, 320, 5000, 320, 320),
                  t.data());
   for (int i = 0; i < kFrameBytes; ++i) {
-    const int x = i % 320, y = i / 320;
+    const int x = i % kScreenWidth, y = i / kScreenWidth;
     const bool inside = y == c.row && x >= c.written_first && x <= c.written_last;
     ASSERT_EQ(double_buffer[i] != kUnwritten, inside)
         << c.name << ": pixel (" << x << ", " << y << ")";
@@ -160,7 +162,7 @@ TEST(SpanSingleColumn, ShowsItsStartPointAndReturns) {
   // length of 0, so the pixel shows the start point and the call returns.
   const std::vector<uint8_t> t = coordinate_texture(true);
   draw_tex_hline(150, 0, span(40, 40, 77.5, 3000, 10, -2000), t.data());
-  EXPECT_EQ(double_buffer[150 * 320 + 40], 50 + 77);
+  EXPECT_EQ(double_buffer[150 * kScreenWidth + 40], 50 + 77);
 }
 
 // Random spans of every sort, drawn both ways into whole frames.
@@ -184,8 +186,9 @@ void expect_same_as_reference(int16_t row, int16_t shift, const ground_span& s,
   while (expected[at] == double_buffer[at]) ++at;
   ADD_FAILURE() << "case " << case_number << ": row " << row << " shift " << shift << " columns "
                 << s.first_column << ".." << s.last_column << " x " << s.x_first << ".." << s.x_last
-                << " y " << s.y_first << ".." << s.y_last << ": pixel (" << at % 320 << ", "
-                << at / 320 << ") is " << int(double_buffer[at]) << ", not " << int(expected[at]);
+                << " y " << s.y_first << ".." << s.y_last << ": pixel (" << at % kScreenWidth
+                << ", " << at / kScreenWidth << ") is " << int(double_buffer[at]) << ", not "
+                << int(expected[at]);
 }
 
 std::vector<uint8_t> noise_texture(unsigned seed) {

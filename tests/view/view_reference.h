@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "fpu/fpu.h"
+#include "gfx/screen.h"
 #include "view/ground.h"
 
 // The textured span into frame (320 x 200): every column of the run is
@@ -27,7 +28,7 @@ inline void reference_tex_hline(uint8_t* frame, int16_t row, int16_t shift, grou
   for (int c = first; c <= last; ++c) {
     const int tu = u >> s, tv = v >> s;
     const uint8_t colour = (tu < 0 || tv < 0 || tu > 199 || tv > 199) ? 15 : texture[tv * 200 + tu];
-    if (c >= 0 && c <= 319 && row >= 0 && row <= 199) frame[row * 320 + c] = colour;
+    if (c >= 0 && c <= 319 && row >= 0 && row <= 199) frame[row * kScreenWidth + c] = colour;
     if (length == 0) break;
     eu = static_cast<int16_t>(eu + du);
     while (eu > length) {
@@ -59,7 +60,7 @@ inline void reference_scaled_bitmap(uint8_t* frame, int16_t center_x, int16_t ce
       const uint8_t p = bitmap[source];
       const int x = left + c, y = top + r;
       if (!(p == 0 && transparent) && x >= 0 && x <= 319 && y >= 0 && y <= 199)
-        frame[y * 320 + x] = p;
+        frame[y * kScreenWidth + x] = p;
       column_accumulator += width;
       while (column_accumulator > scaled_width) column_accumulator -= scaled_width, ++source;
     }

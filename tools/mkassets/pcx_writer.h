@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr int kPictureWidth = 320, kPictureHeight = 200;
+#include "machine/mode13.h"
+
+inline constexpr int kPictureWidth = kScreenWidth, kPictureHeight = kScreenHeight;
 inline constexpr int kPictureBytes = kPictureWidth * kPictureHeight;
 
 // A 320 x 200 picture of colour indices, row-major, as a PCX file: version 5,

@@ -27,12 +27,12 @@ int main() {
   window_configure(desktop_window_config(load_player_settings()));
   plat_set_video_mode(0x13);
   uint8_t* screen = plat_video_memory();
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) {
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) {
       if (y < 100)
-        screen[y * 320 + x] = y & 1 ? kWhite : kRed;
+        screen[y * kScreenWidth + x] = y & 1 ? kWhite : kRed;
       else
-        screen[y * 320 + x] = x & 1 ? kGreen : kBlue;
+        screen[y * kScreenWidth + x] = x & 1 ? kGreen : kBlue;
     }
   plat_set_key_filter(watch, nullptr);
   plat_run_frames(still_frame, nullptr);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/png_file.h"
+#include "machine/pc_timer.h"
 #include "picture/picture.h"
 #include "platform/platform.h"
 #include "tests/png_read.h"
@@ -32,9 +33,10 @@ using folder = temp_folder;
 
 // A screen whose every pixel tells where it is: no two neighbours alike.
 picture coded_screen() {
-  picture s(64000);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) s[y * 320 + x] = static_cast<uint8_t>(x * 7 + y * 13);
+  picture s(kVideoBytes);
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      s[y * kScreenWidth + x] = static_cast<uint8_t>(x * 7 + y * 13);
   return s;
 }
 
@@ -68,26 +70,26 @@ TEST_P(ScaleScreen, EveryScreenPixelBecomesAWholeBlockInOrder) {
   // Column 0 of screen row r holds 13 r mod 256, different for every row:
   // it tells which screen row each picture row shows.
   int row_with[256];
-  for (int r = 0; r < 200; ++r) row_with[screen[r * 320]] = r;
-  std::vector<int> rows_of(200, 0);
+  for (int r = 0; r < kScreenHeight; ++r) row_with[screen[r * kScreenWidth]] = r;
+  std::vector<int> rows_of(kScreenHeight, 0);
   int last = 0;
   for (int y = 0; y < size.height; ++y) {
     const int r = row_with[out[y * size.width]];
     ASSERT_TRUE(r == last || r == last + 1) << "picture row " << y << " shows screen row " << r;
     // The screen row under the picture row's centre, as the window samples.
-    const double centre = (y + 0.5) * 200 / size.height;
+    const double centre = (y + 0.5) * kScreenHeight / size.height;
     ASSERT_TRUE(centre >= r && centre < r + 1) << "picture row " << y << " shows screen row " << r;
     for (int x = 0; x < size.width; ++x)
-      ASSERT_EQ(out[y * size.width + x], screen[r * 320 + x / c.scale])
+      ASSERT_EQ(out[y * size.width + x], screen[r * kScreenWidth + x / c.scale])
           << "row " << y << " column " << x;
     ++rows_of[r];
     last = r;
   }
   // Each screen row `scale` times; at 4:3, 6 scale rows for every 5.
   if (!c.aspect)
-    for (int r = 0; r < 200; ++r) EXPECT_EQ(rows_of[r], c.scale) << "screen row " << r;
+    for (int r = 0; r < kScreenHeight; ++r) EXPECT_EQ(rows_of[r], c.scale) << "screen row " << r;
   else
-    for (int r = 0; r < 200; r += 5) {
+    for (int r = 0; r < kScreenHeight; r += 5) {
       int band = 0;
       for (int i = 0; i < 5; ++i) {
         EXPECT_GE(rows_of[r + i], c.scale) << "screen row " << r + i;
@@ -138,9 +140,10 @@ TEST(Png, ReadsBackAsThePixelsInThePalettesColours) {
 
 TEST(Png, AFileThatCannotBeMadeIsNamed) {
   uint8_t palette[256][3] = {};
-  const picture pixels(64000);
+  const picture pixels(kVideoBytes);
   std::string error;
-  EXPECT_FALSE(write_png("/no/such/folder/p.png", pixels.data(), {320, 200}, palette, &error));
+  EXPECT_FALSE(write_png("/no/such/folder/p.png", pixels.data(), {kScreenWidth, kScreenHeight},
+                         palette, &error));
   EXPECT_EQ(error.rfind("/no/such/folder/p.png: cannot write the picture: ", 0), 0u) << error;
 }
 
@@ -298,15 +301,16 @@ TEST(GifDelays, FiveOrSixHundredthsKeepingToTheTick) {
     ASSERT_TRUE(d == 5 || d == 6) << "frame " << f << ": " << d;
     total += d;
   }
-  EXPECT_EQ(total, 18207 * 6553600LL / 1193182);  // 1000.03 s, to the hundredth
-  EXPECT_NEAR(total, 18207 * 65536.0 / 1193182 * 100, 1.0);
+  EXPECT_EQ(total, 18207 * kPulsesPerTick * 100 / kTimerHz);  // 1000.03 s, to the hundredth
+  EXPECT_NEAR(total, 18207.0 * kPulsesPerTick / kTimerHz * 100, 1.0);
 }
 
 TEST(GifFile, AFileThatCannotBeMadeIsNamed) {
   gif_animation gif;
   uint8_t palette[256][3] = {};
   std::string error;
-  EXPECT_FALSE(gif_open(&gif, "/no/such/folder/a.gif", {320, 200}, palette, &error));
+  EXPECT_FALSE(
+      gif_open(&gif, "/no/such/folder/a.gif", {kScreenWidth, kScreenHeight}, palette, &error));
   EXPECT_EQ(error.rfind("/no/such/folder/a.gif: cannot write the animation: ", 0), 0u) << error;
   EXPECT_TRUE(gif_close(&gif, &error));
 }
@@ -331,19 +335,19 @@ TEST(RunnerPictures, APngIsTheScreenStatusLineIncluded) {
     int w = 0, h = 0;
     bool mapped = false;
     const std::vector<uint8_t> rgb = read_png_rgb(out.path + "/" + file, &w, &h, &mapped);
-    ASSERT_EQ(w, 320);
-    ASSERT_EQ(h, 200);
+    ASSERT_EQ(w, kScreenWidth);
+    ASSERT_EQ(h, kScreenHeight);
     char dump[40];
     std::snprintf(dump, sizeof dump, "/d/frame-%06d.raw", frame);
     const std::string frame_bytes = file_text(out.path + dump);
-    ASSERT_EQ(frame_bytes.size(), 64000u);
+    ASSERT_EQ(frame_bytes.size(), size_t{kVideoBytes});
     // Below the status line's row of cells the screen is the off-screen frame.
-    for (int i = 8 * 320; i < 64000; ++i)
+    for (int i = 8 * kScreenWidth; i < kVideoBytes; ++i)
       ASSERT_EQ(0, std::memcmp(&rgb[i * 3], palette[static_cast<uint8_t>(frame_bytes[i])], 3))
           << file << " pixel " << i;
     // The status line is written over the frame: its cells differ from it.
     int text = 0;
-    for (int i = 0; i < 8 * 320; ++i)
+    for (int i = 0; i < 8 * kScreenWidth; ++i)
       text += std::memcmp(&rgb[i * 3], palette[static_cast<uint8_t>(frame_bytes[i])], 3) != 0;
     EXPECT_GT(text, 100) << file << ": no status line";
   }
@@ -362,22 +366,22 @@ TEST(RunnerPictures, TheGifShowsEachFrameAtItsTick) {
   size_t image = 0;
   long image_start = 0;
   for (long f = 0; f < 40; ++f) {
-    const long at = f * 6553600 / 1193182;
+    const long at = f * kPulsesPerTick * 100 / kTimerHz;
     while (image + 1 < a.frames.size() && image_start + a.frames[image].delay_cs <= at)
       image_start += a.frames[image++].delay_cs;
     char dump[40];
     std::snprintf(dump, sizeof dump, "/d/frame-%06ld.raw", f);
     const std::string frame_bytes = file_text(out.path + dump);
-    ASSERT_EQ(frame_bytes.size(), 64000u);
-    for (int y = 8; y < 200; ++y)
-      for (int x = 0; x < 320; ++x)
+    ASSERT_EQ(frame_bytes.size(), size_t{kVideoBytes});
+    for (int y = 8; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x)
         ASSERT_EQ(a.frames[image].pixels[(2 * y + 1) * 640 + 2 * x + 1],
-                  static_cast<uint8_t>(frame_bytes[y * 320 + x]))
+                  static_cast<uint8_t>(frame_bytes[y * kScreenWidth + x]))
             << "frame " << f << " (" << x << ", " << y << ")";
   }
   long total = 0;
   for (const shown_frame& f : a.frames) total += f.delay_cs;
-  EXPECT_EQ(total, 40 * 6553600 / 1193182);
+  EXPECT_EQ(total, 40 * kPulsesPerTick * 100 / kTimerHz);
 }
 
 TEST(RunnerPictures, AGifFromAFrameOnIsAClipOfTheRun) {
@@ -388,13 +392,13 @@ TEST(RunnerPictures, AGifFromAFrameOnIsAClipOfTheRun) {
   const animation a = read_gif(out.path + "/a.gif");
   ASSERT_FALSE(a.frames.empty());
   const std::string first = file_text(out.path + "/d/frame-000030.raw");
-  ASSERT_EQ(first.size(), 64000u);
-  for (int i = 8 * 320; i < 64000; ++i)
+  ASSERT_EQ(first.size(), size_t{kVideoBytes});
+  for (int i = 8 * kScreenWidth; i < kVideoBytes; ++i)
     ASSERT_EQ(a.frames[0].pixels[i], static_cast<uint8_t>(first[i])) << "pixel " << i;
   // Frames 30 to 39, each at its tick.
   long total = 0;
   for (const shown_frame& f : a.frames) total += f.delay_cs;
-  EXPECT_EQ(total, 40 * 6553600 / 1193182 - 30 * 6553600 / 1193182);
+  EXPECT_EQ(total, 40 * kPulsesPerTick * 100 / kTimerHz - 30 * kPulsesPerTick * 100 / kTimerHz);
 }
 
 struct failing_case {

@@ -13,7 +13,7 @@ namespace test_tracks {
 inline constexpr uint8_t kSnow = 15, kRoad = 78, kBlue = 1, kYellow = 14, kDark = 16, kLight = 31;
 
 using picture = std::vector<uint8_t>;  // 320 x 200 colour indices
-inline void put(picture* p, int x, int y, uint8_t c) { (*p)[y * 320 + x] = c; }
+inline void put(picture* p, int x, int y, uint8_t c) { (*p)[y * kScreenWidth + x] = c; }
 inline void fill(picture* p, int x0, int y0, int x1, int y1, uint8_t c) {
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) put(p, x, y, c);
@@ -23,7 +23,7 @@ inline void fill(picture* p, int x0, int y0, int x1, int y1, uint8_t c) {
 // three-texel chequered band across the bottom straight at column 74..76,
 // where the car starts at (75, 182).
 inline picture ring() {
-  picture p(320 * 200, kSnow);
+  picture p(kVideoBytes, kSnow);
   fill(&p, 0, 0, 200, 200, kBlue);
   fill(&p, 12, 12, 188, 192, kRoad);
   // The outer corners rounded to a radius of 20: a square corner is a
@@ -56,7 +56,7 @@ inline void open_the_east_wall(picture* p) {
 // east, up and back 88 times to row 3, and down the west edge to the line.
 // Every texel of it is beside a wall; a car nosed into most of them stays.
 inline picture serpentine() {
-  picture p(320 * 200, kSnow);
+  picture p(kVideoBytes, kSnow);
   fill(&p, 0, 0, 200, 200, kBlue);
   fill(&p, 2, 181, 197, 183, kRoad);
   for (int y = 181; y < 183; ++y)

@@ -91,7 +91,7 @@ TEST(TrackImport, PngToPcxGivesBackTheSameMap) {
   // The legend lies beside the map, not on it, and the ring is a sound track.
   int legend = 0;
   for (int y = 0; y < 200; ++y)
-    for (int x = 200; x < 320; ++x) legend += picture[y * 320 + x] != 15;
+    for (int x = 200; x < kScreenWidth; ++x) legend += picture[y * kScreenWidth + x] != 15;
   EXPECT_GT(legend, 2000);
   static track_report r;
   check_track_file("ring.pcx", file, &r);
@@ -132,7 +132,8 @@ const bad_png kBad[] = {
     {"Missing", [](const std::string&) { return true; }, "cannot open: No such file"},
     {"WrongSize",
      [](const std::string& p) {
-       return write_rgba(p, std::vector<uint8_t>(4 * 320 * 200, 255), 320, 200);
+       return write_rgba(p, std::vector<uint8_t>(4 * kVideoBytes, 255), kScreenWidth,
+                         kScreenHeight);
      },
      "the picture is 320 x 200 pixels; a painted track is 200 x 200"},
     {"ColourOffTheKey",
