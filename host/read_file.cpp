@@ -25,7 +25,15 @@ bool read_regular_file(const std::string& path, size_t limit, bool whole, std::s
   bytes->clear();
   why->clear();
   int code = 0;
-  // Opened without waiting, so that a pipe with no writer is refused, not waited on.
+  // Asked first what the path is: under node a pipe's opening waits even
+  // when told not to. Opened without waiting all the same, so that a pipe
+  // put there after the question is refused, not waited on.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    *why = "not a regular file";
+    if (error) *error = 0;
+    return false;
+  }
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     code = errno;
@@ -33,7 +41,6 @@ bool read_regular_file(const std::string& path, size_t limit, bool whole, std::s
     if (error) *error = code;
     return false;
   }
-  struct stat st;
   if (fstat(fd, &st) != 0)
     code = errno, *why = std::strerror(code);
   else if (S_ISDIR(st.st_mode))

@@ -13,6 +13,9 @@ native_runner=${VANTREL_NATIVE_RUNNER:-}
 printf '0 +up\n3 +sideways\n' >"$work/bad.keys"
 # A drive straight on, and the lap's first turns: the golden test has the rest.
 printf '0 +up\n40 -up +down\n52 -down\n90 +esc\n' >"$work/short.keys"
+# Pipes with no writer, where a file is read: refused at once, never waited on.
+mkfifo "$work/pipe" && mkdir "$work/piped" && mkfifo "$work/piped/cars.pcx" ||
+  { echo "node runner cli: cannot make a pipe" >&2; exit 1; }
 
 cases=(
   "--help"
@@ -26,6 +29,10 @@ cases=(
   "--assets $work/nowhere --frames 2 --trace t.csv"
   "--frames 3 --png 7:late.png"
   "--frames 3 --trace $work/no/such/folder/t.csv"
+  "--keys $work/pipe --frames 2"
+  "--ghost $work/pipe --frames 2"
+  "--track $work/pipe --frames 2"
+  "--assets $work/piped --frames 2 --png 1:p.png"
 )
 
 status=0
@@ -33,10 +40,11 @@ for args in "${cases[@]}"; do
   read -ra argv <<<"$args"
   for side in native node; do
     rm -rf "${work:?}/$side" && mkdir "$work/$side"
+    # A run that waits (on a pipe, say) is stopped and told as a status of 124.
     if [ $side = native ]; then
-      (cd "$work/$side" && "$native_runner" "${argv[@]}" >../$side.out 2>../$side.err)
+      (cd "$work/$side" && timeout 60 "$native_runner" "${argv[@]}" >../$side.out 2>../$side.err)
     else
-      (cd "$work/$side" && node "$node_runner" "${argv[@]}" >../$side.out 2>../$side.err)
+      (cd "$work/$side" && timeout 60 node "$node_runner" "${argv[@]}" >../$side.out 2>../$side.err)
     fi
     echo $? >"$work/$side.status"
   done
