@@ -13,6 +13,7 @@
 
 #include "game/track_choice.h"
 #include "host/data_folders.h"
+#include "host/file_lock.h"
 #include "host/read_file.h"
 #include "host/write_file.h"
 #include "input/keyboard.h"
@@ -44,6 +45,16 @@ bool parse_claims(const std::string& text, best_lap* best, std::string* why) {
                            &lap.number, &lap.first_frame, &lap.last_frame, &frames, seconds,
                            &lap.splits[0], &lap.splits[1], &lap.splits[2], &used) == 8 &&
                rest[used] == '\0') {
+      // Checked before any sum of them, which a forged number could overflow.
+      if (lap.first_frame < 0 || lap.last_frame <= lap.first_frame) {
+        *why = "its lap's frames are out of order";
+        return false;
+      }
+      if (lap.last_frame >= kMaxDriveFrames) {
+        *why = "its lap ends past frame " + std::to_string(kMaxDriveFrames) +
+               ", longer than any drive";
+        return false;
+      }
       char expected[24];
       format_lap_seconds(lap.frames(), expected, sizeof expected);
       if (frames != lap.frames() || std::strcmp(seconds, expected) != 0) {
@@ -68,8 +79,9 @@ bool same_lap(const lap_result& a, const lap_result& b) {
          a.splits[0] == b.splits[0] && a.splits[1] == b.splits[1] && a.splits[2] == b.splits[2];
 }
 
-// Why the file at path is no best lap of this track, or "" if it is one.
-std::string check_best(const std::string& text, const track& t, best_lap* best) {
+}  // namespace
+
+std::string check_best_lap(const std::string& text, const track& t, best_lap* best) {
   std::string why;
   if (!parse_claims(text, best, &why)) return why;
   if (!parse_key_script(text.data(), text.size(), &best->keys, &why)) return "its keys: " + why;
@@ -77,10 +89,6 @@ std::string check_best(const std::string& text, const track& t, best_lap* best) 
   std::snprintf(id, sizeof id, "%016" PRIx64, track_id(t.map));
   if (best->track_id != track_id(t.map))
     return "it is the best lap of another track, not " + std::string(id);
-  if (best->lap.first_frame < 0 || best->lap.last_frame <= best->lap.first_frame)
-    return "its lap's frames are out of order";
-  if (best->lap.last_frame >= kMaxDriveFrames)
-    return "its lap ends past frame " + std::to_string(kMaxDriveFrames) + ", longer than any drive";
   for (const lap_result& lap : drive_laps(best->keys, t, best->lap.last_frame + 1))
     if (same_lap(lap, best->lap)) {
       best->lap.number = lap.number;
@@ -88,6 +96,8 @@ std::string check_best(const std::string& text, const track& t, best_lap* best) 
     }
   return "its keys do not drive the lap it claims";
 }
+
+namespace {
 
 // Moves a bad file out of the way without losing it.
 bool set_aside(const std::string& path, std::string* where) {
@@ -164,9 +174,14 @@ best_read read_best_lap(const std::string& path, const track& t, best_lap* best,
   std::string why;
   if (!host_read_file(path, kMaxReadBytes, &text, &why, &error)) {
     if (error == ENOENT) return best_read::kNone;
+    if (error == ENOTDIR) {
+      // Nothing to set aside: a file stands where a folder should.
+      *note = path + ": best laps are not kept: a part of its folder is a file, not a folder";
+      return best_read::kStuck;
+    }
     why = "it cannot be read: " + why;
   } else {
-    why = check_best(text, t, best);
+    why = check_best_lap(text, t, best);
     if (why.empty()) return best_read::kProved;
   }
   std::string where;
@@ -180,6 +195,64 @@ best_read read_best_lap(const std::string& path, const track& t, best_lap* best,
   return best_read::kStuck;
 }
 
+best_read open_best_lap(const std::string& path, const track& t, best_lap* best,
+                        std::string* note) {
+  // Without the lock (no folder yet, say) there is nothing left to clear.
+  file_lock lock;
+  std::string ignored;
+  if (file_lock_take(&lock, path, &ignored)) kept_file_clear_leftovers(path);
+  const best_read found = read_best_lap(path, t, best, note);
+  file_lock_release(&lock);
+  return found;
+}
+
 bool write_best_lap(const std::string& path, const best_lap& best, std::string* error) {
   return write_kept_file(path, "best lap", format_best_lap(best, path), error, kMakeFolders);
+}
+
+best_kept keep_best_lap(const std::string& path, const track& t, const best_lap& best,
+                        best_lap* kept, std::string* note, std::string* error) {
+  note->clear();
+  const std::string text = format_best_lap(best);
+  const std::string refused = path + ": cannot write the best lap: ";
+  // The writer keeps only what the next start will believe.
+  if (text.size() > kMaxBytes) {
+    *error = refused + "its file would be larger than " + host_size_words(kMaxBytes) +
+             ", more than a start reads";
+    return best_kept::kNotKept;
+  }
+  best_lap proved;
+  const std::string why = check_best_lap(text, t, &proved);
+  if (!why.empty()) {
+    *error = refused + "the next start would not believe it: " + why;
+    return best_kept::kNotKept;
+  }
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !make_folders(path.substr(0, slash), error))
+    return best_kept::kNotKept;
+  file_lock lock;
+  if (!file_lock_take(&lock, path, error)) {
+    *error = refused + *error;
+    return best_kept::kNotKept;
+  }
+  // Another run may have kept a lap since this one read the best.
+  best_kept result = best_kept::kNotKept;
+  switch (read_best_lap(path, t, kept, note)) {
+    case best_read::kStuck:
+      *error = *note;
+      note->clear();
+      break;
+    case best_read::kProved:
+      if (kept->lap.frames() <= best.lap.frames()) {
+        result = best_kept::kBeaten;
+        break;
+      }
+      [[fallthrough]];
+    case best_read::kNone:
+    case best_read::kSetAside:
+      if (write_kept_file(path, "best lap", text, error)) result = best_kept::kKept;
+      break;
+  }
+  file_lock_release(&lock);
+  return result;
 }

@@ -58,6 +58,28 @@ enum class best_read { kNone, kProved, kSetAside, kStuck };
 // best lap may be written over it.
 best_read read_best_lap(const std::string& path, const track& t, best_lap* best, std::string* note);
 
+// As read_best_lap, and first, under the file's lock (host/file_lock.h),
+// the new files that runs killed while writing it left beside it cleared.
+best_read open_best_lap(const std::string& path, const track& t, best_lap* best, std::string* note);
+
+// Why text is no best lap of track t, or "" when it is one; *best then
+// holds it. What read_best_lap asks of a file, and keep_best_lap of a lap
+// before it is written.
+std::string check_best_lap(const std::string& text, const track& t, best_lap* best);
+
+enum class best_kept { kKept, kBeaten, kNotKept };
+
+// Keeps best as the best lap in path unless the one there is as fast. Under
+// the file's lock, the file is read and proved again, since another run may
+// have kept a lap since this one read it: kBeaten, and *kept holds that lap,
+// when it is as fast or faster. kKept: best was written. kNotKept, with
+// *error in one line: a lap the next start would not believe (past
+// kMaxDriveFrames, a file past the reader's limit), a file that cannot be
+// moved aside, or the writing failed. A file set aside on the way is told in
+// *note.
+best_kept keep_best_lap(const std::string& path, const track& t, const best_lap& best,
+                        best_lap* kept, std::string* note, std::string* error);
+
 // Writes the best lap to path through a new file in the same folder (made,
 // with its parents, if missing), synced and renamed over the old one, so a
 // crash leaves the old best or the new, never half of one. False with

@@ -23,7 +23,7 @@ void open_best(time_trial* t, const track& course) {
   }
   const std::string path = best_lap_path(folder, track_id(course.map));
   std::string note;
-  const best_read found = read_best_lap(path, course, &t->best, &note);
+  const best_read found = open_best_lap(path, course, &t->best, &note);
   if (!note.empty()) plat_message("%s", note.c_str());
   if (found == best_read::kStuck) return;  // never written over
   t->best_path = path;
@@ -31,23 +31,41 @@ void open_best(time_trial* t, const track& course) {
 }
 
 // A lap that beats the kept one replaces it, with the keys of the run so far;
-// true when it was kept.
+// true when the best lap changed: this one kept, or a faster one that another
+// run kept meanwhile found.
 bool keep_if_best(time_trial* t, const lap_result& lap, const game_state& g) {
   const track& course = g.course;
-  if (t->best_path.empty() || !t->run_keys) return false;
-  if (t->have_best && lap.frames() >= t->best.lap.frames()) return false;
-  best_lap best =
-      best_lap_of(track_id(course.map), track_option(g.chosen, true), lap, *t->run_keys);
-  std::string error;
-  char seconds[24];
-  seconds_of(lap.frames(), seconds, sizeof seconds);
-  if (!write_best_lap(t->best_path, best, &error)) {
-    plat_message("%s (the lap of %s s is not kept)", error.c_str(), seconds);
-    t->best_path.clear();  // one line is enough
+  if (!t->run_keys || (t->have_best && lap.frames() >= t->best.lap.frames())) return false;
+  if (t->best_path.empty()) {
+    // The start said why no best lap can be kept here.
+    t->lap_not_kept |= t->keeping;
     return false;
   }
-  plat_message("best lap on this track, %s s, kept in %s", seconds, t->best_path.c_str());
-  t->best = std::move(best);
+  best_lap best =
+      best_lap_of(track_id(course.map), track_option(g.chosen, true), lap, *t->run_keys);
+  best_lap kept;
+  std::string note, error;
+  char seconds[24], faster[24];
+  seconds_of(lap.frames(), seconds, sizeof seconds);
+  const best_kept outcome = keep_best_lap(t->best_path, course, best, &kept, &note, &error);
+  if (!note.empty()) plat_message("%s", note.c_str());
+  switch (outcome) {
+    case best_kept::kNotKept:
+      plat_message("%s (the lap of %s s is not kept)", error.c_str(), seconds);
+      t->best_path.clear();  // one line is enough
+      t->lap_not_kept = true;
+      return false;
+    case best_kept::kBeaten:
+      seconds_of(kept.lap.frames(), faster, sizeof faster);
+      plat_message("the lap of %s s is not kept: %s holds one of %s s, kept by another run",
+                   seconds, t->best_path.c_str(), faster);
+      t->best = std::move(kept);
+      break;
+    case best_kept::kKept:
+      plat_message("best lap on this track, %s s, kept in %s", seconds, t->best_path.c_str());
+      t->best = std::move(best);
+      break;
+  }
   t->have_best = true;
   return true;
 }
@@ -94,6 +112,8 @@ void trial_start(time_trial* t, game_state* g, const lap_course* road, bool keep
   t->road = road;
   t->best_path.clear();
   t->have_best = false;
+  t->keeping = keep_best;
+  t->lap_not_kept = false;
   t->run_keys = run_keys;
   t->fastest = 0;
   t->line[0] = '\0';

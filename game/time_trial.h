@@ -20,6 +20,8 @@ struct time_trial {
   const lap_course* road;  // the track's, as the drive built it
   // The kept best lap of this track; best_path empty: none is kept this run.
   std::string best_path;
+  bool keeping;       // asked to keep the best lap
+  bool lap_not_kept;  // a lap to keep was driven and could not be kept
   bool have_best;
   best_lap best;
   long fastest;  // frames of the fastest lap of this run; 0: none yet

@@ -1,5 +1,6 @@
 #include "host/write_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -11,13 +12,18 @@
 
 namespace {
 
+// What the new file beside a target is called after the target's name.
+constexpr const char* kNewSuffix = ".new-";
+
 std::string folder_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool make_parents(const std::string& folder, std::string* why) {
+}  // namespace
+
+bool make_folders(const std::string& folder, std::string* why) {
   for (size_t at = 1; at <= folder.size(); ++at) {
     if (at < folder.size() && folder[at] != '/') continue;
     const std::string part = folder.substr(0, at);
@@ -28,6 +34,8 @@ bool make_parents(const std::string& folder, std::string* why) {
   }
   return true;
 }
+
+namespace {
 
 // The file a path names once every link on the way is followed; the path
 // itself when nothing is there yet (or a link leads nowhere yet).
@@ -72,9 +80,9 @@ bool kept_file_open(kept_file* kept, const std::string& path, const char* what, 
     kept->mode = st.st_mode & 07777;
   }
   const std::string folder = folder_of(kept->target);
-  if ((flags & kMakeFolders) && !make_parents(folder, why)) return false;
+  if ((flags & kMakeFolders) && !make_folders(folder, why)) return false;
   // A name of its own beside the target: never one another writer holds.
-  std::string name = kept->target + ".new-XXXXXX";
+  std::string name = kept->target + kNewSuffix + "XXXXXX";
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return refuse(*kept, std::strerror(errno), why);
   kept->temporary = name;
@@ -115,6 +123,20 @@ void kept_file_abandon(kept_file* kept) {
   if (kept->file) std::fclose(kept->file);
   kept->file = nullptr;
   if (!kept->straight && !kept->temporary.empty()) unlink(kept->temporary.c_str());
+}
+
+void kept_file_clear_leftovers(const std::string& path) {
+  const std::string target = followed(path);
+  const size_t slash = target.rfind('/');
+  const std::string prefix =
+      (slash == std::string::npos ? target : target.substr(slash + 1)) + kNewSuffix;
+  const std::string folder = folder_of(target);
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir))
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+      unlink((folder + "/" + entry->d_name).c_str());
+  closedir(dir);
 }
 
 bool write_kept_file(const std::string& path, const char* what, const std::string& bytes,

@@ -41,6 +41,15 @@ bool kept_file_commit(kept_file* kept, std::string* why);
 // Gives up: the new file is removed, the target untouched.
 void kept_file_abandon(kept_file* kept);
 
+// Makes folder and its parents where missing; false with *why ("PART:
+// cannot make the folder: REASON") when one cannot be made.
+bool make_folders(const std::string& folder, std::string* why);
+
+// Removes the new files that writers of path left beside it when they were
+// killed before their rename (PATH.new-XXXXXX). Only for a caller that holds
+// the file's lock (host/file_lock.h), so that no writer at work loses its own.
+void kept_file_clear_leftovers(const std::string& path);
+
 // The whole of bytes as the content of path, as above.
 bool write_kept_file(const std::string& path, const char* what, const std::string& bytes,
                      std::string* why, unsigned flags = 0);

@@ -180,6 +180,23 @@ INSTANTIATE_TEST_SUITE_P(
                                    "last 999999973 frames 999999959 time 54925398.90");
                  },
                  "longer than any drive"},
+        // Forged numbers whose difference or time would overflow.
+        bad_file{"AFirstFrameFarBelowZero",
+                 [](const std::string& good) {
+                   return replaced(good, "first 14 ", "first -9223372036854775000 ");
+                 },
+                 "frames are out of order"},
+        bad_file{"ALastFrameNearTheLargest",
+                 [](const std::string& good) {
+                   return replaced(good, "last 973 frames 959",
+                                   "last 9000000000000000000 frames 9000000000000000000");
+                 },
+                 "longer than any drive"},
+        bad_file{"FramesNearTheLargest",
+                 [](const std::string& good) {
+                   return replaced(good, "frames 959", "frames 9000000000000000000");
+                 },
+                 "frames and time do not agree"},
         bad_file{"Empty", [](const std::string&) { return std::string(); },
                  "does not name its track and lap"}),
     [](const testing::TestParamInfo<bad_file>& info) { return info.param.name; });
