@@ -94,6 +94,12 @@ void plat_machine_run_frames(plat_frame_step frame, void* context, void (*idle)(
 void plat_catch_stop_signals();
 bool plat_take_stop_request();
 
+// A file grown past the size limit (ulimit -f) is a write that fails, told
+// and handled like a full disk, not SIGXFSZ ending the program without a
+// word. Called by plat_catch_stop_signals, and by a program that writes
+// files before its first frame.
+void plat_ignore_file_size_signal();
+
 // The program's own name, the prefix of every line it writes on stderr
 // ("vantrel" unless the program says otherwise). Set once by a program's main
 // before anything else.

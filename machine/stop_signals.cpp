@@ -1,5 +1,5 @@
 // Ctrl+C, kill and a closed terminal as a request to stop the game, which the
-// backends turn into Esc.
+// backends turn into Esc; the file size limit as failed writes.
 #include <signal.h>
 
 #include <csignal>
@@ -19,6 +19,13 @@ void plat_catch_stop_signals() {
   // No SA_RESTART: a call blocked in start-up returns instead of waiting on.
   action.sa_flags = 0;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  plat_ignore_file_size_signal();
+}
+
+void plat_ignore_file_size_signal() {
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 bool plat_take_stop_request() {

@@ -16,8 +16,33 @@ namespace {
 constexpr long kMaxDelayCs = 65535;
 
 bool failed(gif_animation* gif, int code, std::string* error) {
-  *error = gif->path + ": cannot write the animation: " + GifErrorString(code);
+  // A write the system refused is told in its words, not giflib's.
+  *error = gif->path + ": cannot write the animation: " +
+           (gif->error ? std::strerror(gif->error) : GifErrorString(code));
   return false;
+}
+
+// giflib's output: gathered, to be written at the frame's end.
+int gather(GifFileType* f, const GifByteType* bytes, int count) {
+  gif_animation* gif = static_cast<gif_animation*>(f->UserData);
+  if (gif->error) return 0;
+  gif->out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+  return count;
+}
+
+// Writes what giflib has given since the last whole frame.
+bool flush_whole(gif_animation* gif, std::string* error) {
+  size_t at = 0;
+  while (!gif->error && at < gif->out.size()) {
+    const ssize_t n = write(gif->fd, gif->out.data() + at, gif->out.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) gif->error = n < 0 ? errno : EIO;
+    if (n > 0) at += static_cast<size_t>(n);
+  }
+  gif->out.clear();
+  if (gif->error) return failed(gif, 0, error);
+  gif->whole_bytes = lseek(gif->fd, 0, SEEK_CUR);
+  return true;
 }
 
 bool write_pending(gif_animation* gif, std::string* error) {
@@ -45,7 +70,7 @@ bool write_pending(gif_animation* gif, std::string* error) {
     gif->pending.assign(1, static_cast<uint8_t>(gif->transparent));
   } while (gif->delay_cs > 0);
   gif->has_pending = false;
-  return true;
+  return flush_whole(gif, error);
 }
 
 }  // namespace
@@ -63,15 +88,16 @@ bool gif_open(gif_animation* gif, const std::string& path, picture_size size,
   gif->size = size;
   gif->shown.assign(static_cast<size_t>(size.width) * size.height, 0);
   // Made with the usual permissions; giflib's own opening keeps it private.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) {
+  gif->fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (gif->fd < 0) {
     *error = path + ": cannot write the animation: " + std::strerror(errno);
     return false;
   }
   int code = 0;
-  gif->file = EGifOpenFileHandle(fd, &code);
+  gif->file = EGifOpen(gif, gather, &code);
   if (!gif->file) {
-    close(fd);
+    close(gif->fd);
+    gif->fd = -1;
     return failed(gif, code, error);
   }
   GifColorType colours[256];
@@ -88,7 +114,7 @@ bool gif_open(gif_animation* gif, const std::string& path, picture_size size,
       EGifPutExtensionBlock(gif->file, 3, kLoop) != GIF_OK ||
       EGifPutExtensionTrailer(gif->file) != GIF_OK)
     return failed(gif, gif->file->Error, error);
-  return true;
+  return flush_whole(gif, error);
 }
 
 bool gif_add_frame(gif_animation* gif, const uint8_t* pixels, long delay_cs, std::string* error) {
@@ -145,9 +171,31 @@ bool gif_add_frame(gif_animation* gif, const uint8_t* pixels, long delay_cs, std
 
 bool gif_close(gif_animation* gif, std::string* error) {
   if (!gif->file) return true;
-  bool ok = !gif->has_pending || write_pending(gif, error);
+  bool ok = true;
+  if (gif->error)
+    ok = failed(gif, 0, error);
+  else if (gif->has_pending)
+    ok = write_pending(gif, error);
+  if (!ok) {
+    // Back to the last whole frame, where the animation's end can go: a
+    // regular file is cut (which frees the room the end needs); whatever
+    // else it is keeps what it took.
+    if (ftruncate(gif->fd, gif->whole_bytes) == 0) lseek(gif->fd, gif->whole_bytes, SEEK_SET);
+    gif->out.clear();
+    gif->error = 0;
+  }
   int code = 0;
-  if (EGifCloseFile(gif->file, &code) != GIF_OK && ok) ok = failed(gif, code, error);
+  // The end of the animation, through gather, then to the file.
+  const bool closed = EGifCloseFile(gif->file, &code) == GIF_OK;
   gif->file = nullptr;
+  std::string ignored;
+  const bool ended = closed && flush_whole(gif, ok ? error : &ignored);
+  if (ok && !closed) ok = failed(gif, code, error);
+  ok &= ended;
+  if (close(gif->fd) != 0 && ok) {
+    gif->error = errno;
+    ok = failed(gif, 0, error);
+  }
+  gif->fd = -1;
   return ok;
 }

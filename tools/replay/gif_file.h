@@ -14,7 +14,14 @@ struct GifFileType;
 
 struct gif_animation {
   GifFileType* file = nullptr;
+  int fd = -1;
   std::string path;
+  // giflib's bytes gather here and go to the file at each frame's end, so
+  // the file always ends on a whole frame (or, after a failure, is cut back
+  // to one and given the animation's end).
+  std::string out;
+  long long whole_bytes = 0;  // the file's length at its last whole frame
+  int error = 0;              // the system's reason for a write that failed
   picture_size size{};
   std::vector<uint8_t> shown;  // the picture as a viewer shows it after the frames written
   bool started = false;        // the first frame is written whole

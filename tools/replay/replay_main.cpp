@@ -36,6 +36,8 @@ int run_window_twin(char** argv) {
 
 int replay_main(int argc, char** argv, bool has_window) {
   plat_set_program_name("vantrel-replay");
+  // Its outputs' headers are written before the first frame.
+  plat_ignore_file_size_signal();
   replay_options options;
   std::string error;
   if (!parse_replay_options(argc, argv, &options, &error)) {

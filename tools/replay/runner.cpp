@@ -187,7 +187,7 @@ bool replay_frame(void* context) {
     fail_write(o.sums, "checksums");
   if (!run.dump_path.empty()) write_dump(run.dump_path, frame);
   write_pictures(run, frame);
-  if (run.wav.file) wav_add(&run.wav, d.samples, d.sample_count);
+  if (run.wav.file && !wav_add(&run.wav, d.samples, d.sample_count, &error)) fail(error);
   // A live drive goes at the tick's pace: its rows go out as they come, so
   // that a drive killed outright keeps its trace as far as its recording.
   if (o.window || run.record.file) {

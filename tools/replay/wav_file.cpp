@@ -1,5 +1,8 @@
 #include "tools/replay/wav_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -43,6 +46,8 @@ bool wav_open(wav_file* wav, const std::string& path, std::string* error) {
   *wav = wav_file{};
   wav->path = path;
   wav->file = std::fopen(path.c_str(), "wb");
+  // Unbuffered, so that after a failure the file holds just what was taken.
+  if (wav->file) std::setvbuf(wav->file, nullptr, _IONBF, 0);
   uint8_t header[kHeaderBytes];
   make_header(header, 0);
   if (!wav->file || std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) {
@@ -54,29 +59,49 @@ bool wav_open(wav_file* wav, const std::string& path, std::string* error) {
   return true;
 }
 
-void wav_add(wav_file* wav, const int16_t* samples, int count) {
+bool wav_add(wav_file* wav, const int16_t* samples, int count, std::string* error) {
   uint8_t bytes[2 * kMaxFrameSamples];
-  while (count > 0 && wav->samples < kMaxSamples) {
+  while (count > 0 && wav->samples < kMaxSamples && !wav->error) {
     int n = count < kMaxFrameSamples ? count : kMaxFrameSamples;
     if (static_cast<uint32_t>(n) > kMaxSamples - wav->samples)
       n = static_cast<int>(kMaxSamples - wav->samples);
     for (int i = 0; i < n; ++i) put16(bytes + 2 * i, static_cast<uint16_t>(samples[i]));
-    if (std::fwrite(bytes, 2, n, wav->file) != static_cast<size_t>(n)) wav->failed = true;
-    wav->samples += n;
+    const size_t written = std::fwrite(bytes, 2, static_cast<size_t>(n), wav->file);
+    wav->samples += static_cast<uint32_t>(written);
+    if (written != static_cast<size_t>(n)) wav->error = errno ? errno : EIO;
     samples += n;
     count -= n;
   }
+  if (!wav->error) return true;
+  *error = wav->path + ": cannot write the sound: " + std::strerror(wav->error);
+  return false;
 }
 
 bool wav_close(wav_file* wav, std::string* error) {
   if (!wav->file) return true;
+  const int fd = fileno(wav->file);
+  uint32_t samples = wav->samples;
+  struct stat st;
+  if (wav->error && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // A write cut short may have left part of a sample: what the file holds
+    // whole is what its header tells.
+    const off_t held = st.st_size < kHeaderBytes ? 0 : (st.st_size - kHeaderBytes) / 2;
+    if (held < samples) samples = static_cast<uint32_t>(held);
+    if (ftruncate(fd, kHeaderBytes + off_t{2} * samples) != 0) samples = wav->samples;
+  }
   uint8_t header[kHeaderBytes];
-  make_header(header, wav->samples);
-  bool ok = !wav->failed && std::fseek(wav->file, 0, SEEK_SET) == 0 &&
-            std::fwrite(header, 1, sizeof header, wav->file) == sizeof header;
-  ok &= std::ferror(wav->file) == 0;
+  make_header(header, samples);
+  // Over the header's own bytes, which take no room a full disk lacks.
+  bool ok = pwrite(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+  const int why = ok ? 0 : errno;
   ok &= std::fclose(wav->file) == 0;
   wav->file = nullptr;
-  if (!ok) *error = wav->path + ": cannot write the sound";
-  return ok;
+  if (!ok || wav->error) {
+    *error = wav->path + ": cannot write the sound: " +
+             std::strerror(wav->error ? wav->error
+                           : why      ? why
+                                      : errno);
+    return false;
+  }
+  return true;
 }

@@ -284,16 +284,30 @@ link_to_a_new_file|ln -s new y|--trace new --gif y|--trace new and --gif y name 
 trace_over_the_keys|:|--trace keys.txt|--keys keys.txt and --trace keys.txt name the same file
 EOF
 
+# A drive whose animation grows with every frame.
+cp "$source/tests/runs/lap.keys" "$work/lap.keys"
+
+# expect_playable_wav NAME FILE: the WAV's header tells the samples it holds.
+expect_playable_wav() {
+  local size riff data
+  size=$(stat -c %s "$2")
+  riff=$(od -An -tu4 -j4 -N4 "$2" | tr -d ' ')
+  data=$(od -An -tu4 -j40 -N4 "$2" | tr -d ' ')
+  [ "$riff" = $((size - 8)) ] && [ "$data" = $((size - 44)) ] && [ $((data % 2)) = 0 ] ||
+    fail "$1: the WAV of $size bytes says $riff and $data"
+}
+
 # An output that fails in the middle of a run: noticed at the first failed
 # write, the run stops with the system's reason, status 1, and what was
 # written ends properly. Each case: name, the shell's limit on file size in
-# KiB (or none), the outputs, the message.
+# KiB (or none), the outputs, the message. Past the limit the system sends
+# SIGXFSZ, which would end the runner without a word: it ignores it itself.
 while IFS='|' read -r name limit args message; do
   [ -z "$name" ] && continue
   dir=$work/$name
   mkdir -p "$dir"
   # shellcheck disable=SC2086
-  (cd "$dir" && { [ -z "$limit" ] || ulimit -f "$limit"; } && trap '' XFSZ &&
+  (cd "$dir" && { [ -z "$limit" ] || ulimit -f "$limit"; } &&
     exec timeout -k 5 60 "$runner" --assets "$assets" --frames 100000000 $args >out 2>err)
   status=$?
   [ "$status" -eq 1 ] || fail "$name: exit status $status, expected 1: $(cat "$dir/err")"
@@ -304,6 +318,7 @@ while IFS='|' read -r name limit args message; do
     [ "$(tail -c 1 "$dir/g.gif" | od -An -tx1 | tr -d ' ')" = 3b ] || fail "$name: the GIF has no trailer"
     identify "$dir/g.gif" >/dev/null 2>&1 || fail "$name: the GIF does not read back"
   fi
+  [ -f "$dir/w.wav" ] && expect_playable_wav "$name" "$dir/w.wav"
 done <<'EOF'
 trace_on_a_full_disk||--trace /dev/full|/dev/full: cannot write the trace: No space left on device
 sums_on_a_full_disk||--sums /dev/full|/dev/full: cannot write the checksums: No space left on device
@@ -311,5 +326,9 @@ trace_past_the_size_limit|16|--trace t.csv|t.csv: cannot write the trace: File t
 picture_past_the_size_limit|2|--png 3:p.png|p.png: cannot write the picture: File too large
 frame_dump_past_the_size_limit|40|--dump d|d/frame-000000.raw: cannot write the frame dump: File too large
 picture_fails_with_the_trace_and_gif_open||--trace t.csv --gif g.gif --png 20:/dev/full|/dev/full: cannot write the picture: No space left on device
+sound_on_a_full_disk||--wav /dev/full|/dev/full: cannot write the sound: No space left on device
+animation_on_a_full_disk||--gif /dev/full|/dev/full: cannot write the animation: No space left on device
+sound_past_the_size_limit|100|--wav w.wav --trace t.csv|w.wav: cannot write the sound: File too large
+animation_past_the_size_limit|100|--gif g.gif --keys ../lap.keys|g.gif: cannot write the animation: File too large
 EOF
 
