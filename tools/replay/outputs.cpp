@@ -11,12 +11,14 @@
 #include <initializer_list>
 #include <vector>
 
+#include "game/track_choice.h"
+
 namespace {
 
 struct named_file {
   std::string option;  // as the user typed it: "--trace t.csv"
   std::string path;
-  const char* what;  // for the message: "trace"
+  const char* what;  // for the message: "trace"; "" for an input
   bool is_folder;    // --dump
 };
 
@@ -88,14 +90,32 @@ int check_outputs(const replay_options& o, std::string* error) {
   for (const png_request& png : o.pngs)
     add(("--png " + std::to_string(png.frame) + ":").c_str(), png.path, "picture", false);
 
-  // The key script is read first, but an output over it would lose it.
-  std::vector<named_file> all = outputs;
-  if (!o.keys.empty()) all.insert(all.begin(), {"--keys " + o.keys, o.keys, "key script", false});
+  // Every file the run reads is read before the outputs are written, but an
+  // output over one would lose it: the key script, the ghost's, the track
+  // and the pictures read from the asset folder, where there are any.
+  std::vector<named_file> all;
+  const auto read = [&](const std::string& option, const std::string& path, bool must_exist) {
+    struct stat st;
+    if (!path.empty() && (must_exist || stat(path.c_str(), &st) == 0))
+      all.push_back({option, path, "", false});
+  };
+  read("--keys " + o.keys, o.keys, true);
+  read("--ghost " + o.ghost, o.ghost, true);
+  read("--track " + o.track.file, o.track.file, true);
+  const char* assets = o.assets.c_str();
+  if (o.track.file.empty()) {
+    const std::string track = track_picture_path(o.track, assets);
+    read("the track picture " + track, track, false);
+  }
+  const std::string cars = picture_path(assets, "cars.pcx");
+  read("the car picture " + cars, cars, false);
+  all.insert(all.end(), outputs.begin(), outputs.end());
   std::vector<std::string> ids;
   for (const named_file& f : all) ids.push_back(identity(f.path));
   for (size_t i = 0; i < all.size(); ++i)
     for (size_t j = i + 1; j < all.size(); ++j)
-      if (!ids[i].empty() && ids[i] == ids[j]) {
+      // Two inputs may well be one file: a lap raced against itself.
+      if (!ids[i].empty() && ids[i] == ids[j] && *all[j].what) {
         *error = all[i].option + " and " + all[j].option + " name the same file";
         return 2;
       }

@@ -261,19 +261,22 @@ png_is_a_folder|folder|--png 2:x|x: cannot write the picture: Is a directory
 gif_in_missing_folder||--gif no/such/g.gif|no/such/g.gif: cannot write the animation: No such file
 EOF
 
-# Two outputs naming one file (or an output over the key script) would leave
-# a file that is neither: refused before anything is made. Each case: name,
-# how to make the folder's links, the outputs, the message.
+# Two outputs naming one file (or an output over an input: the key script,
+# the ghost's, the track, a picture of the asset folder) would leave a file
+# that is neither: refused before anything is made. Each case: name, how to
+# make the folder's files and links, the options, the message.
 while IFS='|' read -r name make args message; do
   [ -z "$name" ] && continue
   mkdir -p "$work/$name"
-  (cd "$work/$name" && eval "$make")
+  (cd "$work/$name" && eval "$make" && find . -type f -exec md5sum {} + >"../$name.md5")
   # shellcheck disable=SC2086
   run "$name" "0 +up\n" --frames 3 $args
   [ "$status" -eq 2 ] || fail "$name: exit status $status, expected 2"
   [ "$(cat "$dir/err")" = "vantrel-replay: $message" ] || fail "$name: message: $(cat "$dir/err")"
   { [ -e "$dir/x" ] || [ -e "$dir/new" ]; } && fail "$name: an output was made"
   [ "$(cat "$dir/keys.txt")" = "0 +up" ] || fail "$name: the key script changed"
+  [ -s "$dir.md5" ] && { (cd "$dir" && md5sum --quiet -c "../$name.md5" >/dev/null 2>&1) ||
+    fail "$name: an input changed"; }
 done <<'EOF'
 trace_and_gif|:|--trace x --gif x|--trace x and --gif x name the same file
 sums_and_png|:|--sums x --png 1:x|--sums x and --png 1:x name the same file
@@ -282,6 +285,11 @@ through_a_link|ln -s x y|--trace x --sums y|--trace x and --sums y name the same
 through_a_folder_link|ln -s . here|--gif x --trace here/x|--trace here/x and --gif x name the same file
 link_to_a_new_file|ln -s new y|--trace new --gif y|--trace new and --gif y name the same file
 trace_over_the_keys|:|--trace keys.txt|--keys keys.txt and --trace keys.txt name the same file
+trace_over_the_ghost|printf '0 +up\n' >g.keys|--ghost g.keys --trace g.keys|--ghost g.keys and --trace g.keys name the same file
+picture_over_the_track|cp "$assets/track2.pcx" t.pcx|--track t.pcx --png 1:t.pcx|--track t.pcx and --png 1:t.pcx name the same file
+picture_over_the_track_by_a_link|cp "$assets/track2.pcx" t.pcx && ln -s t.pcx l.pcx|--track l.pcx --gif t.pcx|--track l.pcx and --gif t.pcx name the same file
+sound_over_the_car_picture|cp "$assets/cars.pcx" .|--assets . --wav cars.pcx|the car picture ./cars.pcx and --wav cars.pcx name the same file
+trace_over_the_track_picture|mkdir a && cp "$assets/track3.pcx" a/|--assets a --track 3 --sums a/track3.pcx|the track picture a/track3.pcx and --sums a/track3.pcx name the same file
 EOF
 
 # A drive whose animation grows with every frame.
