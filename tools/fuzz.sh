@@ -1,5 +1,6 @@
 #!/bin/bash
-# Fuzzes the picture decoder and the key-script parser, each for SECONDS,
+# Fuzzes the picture decoder, the key-script parser, the best-lap reader and
+# the settings parser, each for SECONDS,
 # built with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
 # Fails on any crash, hang (an input that takes over 10 s) or sanitizer report;
 # the input that did it is left in build-fuzz/artifacts/.
@@ -15,7 +16,7 @@ seconds=${1:-}
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
-targets=(pcx_decode_fuzz key_script_fuzz)
+targets=(pcx_decode_fuzz key_script_fuzz best_lap_fuzz settings_fuzz)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANTREL_FUZZ=ON -DVANTREL_WINDOW=OFF -DVANTREL_SANITIZE=ON >/dev/null
