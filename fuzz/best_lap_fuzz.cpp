@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       best.lap.last_frame >= kMaxDriveFrames)
     std::abort();
   best_lap again;
-  if (!check_best_lap(format_best_lap(best), track_one(), &again).empty()) std::abort();
+  if (!check_best_lap(format_best_lap(best, "best.keys"), track_one(), &again).empty())
+    std::abort();
   if (again.lap.first_frame != best.lap.first_frame || again.lap.last_frame != best.lap.last_frame)
     std::abort();
   return 0;

@@ -213,11 +213,11 @@ bool write_best_lap(const std::string& path, const best_lap& best, std::string* 
 best_kept keep_best_lap(const std::string& path, const track& t, const best_lap& best,
                         best_lap* kept, std::string* note, std::string* error) {
   note->clear();
-  const std::string text = format_best_lap(best);
+  const std::string text = format_best_lap(best, path);
   const std::string refused = path + ": cannot write the best lap: ";
   // The writer keeps only what the next start will believe.
-  if (text.size() > kMaxBytes) {
-    *error = refused + "its file would be larger than " + host_size_words(kMaxBytes) +
+  if (text.size() > kMaxReadBytes) {
+    *error = refused + "its file would be larger than " + host_size_words(kMaxReadBytes) +
              ", more than a start reads";
     return best_kept::kNotKept;
   }
