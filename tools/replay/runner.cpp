@@ -372,7 +372,7 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
     ok = false;
   }
   // Told when it happened; --keep-best asked for it.
-  if (run.timed && run.trial.lap_not_kept) ok = false;
+  if (d.setup.timed && d.trial.lap_not_kept) ok = false;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "vantrel-replay: cannot write the laps on standard output\n");
     ok = false;

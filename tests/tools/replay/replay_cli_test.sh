@@ -326,7 +326,7 @@ while IFS='|' read -r name limit args message; do
     [ "$(tail -c 1 "$dir/g.gif" | od -An -tx1 | tr -d ' ')" = 3b ] || fail "$name: the GIF has no trailer"
     identify "$dir/g.gif" >/dev/null 2>&1 || fail "$name: the GIF does not read back"
   fi
-  [ -f "$dir/w.wav" ] && expect_playable_wav "$name" "$dir/w.wav"
+  if [ -f "$dir/w.wav" ]; then expect_playable_wav "$name" "$dir/w.wav"; fi
 done <<'EOF'
 trace_on_a_full_disk||--trace /dev/full|/dev/full: cannot write the trace: No space left on device
 sums_on_a_full_disk||--sums /dev/full|/dev/full: cannot write the checksums: No space left on device

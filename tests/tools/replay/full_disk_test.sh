@@ -5,28 +5,19 @@
 # ends on a whole frame and its end, and a picture written over an old one
 # leaves the old one whole. Needs root to mount; skipped otherwise.
 # Usage: full_disk_test.sh BUILD_DIR SOURCE_DIR
-set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
+. "$(dirname "$0")/../../lib.sh"
 runner=$build/tools/vantrel-replay
 assets=$source/assets
-lap=$source/tests/runs/lap.keys
-work=$(mktemp -d)
+lap=$tests/runs/lap.keys
 disk=$work/disk
 mkdir "$disk"
-trap 'umount "$disk" 2>/dev/null; rm -rf "$work"' EXIT
-failed=0
+# The disk goes before the scratch folder it is mounted in.
+trap 'umount "$disk" 2>/dev/null; test_end' EXIT
 
-fail() {
-  echo "full disk: $*" >&2
-  failed=1
-}
-
-[ -x "$runner" ] || { echo "full disk: no runner at $runner" >&2; exit 1; }
-if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=512k,mode=0755 tmpfs "$disk" 2>/dev/null; then
-  echo "full disk: cannot mount a small tmpfs here (needs root); skipped"
-  exit 77
-fi
+[ -x "$runner" ] || fail_now "no runner at $runner"
+[ "$(id -u)" = 0 ] || skip "a small tmpfs is mounted for a full disk, which needs root"
+mount -t tmpfs -o size=512k,mode=0755 tmpfs "$disk" 2>/dev/null ||
+  skip "cannot mount a small tmpfs here"
 cd "$work" || exit 1
 "$runner" --assets "$assets" --keys "$lap" --frames 600 --png 300:old.png 2>/dev/null ||
   fail "cannot make the old picture"
@@ -64,11 +55,9 @@ while IFS='|' read -r name room before args message; do
     frames=$(identify "$disk/g.gif" 2>/dev/null | wc -l)
     [ "$frames" -gt 1 ] || fail "$name: the GIF does not read back as frames ($frames)"
   fi
-  [ "$before" = old ] && { cmp -s old.png "$disk/p.png" || fail "$name: the old picture is lost"; }
+  if [ "$before" = old ]; then cmp -s old.png "$disk/p.png" || fail "$name: the old picture is lost"; fi
 done <<'EOF'
 sound|200||--wav w.wav|w.wav: cannot write the sound: No space left on device
 animation|200||--gif g.gif|g.gif: cannot write the animation: No space left on device
 picture_over_an_old_one|0|old|--png 300:p.png|p.png: cannot write the picture: No space left on device
 EOF
-
-exit $failed

@@ -4,21 +4,11 @@
 # the run says so and fails; new files left by runs killed while writing are
 # cleared at the next start; a best-lap folder that is a file is one line.
 # Usage: best_lap_files_test.sh BUILD_DIR SOURCE_DIR
-set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
+. "$(dirname "$0")/../lib.sh"
 runner=$build/tools/vantrel-replay
-runs=$source/tests/runs
-work=$(mktemp -d)
-trap 'exec 3<&- 2>/dev/null; rm -rf "$work"' EXIT
-failed=0
+runs=$tests/runs
 
-fail() {
-  echo "best lap files: $*" >&2
-  failed=1
-}
-
-[ -x "$runner" ] || { echo "best lap files: no runner at $runner" >&2; exit 1; }
+[ -x "$runner" ] || fail_now "no runner at $runner"
 cd "$work" || exit 1
 
 # The committed lap (959 frames) with its frames moved on by N, and the
@@ -95,5 +85,3 @@ XDG_DATA_HOME=$work/left "$runner" --keys "$runs/lap.keys" --frames 2 --keep-bes
 ls "$best".new-* >/dev/null 2>&1 && fail "leftovers: still there: $(ls "$best".new-*)"
 [ -f "$work/left/vantrel/notes.new-Ab12Cd" ] || fail "leftovers: another file was removed"
 cmp -s "$best" kept.keys || fail "leftovers: the best file changed"
-
-exit $failed
