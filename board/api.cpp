@@ -1,5 +1,6 @@
 #include "board/api.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -29,6 +30,13 @@ api_response json_response(int status, const json& value) {
 }
 
 int64_t now_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// Milliseconds on a clock that never steps back, for the limits.
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 std::string iso_time(int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
@@ -158,10 +166,10 @@ api_response add_lap(board_service& b, const api_request& r) {
   api_response refusal;
   player_row player;
   if (!signed_in(b, r, &player, &refusal)) return refusal;
-  const int64_t now = now_seconds();
-  if (!b.per_player.allow(std::to_string(player.id), now))
+  const int64_t now = now_seconds(), now_ms = steady_ms();
+  if (!b.per_player.allow(std::to_string(player.id), now_ms))
     return error_response(429, "too many laps from " + player.name + " this minute");
-  if (!b.per_address.allow(r.address, now))
+  if (!b.per_address.allow(r.address, now_ms))
     return error_response(429, "too many laps from " + r.address + " this minute");
   json body;
   std::string track_word, keys;
@@ -259,7 +267,7 @@ api_response add_track(board_service& b, const api_request& r) {
   api_response refusal;
   player_row player;
   if (!signed_in(b, r, &player, &refusal)) return refusal;
-  if (!b.per_player.allow(std::to_string(player.id), now_seconds()))
+  if (!b.per_player.allow(std::to_string(player.id), steady_ms()))
     return error_response(429, "too many laps and tracks from " + player.name + " this minute");
   const std::vector<uint8_t> picture(r.body.begin(), r.body.end());
   static track_report report;  // 40 KB of map: kept off the stack, used under the lock

@@ -1,22 +1,35 @@
 #include "board/rate_limit.h"
 
+#include <algorithm>
+
 namespace {
 
-// Senders remembered before those of past minutes are forgotten.
+// Senders remembered at once; past that, the full buckets are forgotten
+// (a full bucket is what a sender who is not remembered gets).
 constexpr size_t kMaxSenders = 100000;
+constexpr double kMinuteMs = 60000.0;
 
 }  // namespace
 
-bool rate_limit::allow(const std::string& who, int64_t now) {
-  const int64_t minute = now / 60;
+bool rate_limit::allow(const std::string& who, int64_t now_ms) {
+  const double per_ms = static_cast<double>(per_minute_) / kMinuteMs;
+  const double full = static_cast<double>(per_minute_);
+  auto filled = [&](const bucket& b) {
+    return std::min(full, b.left + static_cast<double>(now_ms - b.when) * per_ms);
+  };
   const std::lock_guard<std::mutex> hold(lock_);
-  if (counts_.size() >= kMaxSenders) {
-    for (auto it = counts_.begin(); it != counts_.end();)
-      it = it->second.minute == minute ? std::next(it) : counts_.erase(it);
-    // Still full of this minute's senders: the newcomer waits for the next.
-    if (counts_.size() >= kMaxSenders && !counts_.count(who)) return false;
+  if (buckets_.size() >= kMaxSenders && !buckets_.count(who)) {
+    for (auto it = buckets_.begin(); it != buckets_.end();)
+      it = filled(it->second) >= full ? buckets_.erase(it) : std::next(it);
+    // Still all busy: the newcomer waits until some bucket fills.
+    if (buckets_.size() >= kMaxSenders) return false;
   }
-  count& c = counts_[who];
-  if (c.minute != minute) c = {minute, 0};
-  return ++c.sent <= per_minute_;
+  auto found = buckets_.find(who);
+  bucket b = found == buckets_.end() ? bucket{full, now_ms} : found->second;
+  b.left = filled(b);
+  b.when = now_ms;
+  const bool allowed = b.left >= 1.0;
+  if (allowed) b.left -= 1.0;
+  buckets_[who] = b;
+  return allowed;
 }

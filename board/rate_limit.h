@@ -1,6 +1,8 @@
-// How many laps one player, or one address, may send in a minute. Counted
-// by each server for itself, in memory: a limit on the work a sender can
-// make it do, not a record to keep.
+// How many laps one player, or one address, may send in a minute: as many
+// at once, and then one each time a minute's share of them comes round (a
+// bucket that fills at that pace), so no turn of the clock lets a sender
+// through twice. Counted by each server for itself, in memory: a limit on
+// the work a sender can make it do, not a record to keep.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +13,16 @@
 class rate_limit {
  public:
   explicit rate_limit(long per_minute) : per_minute_(per_minute) {}
-  // Counts one more from `who` at `now` (seconds); false when that is past
-  // the limit in this minute.
-  bool allow(const std::string& who, int64_t now);
+  // Takes one from `who`'s bucket at `now_ms` (milliseconds on a steady
+  // clock); false when it is empty.
+  bool allow(const std::string& who, int64_t now_ms);
 
  private:
-  struct count {
-    int64_t minute;
-    long sent;
+  struct bucket {
+    double left;   // laps that may be sent now
+    int64_t when;  // the last time it was filled
   };
   long per_minute_;
   std::mutex lock_;
-  std::map<std::string, count> counts_;
+  std::map<std::string, bucket> buckets_;
 };
