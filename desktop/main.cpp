@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
   setup.timed = setup.trial_line = true;
   setup.keep_best = setup.ghost_of_best = true;
   setup.ghost_shown = player.ghost;
+  setup.overlay = true;
+  setup.shown = desktop_overlay_setup(player);
   drive_start(&d, setup);
   plat_run_frames([](void* context) { return drive_frame(static_cast<drive*>(context)); }, &d);
   drive_end(&d);

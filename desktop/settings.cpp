@@ -86,6 +86,7 @@ std::string in_use(std::string_view name, const settings& s) {
   if (name == "scaling") value = s.scaling == scaling_mode::whole ? "whole" : "sharp";
   if (name == "fullscreen") value = s.fullscreen ? "yes" : "no";
   if (name == "ghost") value = s.ghost ? "on" : "off";
+  if (name == "map") value = s.map ? "on" : "off";
   if (name == "volume") value = std::to_string(s.volume);
   if (name == "window")
     value = std::to_string(s.window_width) + "x" + std::to_string(s.window_height);
@@ -171,6 +172,8 @@ void apply(std::string_view name, std::string_view value, int line, key_name_che
       problem = "fullscreen is yes or no, not " + quoted(value);
   } else if (name == "ghost") {
     if (!parse_switch(value, &s->ghost)) problem = "ghost is on or off, not " + quoted(value);
+  } else if (name == "map") {
+    if (!parse_switch(value, &s->map)) problem = "map is on or off, not " + quoted(value);
   } else if (name == "volume") {
     if (!parse_number(value, 0, 100, &s->volume))
       problem = "volume is 0 to 100, not " + quoted(value);

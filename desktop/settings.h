@@ -32,6 +32,7 @@ struct settings {
   int window_width = 960, window_height = 720;  // the window's size at start
   int volume = 100;                             // of the sound, in per cent
   bool ghost = true;                            // the best lap's ghost shown
+  bool map = true;                              // the map of the track shown
 };
 
 // Tells whether a key name is one the window knows.

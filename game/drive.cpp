@@ -16,7 +16,8 @@ bool drive_key_filter(void* context, uint8_t byte) {
   drive& d = *static_cast<drive*>(context);
   if (d.delivering) return true;
   if (!d.setup.player_drives)
-    return byte == kKeyEsc || byte == kKeyG || byte == (kKeyG | kKeyReleased);
+    return byte == kKeyEsc || byte == kKeyG || byte == (kKeyG | kKeyReleased) || byte == kKeyN ||
+           byte == (kKeyN | kKeyReleased);
   // A byte that comes while frame f waits for its tick is read by frame f + 1.
   if (!d.ended) d.recorded.push_back({d.game.frame, byte});
   return true;
@@ -34,12 +35,13 @@ void keys_in(drive* d) {
   }
 }
 
-// The screen's own lines, over the presented frame. Anything else the screen
-// shows of its own over the game's picture (a map, hints) goes last here, so
-// that it is over the lines too and never in the off-screen frame.
-void draw_screen_lines(const drive* d) {
+// The screen's own lines, over the presented frame; then the layer over the
+// shown picture (the map, the wall hint), over the lines too and never in
+// video memory.
+void draw_screen_lines(drive* d) {
   draw_status_line(&d->game.race.timer);
   if (d->setup.timed && d->setup.trial_line) show_trial(&d->trial);
+  if (d->setup.overlay) overlay_frame(&d->overlay, d->game);
 }
 
 void make_sound(drive* d) {
@@ -78,6 +80,7 @@ void drive_start(drive* d, const drive_setup& setup) {
     trial_start(&d->trial, &g, d->road.get(), setup.keep_best, setup.ghost_of_best, run_keys);
     d->trial.ghost.shown = setup.ghost_shown;
   }
+  if (setup.overlay) overlay_start(&d->overlay, g, *d->road, setup.shown);
   plat_set_key_filter(drive_key_filter, d);
 }
 

@@ -21,8 +21,9 @@
 //   present         the off-screen frame copied to the screen
 //   time trial      the line's text, a best lap kept, the ghost and G
 //   screen's lines  over the presented frame on the screen, never into the
-//                   off-screen frame: the status line, the trial's line,
-//                   then anything else the screen shows of its own
+//                   off-screen frame: the status line, the trial's line;
+//                   then, in the layer over the shown picture and never in
+//                   video memory, the map and the wall hint (game/overlay.h)
 //   sound           the frame's samples, to the backend when it plays sound
 #pragma once
 
@@ -33,6 +34,7 @@
 #include "game/game.h"
 #include "game/lap_clock.h"
 #include "game/lap_course.h"
+#include "game/overlay.h"
 #include "game/sound_feed.h"
 #include "game/time_trial.h"
 #include "game/track_choice.h"
@@ -48,8 +50,8 @@ struct drive_setup {
   const std::vector<key_event>* script = nullptr;
   // The player's keys drive the car, and each is written down at the frame
   // whose car step saw it. Otherwise only Esc (which ends the drive, as
-  // closing the window does) and G (the ghost's, which no car reads) of the
-  // player's keys reach the game. With a script as well, the script is the
+  // closing the window does), G and N (the ghost's and the map's, which no
+  // car reads) of the player's keys reach the game. With a script as well, the script is the
   // start of what is written down (a test playing the player).
   bool player_drives = false;
   bool rules_only = false;  // nothing looks at the pictures: no drawing, no screen's lines
@@ -62,6 +64,10 @@ struct drive_setup {
   bool ghost_of_best = false;
   bool ghost_shown = true;  // the ghost shows from the start; G shows or hides it
   bool sound_kept = false;  // every frame's samples made, also when the backend plays none
+  // The layer over the shown picture (game/overlay.h) is filled each frame:
+  // the map (shown from the start or not), and the wall hint's lines.
+  bool overlay = false;
+  overlay_setup shown;
 };
 
 struct drive {
@@ -76,6 +82,7 @@ struct drive {
   bool lap_started;  // the player left the line in the latest frame
   time_trial trial;
   sound_feed sound;
+  screen_overlay overlay;
   int16_t samples[kMaxFrameSamples];  // the latest frame's sound
   int sample_count;                   // 0: none was made
   key_feed script;                    // the script's keys on their way in

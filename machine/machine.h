@@ -18,6 +18,19 @@
 // Written once a frame by Double2Video and by the console text.
 uint8_t* plat_video_memory();
 
+// The layer over the shown picture: kVideoBytes, a byte a pixel as in video
+// memory, kOverlayClear wherever video memory shows through. What a program
+// shows beside the game's own picture (a map of the track, a line of advice)
+// goes here, never into video memory, so that the game's frames, pictures,
+// recordings and traces never hold it. Clear until a program draws in it;
+// the window and the page show it over video memory when they present
+// (plat_compose_overlay); the runner's pictures never see it.
+inline constexpr uint8_t kOverlayClear = 0xFF;
+uint8_t* plat_overlay();
+// The shown picture: video memory with the layer over it, into out
+// (kVideoBytes).
+void plat_compose_overlay(const uint8_t* video, uint8_t* out);
+
 // The BIOS timer tick count, low word. Read by the frame step through
 // clock_ptr and by the frame loop's wait. The backend advances it: about
 // 18.2065 times a second in the window, by one each time the frame loop

@@ -16,6 +16,7 @@
 namespace {
 // 4:3, as a VGA monitor shows mode 13h.
 uint8_t rgba[kScreenWidth * kShownHeight * 4];
+uint8_t shown[kVideoBytes];  // video memory with the game's layer over it
 
 struct frame_loop {
   plat_frame_step step = nullptr;  // nullptr: no run, or its last frame is done
@@ -45,7 +46,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int page_frame(int tick) {
   return 2;
 }
 
-// What the canvas shows: video memory through the DAC, red, green, blue,
+// What the canvas shows: video memory with the game's layer over it (the
+// map: machine/machine.h) through the DAC, red, green, blue,
 // alpha a pixel, 320 x 240 when tall (each picture row the screen row under
 // its centre, so every fifth row shows twice) or 320 x 200 as it is. Called
 // by the page's script after each frame; the page scales it by a whole factor.
@@ -59,7 +61,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* page_screen(int tall) {
                    b = plat_dac_to_8bit(dac[i][2]);
     colour[i] = 0xFF000000u | b << 16 | g << 8 | r;
   }
-  const uint8_t* video = plat_video_memory();
+  plat_compose_overlay(plat_video_memory(), shown);
+  const uint8_t* video = shown;
   const int height = tall ? kShownHeight : kScreenHeight;
   uint32_t* out = reinterpret_cast<uint32_t*>(rgba);
   for (int y = 0; y < height; ++y) {

@@ -113,6 +113,10 @@ void begin_drive(const char* picture_folder, int track, bool watching, long fram
   setup.player_drives = !watching;
   setup.frame_limit = frame_limit;
   setup.timed = setup.trial_line = !watching;
+  // The map over the picture; the way off a wall in the page's keys
+  // (web/keys.js: the arrows, and W, A, S, D for them) on the player's drive.
+  setup.overlay = true;
+  if (!watching) setup.shown.wall_hint = wall_hint_words("Down/S", "Left/A", "Right/D");
   drive_start(&d.run, setup);
   if (!watching) {
     believe_best();

@@ -155,6 +155,8 @@ void sdl_audio_toggle_mute() {
   a.gain_target.store(a.muted ? 0 : a.volume_gain, std::memory_order_relaxed);
 }
 
+bool sdl_audio_muted() { return a.device && a.muted; }
+
 bool plat_sound_playing() { return a.device != 0; }
 
 void plat_sound_frame(const int16_t* samples, int count) {

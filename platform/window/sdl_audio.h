@@ -11,3 +11,5 @@ void sdl_audio_open(int volume);
 void sdl_audio_close();
 // M: silence and back, faded over a few milliseconds.
 void sdl_audio_toggle_mute();
+// Whether M has silenced the sound (never without a device).
+bool sdl_audio_muted();

@@ -45,7 +45,7 @@ struct window_state {
   // follows is set on by the time spent paused.
   bool paused = false;
   uint64_t paused_at_ns = 0;
-  bool key_pressed = false;  // the line of keys shows until the first
+  bool key_pressed = false;  // the lines of keys show until the first
   // The window's own keys (full screen, pause, screenshot) are kept from the
   // game, press and release alike.
   bool swallowed[SDL_NUM_SCANCODES] = {};
@@ -265,11 +265,12 @@ void present_to_window_surface(const uint8_t* video, const uint32_t argb[256]) {
     SDL_UpdateWindowSurfaceRects(display.window, &to, 1);
 }
 
-// A line of text centred on a row of the 40 x 25 cells, as the console
-// writes it: white on black cells.
-void put_line(uint8_t* screen, int row, const char* text) {
-  const int length = static_cast<int>(std::strlen(text));
-  const int left = (kScreenWidth - 8 * length) / 2;
+// A line of text on a row of the 40 x 25 cells from pixel column left, as
+// the console writes it: white on black cells, cut at the screen's edge.
+void put_line_at(uint8_t* screen, int row, int left, const char* text) {
+  int length = static_cast<int>(std::strlen(text));
+  if (left < 0) left = 0;
+  if (length > (kScreenWidth - left) / 8) length = (kScreenWidth - left) / 8;
   for (int i = 0; i < length; ++i) {
     const uint8_t* glyph = plat_glyph(static_cast<unsigned char>(text[i]));
     uint8_t* p = screen + row * 8 * kScreenWidth + left + i * 8;
@@ -278,19 +279,35 @@ void put_line(uint8_t* screen, int row, const char* text) {
   }
 }
 
-// What the window shows: video memory, and over it the window's own lines,
-// which never enter video memory, so the game, its pictures and its
-// recordings never see them.
+// The same line centred on the row.
+void put_line(uint8_t* screen, int row, const char* text) {
+  put_line_at(screen, row, (kScreenWidth - 8 * static_cast<int>(std::strlen(text))) / 2, text);
+}
+
+// Whether the first screen's lines still show: till the first key, for the
+// first seconds of play.
+bool hint_showing() {
+  const uint64_t hint_ticks =
+      static_cast<uint64_t>(config.hint_seconds) * kTimerHz / kPulsesPerTick;
+  return !config.hint.empty() && !display.key_pressed && display.ticks_since_start < hint_ticks;
+}
+
+// What the window shows: video memory, the game's layer over it (the map),
+// and over both the window's own lines; none of them ever enter video
+// memory, so the game, its pictures and its recordings never see them.
 const uint8_t* compose() {
-  const uint8_t* video = plat_video_memory();
-  if ((display.key_pressed || config.hint.empty()) && !display.paused) return video;
-  std::memcpy(display.composed, video, kVideoBytes);
-  if (!display.key_pressed) {
+  plat_compose_overlay(plat_video_memory(), display.composed);
+  if (hint_showing()) {
     // Over the sky, clear of the status lines at the top.
     int row = 4;
     for (const std::string& line : config.hint) put_line(display.composed, row++, line.c_str());
   }
   if (display.paused) put_line(display.composed, 12, " PAUSED ");
+  if (sdl_audio_muted() && !config.mute_keys.empty()) {
+    // Bottom left, clear of the car.
+    const std::string sign = "Sound off (" + config.mute_keys.front() + ")";
+    put_line_at(display.composed, 24, 0, sign.c_str());
+  }
   return display.composed;
 }
 

@@ -42,8 +42,10 @@ struct window_config {
   pc_key pad[kPadControls] = {};  // what each gamepad control sends; none: nothing
   // The window's own keys, kept from the game (Alt+Enter is full screen too).
   std::vector<std::string> fullscreen_keys, pause_keys, screenshot_keys, mute_keys;
-  // Lines over the sky of the first screen, until the first key or pad button.
+  // Lines over the sky of the first screen, for the first hint_seconds of
+  // play (paused time not counted) or until the first key or pad button.
   std::vector<std::string> hint;
+  int hint_seconds = 10;
   // A screenshot key: the screen as shown (video memory through the DAC's
   // 6-bit palette) for the program to keep. nullptr: the key does nothing.
   void (*screenshot)(const uint8_t* video, const uint8_t dac[256][3]) = nullptr;

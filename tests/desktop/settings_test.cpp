@@ -40,6 +40,7 @@ TEST(Settings, NoLinesAreTheDefaults) {
   EXPECT_EQ(s.window_height, 720);
   EXPECT_EQ(s.volume, 100);
   EXPECT_TRUE(s.ghost);
+  EXPECT_TRUE(s.map);
 }
 
 TEST(Settings, EveryGoodLineSetsItsSetting) {
@@ -55,7 +56,8 @@ TEST(Settings, EveryGoodLineSetsItsSetting) {
       "fullscreen = yes\n"
       "window = 1280x960\n"
       "volume = 0\n"
-      "ghost = off\n",
+      "ghost = off\n"
+      "map = off\n",
       "v.conf", known, &problems);
   EXPECT_TRUE(problems.empty()) << problems.front();
   EXPECT_EQ(s.keys[kThrottle], (keys{"Space", "Keypad 8"}));
@@ -68,6 +70,7 @@ TEST(Settings, EveryGoodLineSetsItsSetting) {
   EXPECT_EQ(s.window_height, 960);
   EXPECT_EQ(s.volume, 0);
   EXPECT_FALSE(s.ghost);
+  EXPECT_FALSE(s.map);
 }
 
 struct bad_case {
@@ -138,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "scaling is sharp or whole, not 'a\\x5Cx41'; scaling = sharp is used"},
         bad_case{"long_value", "scaling = 0123456789012345678901234567890123456789tail",
                  "scaling is sharp or whole, not '0123456789012345678901234567890123456789...'; "
-                 "scaling = sharp is used"}),
+                 "scaling = sharp is used"},
+        bad_case{"map", "map = corner", "map is on or off, not 'corner'; map = on is used"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Settings, ANulInALineIsShownNotCut) {

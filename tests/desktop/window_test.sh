@@ -30,7 +30,8 @@ xwd -id "$window" -silent >"$work/shot.xwd" && convert "xwd:$work/shot.xwd" "$wo
 read -r width height < <(identify -format '%w %h\n' "$work/shot.png")
 [ "$width" = 960 ] && [ "$height" = 720 ] || fail_now "window is ${width}x${height}, not 960x720"
 # The sky, rows 10..94 of the 200, is colour 9: #5555FF in the default palette.
-for point in 40,80 480,200 900,300 480,320; do
+# (700, 300) is left of the map in the top right corner.
+for point in 40,80 480,200 700,300 480,320; do
   x=${point%,*} y=${point#*,}
   colour=$(convert "$work/shot.png" -format "%[hex:p{$x,$y}]" info:)
   [ "${colour:0:6}" = 5555FF ] || fail_now "pixel ($x, $y) is #$colour, not the sky's #5555FF"

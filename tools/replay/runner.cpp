@@ -329,6 +329,10 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   setup.keep_best = options.keep_best;
   setup.ghost_of_best = recording && options.ghost.empty();
   setup.sound_kept = !options.wav.empty();
+  // In the window the map goes over the picture (no wall hint: the keys are
+  // not the watcher's); the runner's pictures are video memory and never
+  // hold it.
+  setup.overlay = options.window || recording;
   drive_start(&d, setup);
   if (!options.ghost.empty() && !trial_race_ghost(&d.trial, &d.game, run.ghost_keys, &error))
     fail("--ghost " + options.ghost + ": " + error);

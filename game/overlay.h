@@ -1,0 +1,55 @@
+// What the game shows over its own picture, in the layer of
+// machine/machine.h (plat_overlay), never in video memory: the map of the
+// track with the cars' dots (N hides or shows it), and the way off a wall
+// when the car is stuck against one. Filled anew after every frame by the
+// programs that show it to a player (the game, the page, a replay in the
+// window); the runner's pictures never see it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "game/lap_course.h"
+#include "game/track_inset.h"
+#include "game/wall_hint.h"
+
+inline constexpr uint8_t kKeyN = 49;  // the make code of N, which shows or hides the map
+
+struct overlay_setup {
+  bool map_shown = true;
+  // The lines that tell the way off a wall in the player's own keys; none:
+  // no such hint (a replay, where the keys are not the player's).
+  std::vector<std::string> wall_hint;
+};
+
+struct screen_overlay {
+  std::unique_ptr<track_inset> inset;
+  bool map_shown = true;
+  bool n_held = false;
+  wall_hint wall;
+  std::vector<std::string> wall_words;
+};
+
+// The map made for the track game_start has set up, its road the course of
+// the lap. Called once, before the first frame.
+void overlay_start(screen_overlay* overlay, const game_state& g, const lap_course& road,
+                   const overlay_setup& setup);
+
+// After each frame: N, the wall hint, and the layer drawn anew from the race
+// as the frame left it.
+void overlay_frame(screen_overlay* overlay, const game_state& g);
+
+// The whole layer see-through again, when the drive ends.
+void overlay_clear();
+
+// The lines that tell the way off a wall with these keys ("Down/S",
+// "Left/A", "Right/D"): "Stuck: hold Down/S to back off and", "steer with
+// Left/A or Right/D", each at most 38 characters where the keys allow.
+std::vector<std::string> wall_hint_words(const std::string& brake, const std::string& left,
+                                         const std::string& right);
+
+// A line of text in the layer, centred on a row of the 40 x 25 character
+// cells, light on dark cells as the console writes; at most 40 characters.
+void overlay_line(uint8_t* layer, int row, const std::string& text);
