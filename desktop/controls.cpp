@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -61,13 +60,6 @@ std::vector<std::string> packed(const std::vector<std::string>& phrases) {
 }
 
 }  // namespace
-
-settings load_player_settings() {
-  std::vector<std::string> problems;
-  const settings s = load_settings(settings_path(), window_knows_key, &problems);
-  for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
-  return s;
-}
 
 std::vector<std::string> hint_lines(const settings& s) {
   std::vector<std::string> phrases = {

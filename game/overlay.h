@@ -15,8 +15,6 @@
 #include "game/track_inset.h"
 #include "game/wall_hint.h"
 
-inline constexpr uint8_t kKeyN = 49;  // the make code of N, which shows or hides the map
-
 struct overlay_setup {
   bool map_shown = true;
   // The lines that tell the way off a wall in the player's own keys; none:

@@ -9,6 +9,7 @@
 // signal asks the program to end, so that it ends as Esc ends it.
 inline constexpr uint8_t kKeyEsc = 0x01;
 inline constexpr uint8_t kKeyG = 0x22;  // shows or hides the ghost
+inline constexpr uint8_t kKeyN = 0x31;  // shows or hides the map
 // The arrows the game drives by, on the keypad's codes (grey ones add kKeyExtended).
 inline constexpr uint8_t kKeyUp = 0x48, kKeyLeft = 0x4B, kKeyRight = 0x4D, kKeyDown = 0x50;
 

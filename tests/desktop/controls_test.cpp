@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-// The tests link the headless machine, not the window: every name is a key.
-bool window_knows_key(const char*) { return true; }
-
 namespace {
 
 using lines = std::vector<std::string>;
