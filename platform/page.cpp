@@ -46,12 +46,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int page_frame(int tick) {
   return 2;
 }
 
-// What the canvas shows: video memory with the game's layer over it (the
-// map: machine/machine.h) through the DAC, red, green, blue,
-// alpha a pixel, 320 x 240 when tall (each picture row the screen row under
-// its centre, so every fifth row shows twice) or 320 x 200 as it is. Called
-// by the page's script after each frame; the page scales it by a whole factor.
-extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* page_screen(int tall) {
+namespace {
+// Screen pixels through the DAC, red, green, blue, alpha a pixel, 320 x 240
+// when tall (each picture row the screen row under its centre, so every
+// fifth row shows twice) or 320 x 200 as it is.
+const uint8_t* to_rgba(const uint8_t* screen, int tall) {
   uint8_t dac[256][3];
   plat_dac_palette(dac);
   uint32_t colour[256];
@@ -61,15 +60,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* page_screen(int tall) {
                    b = plat_dac_to_8bit(dac[i][2]);
     colour[i] = 0xFF000000u | b << 16 | g << 8 | r;
   }
-  plat_compose_overlay(plat_video_memory(), shown);
-  const uint8_t* video = shown;
   const int height = tall ? kShownHeight : kScreenHeight;
   uint32_t* out = reinterpret_cast<uint32_t*>(rgba);
   for (int y = 0; y < height; ++y) {
-    const uint8_t* from = video + (2 * y + 1) * kScreenHeight / (2 * height) * kScreenWidth;
+    const uint8_t* from = screen + (2 * y + 1) * kScreenHeight / (2 * height) * kScreenWidth;
     for (int x = 0; x < kScreenWidth; ++x) *out++ = colour[from[x]];
   }
   return rgba;
+}
+}  // namespace
+
+// The game's screen, video memory as it drew it (what the runner's pictures
+// are), 320 x 240 when tall or 320 x 200.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* page_screen(int tall) {
+  return to_rgba(plat_video_memory(), tall);
+}
+
+// What the canvas shows: video memory with the game's layer over it (the
+// map: machine/machine.h). Called by the page's script after each frame; the
+// page scales it by a whole factor.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* page_shown(int tall) {
+  plat_compose_overlay(plat_video_memory(), shown);
+  return to_rgba(shown, tall);
 }
 
 // ---- Sound ---------------------------------------------------------------

@@ -45,7 +45,7 @@
   }
 
   function draw() {
-    const at = api.screen(1);
+    const at = api.shown(1);
     image.data.set(game.HEAPU8.subarray(at, at + kShownWidth * kShownHeight * 4));
     context.putImageData(image, 0, 0);
     if (hook.firstFrameMs === null) hook.firstFrameMs = performance.now();
@@ -762,6 +762,7 @@
       keyHeld: f('page_key_held', 'number', ['number']),
       recordedFrames: f('page_recorded_frames', 'number', []),
       screen: f('page_screen', 'number', ['number']),
+      shown: f('page_shown', 'number', ['number']),
       soundStart: f('page_sound_start', null, []),
       soundTake: f('page_sound_take', 'number', ['number']),
       soundWaiting: f('page_sound_waiting', 'number', []),

@@ -126,9 +126,10 @@ describe('the page', () => {
     const page = await openGame(t);
     const shown = await canvasPixels(page);
     // Canvas rows 10 to 100 are screen rows 8 to 83: below the status line,
-    // above the horizon, sky from edge to edge.
+    // above the horizon, sky from the left edge to the map in the corner
+    // (from column 250).
     for (let y = 10; y < 100; ++y)
-      for (let x = 0; x < 320; ++x)
+      for (let x = 0; x < 250; ++x)
         assert.deepEqual(pixel(shown, 320, x, y), kSky, `canvas pixel (${x}, ${y}) is not the sky`);
     let red = 0;
     for (let y = 150; y < 240; ++y)
@@ -443,6 +444,36 @@ describe('the page', () => {
     assert.ok(!region(a, 8, 16).equals(region(b, 8, 16)), 'no line for the lap just driven');
     assert.ok(region(a, 0, 8).equals(region(b, 0, 8)), 'the status line differs');
     assert.ok(region(a, 16, 200).equals(region(b, 16, 200)), 'the picture under the line differs');
+  });
+
+  test('the map in the corner has the car\'s dot where the golden trace has the car', async (t) => {
+    const page = await openGame(t);
+    const trace = readFileSync(join(source, 'tests/golden/lap.trace.csv'), 'utf8').split('\n');
+    // The map: 67 pixels a side from screen column 250, row 19, a pixel to
+    // three texels; the car's dot yellow, three by three round the car.
+    const kLeft = 250, kTop = 19, kSide = 67, kYellow = [0xff, 0xff, 0x55];
+    for (const frames of [101, 301, 701]) {
+      const run = await page.evaluate(([keys, n]) => window.vantrel.runFrames(keys, n), [lapKeys, frames]);
+      assert.equal(run.frames, frames);
+      const [x, y] = trace[frames].split(',').slice(1, 3).map(Number);  // row of frame frames - 1
+      const shown = await canvasPixels(page);
+      // Canvas row r (of 240) shows screen row (2r + 1) * 200 / 480.
+      const columns = [], rows = [];
+      for (let r = 0; r < 240; ++r) {
+        const row = Math.floor(((2 * r + 1) * 200) / 480);
+        if (row < kTop || row >= kTop + kSide) continue;
+        for (let c = kLeft; c < kLeft + kSide; ++c)
+          if (pixel(shown, 320, c, r).every((v, i) => v === kYellow[i])) columns.push(c), rows.push(row);
+      }
+      assert.ok(columns.length > 0, `frame ${frames - 1}: no dot on the map`);
+      const middle = (v) => Math.floor((Math.min(...v) + Math.max(...v)) / 2);
+      assert.deepEqual([middle(columns), middle(rows)],
+        [kLeft + Math.floor(x / 3), kTop + Math.floor(y / 3)],
+        `frame ${frames - 1}: the car at (${x}, ${y})`);
+      // The game's own screen, what the runner's pictures are, has no map.
+      const golden = readPng(join(source, `tests/golden/pictures/lap-000${frames - 1}.png`));
+      assert.equal(firstDifference(Buffer.from(run.rgba, 'base64'), golden.rgba, 320), null);
+    }
   });
 
   test('a dropped key script with a fault says where, and starts nothing', async (t) => {
