@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/best_lap.h"
+#include "game/rules_drive.h"
 #include "input/key_script.h"
 #include "track/track_id.h"
 
@@ -27,7 +28,7 @@ lap_verdict drive(const drivable_track& t, const char* text, size_t size,
     *why = "the keys go on past frame " + std::to_string(kMaxScriptFrames);
     return lap_verdict::kTooLong;
   }
-  if (!fastest_lap(drive_laps(*keys, t.map, t.course, kMaxScriptFrames), lap)) {
+  if (!fastest_lap(rules_drive_laps(t.map, t.course, *keys, kMaxScriptFrames), lap)) {
     *why = "the keys drive no complete lap on this track";
     return lap_verdict::kNoLap;
   }

@@ -1,6 +1,6 @@
 // A submitted lap proven: the key script driven from the start on the track
-// by the game's own rules (nothing drawn), and the fastest complete lap it
-// drives taken, as the runner's --laps times it. Nothing the script claims
+// by the game's own rules (game/rules_drive.h, nothing drawn), and the
+// fastest complete lap it drives taken, as the runner's --laps times it. Nothing the script claims
 // in its comments is read.
 #pragma once
 

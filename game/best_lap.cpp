@@ -130,11 +130,6 @@ std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const tra
   return rules_drive_laps(t, *road, keys, frames);
 }
 
-std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const track& t,
-                                   const lap_course& course, long frames) {
-  return rules_drive_laps(t, course, keys, frames);
-}
-
 best_lap best_lap_of(uint64_t track, const std::string& track_words, const lap_result& lap,
                      const std::vector<key_event>& keys) {
   best_lap best{track, lap, {}, track_words};

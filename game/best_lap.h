@@ -38,10 +38,6 @@ std::string best_lap_path(const std::string& folder, uint64_t track);
 // most `frames` frames: rules_drive_laps (game/rules_drive.h), the drive's
 // own rules, over a lap course built for the call.
 std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const track& t, long frames);
-// The same over the track's course built once beforehand (build_lap_course),
-// for a caller that drives one track many times, from any number of threads.
-std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const track& t,
-                                   const lap_course& course, long frames);
 
 // The best lap of this track (chosen on a command line by track_words) for a
 // lap driven by these keys: the run's keys up to the lap's end, then Esc.
