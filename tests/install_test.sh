@@ -113,7 +113,7 @@ fi
 # The installed game, started from a folder with no pictures, reads the
 # installed ones: a broken one there is named by its installed path.
 if [ -x "$prefix/bin/vantrel" ] && command -v Xvfb >/dev/null; then
-  . "$source/tests/xvfb.sh"
+  . "$tests/xvfb.sh"
   cp "$prefix/share/vantrel/track1.pcx" "$work/track1.pcx"
   head -c 1000 "$work/track1.pcx" >"$prefix/share/vantrel/track1.pcx"
   mkdir -p "$work/empty"

@@ -10,6 +10,7 @@
 #   fail_now MESSAGE  the same line, and the test ends there
 #   skip REASON     the test cannot run here: "NAME: skipped: REASON", exit 77
 #   require TOOL... fails now unless each tool is installed
+# A window test then sources "$tests/xvfb.sh" for a virtual X server.
 # NAME is the test's file name without _test.sh.
 set -u
 test_name=$(basename "$0" .sh)

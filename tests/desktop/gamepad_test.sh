@@ -6,5 +6,5 @@ program=$build/tests/gamepad_drive
 xvfb_pid=""
 
 [ -x "$program" ] || skip "no window programs built"
-. "$(dirname "$0")/../xvfb.sh"
+. "$tests/xvfb.sh"
 "$program" 2>"$work/err" || fail_now "$(cat "$work/err")"

@@ -13,7 +13,7 @@ pid="" xvfb_pid=""
 
 [ -x "$game" ] && [ -x "$build/tools/vantrel-replay-window" ] ||
   skip "no window programs built"
-. "$source/tests/xvfb.sh"
+. "$tests/xvfb.sh"
 # Best laps stay in the scratch folder.
 export XDG_DATA_HOME=$work/data
 # The pictures beside the game, so that its stderr holds only what the sound says.

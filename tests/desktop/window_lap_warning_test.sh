@@ -10,7 +10,7 @@ game_pid="" xvfb_pid=""
 
 [ -x "$game" ] || skip "no window game built"
 require convert
-. "$(dirname "$0")/../xvfb.sh"
+. "$tests/xvfb.sh"
 
 # The painting of the track tool's test: a ring of road inside a blue wall, a
 # wood in the middle, the finish line across the bottom straight at the start;

@@ -11,7 +11,7 @@ game_pid="" xvfb_pid=""
 
 [ -x "$game" ] || skip "no window game built"
 require xwd convert
-. "$source/tests/xvfb.sh"
+. "$tests/xvfb.sh"
 
 # The colour at window pixel (x, y), as RRGGBB.
 colour_at() {

@@ -7,7 +7,7 @@ game_pid="" xvfb_pid=""
 
 [ -x "$game" ] || skip "no window game built"
 require xwd convert
-. "$(dirname "$0")/../xvfb.sh"
+. "$tests/xvfb.sh"
 
 (cd "$work" && exec "$game") 2>"$work/game.err" &
 game_pid=$!

@@ -9,7 +9,7 @@ game_pid="" xvfb_pid=""
 
 [ -x "$game" ] || skip "no window game built"
 require xwd convert compare
-. "$(dirname "$0")/../xvfb.sh"
+. "$tests/xvfb.sh"
 
 # The ground under the horizon, as the window shows it with the car standing
 # at the start, in NAME.png.

@@ -10,7 +10,7 @@ game_pid="" xvfb_pid=""
 
 [ -x "$pattern" ] || skip "no window programs built"
 require xwd convert
-. "$(dirname "$0")/../../xvfb.sh"
+. "$tests/xvfb.sh"
 
 shoot() { xwd -id "$window" -silent | convert xwd:- "$work/shot.png" || fail_now "no screenshot"; }
 

@@ -8,7 +8,7 @@ runner=$build/tools/vantrel-replay
 pid="" xvfb_pid=""
 
 [ -x "$build/tools/vantrel-replay-window" ] || skip "no window runner built"
-. "$source/tests/xvfb.sh"
+. "$tests/xvfb.sh"
 cd "$work" || exit 1
 run=(--assets "$source/assets" --keys "$source/tests/runs/lap.keys" --frames 160)
 ghost=(--ghost "$source/tests/runs/ghost.keys")

@@ -17,7 +17,7 @@ status=$?
 [ -e "$work/lone.keys" ] && fail_now "a runner without its window twin wrote a recording"
 
 [ -x "$build/tools/vantrel-replay-window" ] || skip "no window runner built"
-. "$source/tests/xvfb.sh"
+. "$tests/xvfb.sh"
 
 # Starts the runner in the window with these arguments and waits for it.
 start() {

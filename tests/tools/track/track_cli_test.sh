@@ -108,7 +108,7 @@ convert "$work/painted.png" -fill '#FF0000' -draw 'point 20,30' "$work/red.png"
 [ ! -e "$work/red.pcx" ] || fail "import of a red pixel: wrote a picture"
 
 # One texel of road snaking over the whole map, a texel of wall between its
-# rows (tests/test_tracks.h draws the same): thousands of traps, each found
+# rows (tests/tools/track/test_tracks.h draws the same): thousands of traps, each found
 # and counted, a few named, the report a screenful. The import checks it too.
 draw="rectangle 2,181 196,182 point 196,180 rectangle 2,3 2,182"
 for ((k = 0, y = 179; y >= 3; k++, y -= 2)); do
