@@ -178,10 +178,8 @@ bool decode_png(const std::string& bytes, png_decoding* d, std::string* why) {
 
 bool read_painted_track(const std::string& path, std::vector<ground_kind>* kinds,
                         std::string* error) {
-  // Far larger than any 200 x 200 picture: a wrong file is not read whole.
-  constexpr size_t kLimit = 16u << 20;
   std::string bytes, why;
-  if (!host_read_file(path, kLimit, &bytes, &why)) {
+  if (!host_read_file(path, kMaxReadBytes, &bytes, &why)) {
     *error = path + ": cannot open: " + why;
     return false;
   }
