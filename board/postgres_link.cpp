@@ -89,4 +89,10 @@ std::unique_ptr<sql_link> connect_postgres(const std::string& url) {
   return std::make_unique<postgres_link>(url);
 }
 
-sql_dialect postgres_dialect() { return {board_schema("BIGSERIAL PRIMARY KEY")}; }
+sql_dialect postgres_dialect() {
+  // Servers that start at once on a new database make the tables one after
+  // the other: two CREATE TABLE IF NOT EXISTS at once can both try.
+  std::vector<std::string> schema = {"SELECT pg_advisory_xact_lock(7180734)"};
+  for (std::string& statement : board_schema("BIGSERIAL PRIMARY KEY")) schema.push_back(statement);
+  return {schema};
+}

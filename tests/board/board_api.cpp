@@ -527,8 +527,20 @@ TEST_F(board, ends_cleanly_on_sigterm) {
 
 TEST_F(board, two_servers_on_one_database_serve_one_board) {
   if (!g_postgres) GTEST_SKIP() << "two servers share a board through PostgreSQL";
+  // Both start at once on the new database, and both make its tables.
+  std::unique_ptr<board_server> second;
+  std::string failed;
+  std::thread starting([&] {
+    try {
+      second = std::make_unique<board_server>(db_);
+    } catch (const std::exception& e) {
+      failed = e.what();
+    }
+  });
   start();
-  board_server other(db_);
+  starting.join();
+  ASSERT_TRUE(second) << failed;
+  board_server& other = *second;
   const std::string one = builtin_key(1), keys = source_file("tests/runs/lap.keys");
   const std::string token = join("Ann", server_->port());
   const reply lap = submit(token, one, keys, other.port());
