@@ -15,10 +15,11 @@
 #include "vantrel_version.h"
 
 int main(int argc, char** argv) {
+  plat_set_program_name("vantrel");
   game_options options;
   std::string error;
   if (!parse_game_options(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "vantrel: %s (see vantrel --help)\n", error.c_str());
+    plat_message("%s (see vantrel --help)", error.c_str());
     return 2;
   }
   if (options.help) {
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!track_choice_readable(options.track, &error)) {
-    std::fprintf(stderr, "vantrel: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     return 1;
   }
   const std::string no_lap = no_lap_warning(options.track);

@@ -3,6 +3,7 @@
 // outputs closed, the keyboard back to the BIOS, one line on stderr, exit 1.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "machine/machine.h"
 
@@ -15,13 +16,25 @@ void* fatal_cleanup_context;
 void plat_set_program_name(const char* name) { program_name = name; }
 const char* plat_program_name() { return program_name; }
 
+namespace {
+// The formatted text, however long.
+std::string formatted(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, again);
+  va_end(again);
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(&text[0], text.size() + 1, format, args);
+  return text;
+}
+}  // namespace
+
 void plat_message(const char* format, ...) {
-  char message[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  const std::string message = formatted(format, args);
   va_end(args);
-  std::fprintf(stderr, "%s: %s\n", program_name, message);
+  std::fprintf(stderr, "%s: %s\n", program_name, message.c_str());
 }
 
 void plat_set_fatal_cleanup(plat_fatal_cleanup cleanup, void* context) {
@@ -30,14 +43,14 @@ void plat_set_fatal_cleanup(plat_fatal_cleanup cleanup, void* context) {
 }
 
 void plat_machine_fatal(void (*close_display)(), const char* format, va_list args) {
-  char message[1024];
-  std::vsnprintf(message, sizeof message, format, args);
+  const std::string message = formatted(format, args);
   if (close_display) close_display();
   // Taken off first: a fatal error while closing ends the program plainly.
   const plat_fatal_cleanup cleanup = fatal_cleanup;
   fatal_cleanup = nullptr;
   const char* note = cleanup ? cleanup(fatal_cleanup_context) : nullptr;
   plat_set_vector(9, nullptr);
-  std::fprintf(stderr, "%s: %s%s%s\n", program_name, message, note ? "; " : "", note ? note : "");
+  std::fprintf(stderr, "%s: %s%s%s\n", program_name, message.c_str(), note ? "; " : "",
+               note ? note : "");
   std::exit(1);
 }

@@ -21,11 +21,11 @@ int main(int argc, char** argv) {
       std::printf("%s\n", kAutodriveUsage);
       return 0;
     }
-    std::fprintf(stderr, "vantrel-autodrive: %s\n%s\n", error.c_str(), kAutodriveUsage);
+    plat_message("%s\n%s", error.c_str(), kAutodriveUsage);
     return 2;
   }
   if (!track_choice_readable(o.track, &error)) {
-    std::fprintf(stderr, "vantrel-autodrive: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     return 2;
   }
 
@@ -37,22 +37,21 @@ int main(int argc, char** argv) {
 
   std::FILE* log = o.log.empty() ? nullptr : std::fopen(o.log.c_str(), "w");
   if (!o.log.empty() && !log) {
-    std::fprintf(stderr, "vantrel-autodrive: %s: cannot write the log: %s\n", o.log.c_str(),
-                 std::strerror(errno));
+    plat_message("%s: cannot write the log: %s", o.log.c_str(), std::strerror(errno));
     return 1;
   }
   static lap_drive lap;
   const bool planned = drive_lap(course, o, log, &lap, &error);
   if (log) std::fclose(log);
   if (!planned) {
-    std::fprintf(stderr, "vantrel-autodrive: %s: %s\n", picture.c_str(), error.c_str());
+    plat_message("%s: %s", picture.c_str(), error.c_str());
     return 1;
   }
   if (!lap.lapped) {
-    std::fprintf(stderr,
-                 "vantrel-autodrive: no lap within %ld frames (the car got furthest at (%.1f, "
-                 "%.1f), in frame %ld)\n",
-                 o.max_frames, lap.stuck.x, lap.stuck.y, lap.stuck_frame);
+    plat_message(
+        "no lap within %ld frames (the car got furthest at (%.1f, "
+        "%.1f), in frame %ld)",
+        o.max_frames, lap.stuck.x, lap.stuck.y, lap.stuck_frame);
     return 1;
   }
 
@@ -72,8 +71,7 @@ int main(int argc, char** argv) {
   const std::string text = head + format_key_script(lap.events);
   std::FILE* f = o.out.empty() ? stdout : std::fopen(o.out.c_str(), "w");
   if (!f || std::fputs(text.c_str(), f) < 0 || (f != stdout && std::fclose(f) != 0)) {
-    std::fprintf(stderr, "vantrel-autodrive: %s: cannot write the key script: %s\n", o.out.c_str(),
-                 std::strerror(errno));
+    plat_message("%s: cannot write the key script: %s", o.out.c_str(), std::strerror(errno));
     return 1;
   }
   std::fprintf(stderr,

@@ -30,7 +30,7 @@ constexpr uint8_t kIce = 78, kIceDark = 79, kIceLight = 101, kTransparent = 0;
 constexpr int kSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 [[noreturn]] void fail(const std::string& message) {
-  std::fprintf(stderr, "vantrel-mkicon: %s\n", message.c_str());
+  plat_message("%s", message.c_str());
   std::exit(1);
 }
 

@@ -71,7 +71,7 @@ bool make_track(const std::string& sources, const std::string& out, const std::s
 int main(int argc, char** argv) {
   plat_set_program_name("vantrel-mkassets");
   if (argc != 3) {
-    std::fprintf(stderr, "vantrel-mkassets: expected two folders\n%s\n", kUsage);
+    plat_message("expected two folders\n%s", kUsage);
     return 2;
   }
   std::string error;
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     made = make_track(argv[1], argv[2], name, &error);
   }
   if (!made) {
-    std::fprintf(stderr, "vantrel-mkassets: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     return 1;
   }
   return 0;

@@ -26,7 +26,7 @@ constexpr uint64_t kQuietNs = 1000000000, kEveryNs = 250000000;
 
 void show(progress_line* p, long frames, uint64_t now) {
   const double seconds = static_cast<double>(now - p->start_ns) / 1e9;
-  std::fprintf(stderr, "\rvantrel-replay: %ld frames, %.0f frames a second ", frames,
+  std::fprintf(stderr, "\r%s: %ld frames, %.0f frames a second ", plat_program_name(), frames,
                seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
   std::fflush(stderr);
   p->shown = true;

@@ -20,15 +20,13 @@ constexpr const char* kWindowTwin = "vantrel-replay-window";
 int run_window_twin(char** argv) {
   const std::string folder = program_folder();
   if (folder.empty()) {
-    std::fprintf(stderr, "vantrel-replay: cannot find where this program lies: %s\n",
-                 std::strerror(errno));
+    plat_message("cannot find where this program lies: %s", std::strerror(errno));
     return 1;
   }
   const std::string path = folder + kWindowTwin;
   execv(path.c_str(), argv);
-  std::fprintf(stderr,
-               "vantrel-replay: a window needs %s beside this program (built with SDL2): %s: %s\n",
-               kWindowTwin, path.c_str(), std::strerror(errno));
+  plat_message("a window needs %s beside this program (built with SDL2): %s: %s", kWindowTwin,
+               path.c_str(), std::strerror(errno));
   return 1;
 }
 
@@ -46,28 +44,28 @@ int replay_main(int argc, char** argv, bool has_window) {
       return 0;
     }
     // One line: what was wrong, and where to read more.
-    std::fprintf(stderr, "vantrel-replay: %s (see vantrel-replay --help)\n", error.c_str());
+    plat_message("%s (see vantrel-replay --help)", error.c_str());
     return 2;
   }
   const bool wants_window = options.window || !options.record.empty();
 #ifdef __EMSCRIPTEN__
   // Under node there is no window, nor a native twin to hand the run to.
   if (wants_window) {
-    std::fprintf(stderr,
-                 "vantrel-replay: %s needs a window, and the runner under node has none; use the "
-                 "native vantrel-replay\n",
-                 options.window ? "--window" : "--record");
+    plat_message(
+        "%s needs a window, and the runner under node has none; use the "
+        "native vantrel-replay",
+        options.window ? "--window" : "--record");
     return 1;
   }
 #endif
   if (wants_window && !has_window) return run_window_twin(argv);
   if (!track_choice_readable(options.track, &error)) {
-    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     return 2;
   }
   std::vector<key_event> events;
   if (!load_key_script(options.keys, &events, &error)) {
-    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     return 2;
   }
   return run_replay(options, events);

@@ -200,9 +200,7 @@ bool replay_frame(void* context) {
 
 std::FILE* open_output(const std::string& path, const char* what) {
   std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f)
-    std::fprintf(stderr, "vantrel-replay: %s: cannot write the %s: %s\n", path.c_str(), what,
-                 std::strerror(errno));
+  if (!f) plat_message("%s: cannot write the %s: %s", path.c_str(), what, std::strerror(errno));
   return f;
 }
 
@@ -211,8 +209,7 @@ bool close_output(std::FILE* f, const std::string& path, const char* what) {
   if (!f) return true;
   const bool lost = std::ferror(f) != 0;
   if ((std::fclose(f) != 0) | lost) {
-    std::fprintf(stderr, "vantrel-replay: %s: cannot write the %s: %s\n", path.c_str(), what,
-                 std::strerror(errno));
+    plat_message("%s: cannot write the %s: %s", path.c_str(), what, std::strerror(errno));
     return false;
   }
   return true;
@@ -222,7 +219,7 @@ bool open_outputs(replay_run& run) {
   const replay_options& o = *run.options;
   std::string error;
   if (!o.record.empty() && !recording_start(&run.record, o.record, &error)) {
-    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     return false;
   }
   run.record.track = track_option(o.track);
@@ -242,8 +239,8 @@ bool open_outputs(replay_run& run) {
     run.dump_path = o.dump;
     struct stat st;
     if (stat(run.dump_path.c_str(), &st) != 0 && mkdir(run.dump_path.c_str(), 0777) != 0) {
-      std::fprintf(stderr, "vantrel-replay: %s: cannot make the dump folder: %s\n",
-                   run.dump_path.c_str(), std::strerror(errno));
+      plat_message("%s: cannot make the dump folder: %s", run.dump_path.c_str(),
+                   std::strerror(errno));
       return false;
     }
   }
@@ -253,7 +250,7 @@ bool open_outputs(replay_run& run) {
   if (!o.wav.empty()) {
     std::string error;
     if (!wav_open(&run.wav, o.wav, &error)) {
-      std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+      plat_message("%s", error.c_str());
       return false;
     }
   }
@@ -265,7 +262,7 @@ bool open_outputs(replay_run& run) {
     run.gif_open = gif_open(&run.gif, o.gif, run.size, run.gif_palette, &error);
     if (!run.gif_open) {
       gif_close(&run.gif, &error);
-      std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+      plat_message("%s", error.c_str());
       return false;
     }
   }
@@ -293,13 +290,13 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   std::string error;
   // Checked before anything is made, so that a refused run leaves every file as it was.
   if (const int status = check_outputs(options, &error)) {
-    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     return status;
   }
   replay_run run;
   run.options = &options;
   if (!options.ghost.empty() && !load_key_script(options.ghost, &run.ghost_keys, &error)) {
-    std::fprintf(stderr, "vantrel-replay: --ghost %s\n", error.c_str());
+    plat_message("--ghost %s", error.c_str());
     return 2;
   }
   if (!open_outputs(run)) {
@@ -338,8 +335,8 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
     fail("--ghost " + options.ghost + ": " + error);
   // The window is up: the drive starts with the next frame.
   if (run.record.file)
-    std::fprintf(stderr, "vantrel-replay: recording into %s; it becomes %s when the drive ends\n",
-                 run.record.partial.c_str(), run.record.target.c_str());
+    plat_message("recording into %s; it becomes %s when the drive ends", run.record.partial.c_str(),
+                 run.record.target.c_str());
   plat_run_frames(replay_frame, &run);
   drive_end(&d);
   plat_set_fatal_cleanup(nullptr, nullptr);
@@ -348,37 +345,37 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   bool ok = true;
   if (d.script.next < events.size()) {
     const size_t left = events.size() - d.script.next;
-    std::fprintf(stderr,
-                 "vantrel-replay: %s: %zu key event%s from frame %ld on not reached: the run "
-                 "ended after frame %ld\n",
-                 options.keys.c_str(), left, left == 1 ? "" : "s", events[d.script.next].frame,
-                 run.frames_run - 1);
+    plat_message(
+        "%s: %zu key event%s from frame %ld on not reached: the run "
+        "ended after frame %ld",
+        options.keys.c_str(), left, left == 1 ? "" : "s", events[d.script.next].frame,
+        run.frames_run - 1);
   }
   for (size_t i = 0; i < options.pngs.size(); ++i)
     if (!run.png_done[i]) {
-      std::fprintf(stderr, "vantrel-replay: --png %ld:%s: the run ended after frame %ld\n",
-                   options.pngs[i].frame, options.pngs[i].path.c_str(), run.frames_run - 1);
+      plat_message("--png %ld:%s: the run ended after frame %ld", options.pngs[i].frame,
+                   options.pngs[i].path.c_str(), run.frames_run - 1);
       ok = false;
     }
   if (run.gif_open && !gif_close(&run.gif, &error)) {
-    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     ok = false;
   }
   if (!wav_close(&run.wav, &error)) {
-    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     ok = false;
   }
   if (run.sums) std::fprintf(run.sums, "trace %016" PRIx64 "\n", run.trace_sum);
   ok &= close_output(run.sums, options.sums, "checksums");
   ok &= close_output(run.trace, options.trace, "trace");
   if (run.record.file && !recording_finish(&run.record, run.frames_run, &error)) {
-    std::fprintf(stderr, "vantrel-replay: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     ok = false;
   }
   // Told when it happened; --keep-best asked for it.
   if (d.setup.timed && d.trial.lap_not_kept) ok = false;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "vantrel-replay: cannot write the laps on standard output\n");
+    plat_message("cannot write the laps on standard output");
     ok = false;
   }
   return ok ? 0 : 1;

@@ -36,7 +36,7 @@ constexpr const char* kUsage =
     "       vantrel-track id FILE.pcx|N";
 
 int usage_error(const std::string& what) {
-  std::fprintf(stderr, "vantrel-track: %s\n%s\n", what.c_str(), kUsage);
+  plat_message("%s\n%s", what.c_str(), kUsage);
   return 2;
 }
 
@@ -68,14 +68,14 @@ int import(const std::vector<std::string>& args) {
   std::vector<ground_kind> kinds;
   std::string error;
   if (!read_painted_track(image, &kinds, &error)) {
-    std::fprintf(stderr, "vantrel-track: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     return 1;
   }
   std::vector<uint8_t> picture(kPictureBytes);
   paint_imported_track(kinds, title_of(out), picture.data());
   const std::vector<uint8_t> bytes = pcx_encode(picture.data(), plat_default_palette());
   if (!write_kept_file(out, "track picture", std::string(bytes.begin(), bytes.end()), &error)) {
-    std::fprintf(stderr, "vantrel-track: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     return 1;
   }
   std::printf("%s: written from %s\n", out.c_str(), image.c_str());
@@ -111,15 +111,14 @@ int check(const std::vector<std::string>& args) {
     const size_t slash = png.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : png.substr(0, slash + 1);
     if (access(folder.c_str(), W_OK) != 0) {
-      std::fprintf(stderr, "vantrel-track: %s: cannot write the picture: %s\n", png.c_str(),
-                   std::strerror(errno));
+      plat_message("%s: cannot write the picture: %s", png.c_str(), std::strerror(errno));
       return 1;
     }
   }
   std::vector<uint8_t> bytes;
   std::string error;
   if (!read_file(file, &bytes, &error)) {
-    std::fprintf(stderr, "vantrel-track: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     return 1;
   }
   static track_report report;
@@ -127,7 +126,7 @@ int check(const std::vector<std::string>& args) {
   std::fputs(format_report(report).c_str(), stdout);
   if (!png.empty()) {
     if (!write_map_picture(report, png, &error)) {
-      std::fprintf(stderr, "vantrel-track: %s\n", error.c_str());
+      plat_message("%s", error.c_str());
       return 1;
     }
     std::printf("%s: the map with the lap and the problems on it\n", png.c_str());
@@ -147,7 +146,7 @@ int id(const std::vector<std::string>& args) {
     const uint8_t* builtin = builtin_track_picture(choice.number, &size);
     bytes.assign(builtin, builtin + size);
   } else if (!read_file(choice.file, &bytes, &error)) {
-    std::fprintf(stderr, "vantrel-track: %s\n", error.c_str());
+    plat_message("%s", error.c_str());
     return 1;
   }
   uint8_t map[kTrackTexels];
