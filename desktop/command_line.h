@@ -37,6 +37,7 @@ inline constexpr const char* kGameHelp =
     "  F11, Alt+Enter     full screen and back\n"
     "  M                  sound off and on\n"
     "  G                  show or hide the ghost of the best lap\n"
+    "  N                  show or hide the map of the track\n"
     "  F12                a screenshot, a PNG in the pictures folder\n"
     "  Esc                quit\n"
     "A gamepad drives too: the d-pad or the left stick steers, the right trigger or A\n"
@@ -44,6 +45,6 @@ inline constexpr const char* kGameHelp =
     "\n"
     "Settings: $XDG_CONFIG_HOME/vantrel/vantrel.conf (else ~/.config/vantrel/),\n"
     "read at the start, never written by the game: keys, scaling, full screen,\n"
-    "window size, volume, ghost; see the manual page.\n"
+    "window size, volume, ghost, map; see the manual page.\n"
     "Pictures: cars.pcx and the tracks' track1.pcx, track2.pcx and track3.pcx,\n"
     "each from the current folder, else the installed game's, else built in.";
