@@ -21,6 +21,18 @@ bool parse_game_options(int argc, char** argv, game_options* options, std::strin
         *error = "--track " + std::string(value) + ": " + why;
         return false;
       }
+    } else if (std::strcmp(word, "--ghost") == 0 || std::strncmp(word, "--ghost=", 8) == 0 ||
+               std::strcmp(word, "--keys") == 0 || std::strncmp(word, "--keys=", 7) == 0) {
+      const bool ghost = word[3] == 'h';
+      const size_t length = ghost ? 7 : 6;
+      const char* value = word[length] == '=' ? word + length + 1
+                          : i + 1 < argc      ? argv[++i]
+                                              : nullptr;
+      if (!value || !*value) {
+        *error = std::string(ghost ? "--ghost" : "--keys") + ": needs a key script";
+        return false;
+      }
+      (ghost ? options->ghost : options->keys) = value;
     } else {
       *error = std::string(word) + (word[0] == '-' ? ": unknown option" : ": unexpected argument");
       return false;

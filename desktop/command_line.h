@@ -9,6 +9,8 @@ struct game_options {
   bool help = false;     // --help: say how to play and what the options are
   bool version = false;  // --version
   track_choice track;    // --track N or --track FILE.pcx; track 1 when not given
+  std::string ghost;     // --ghost FILE: the key script whose fastest lap races as the ghost
+  std::string keys;      // --keys FILE: a key script played as the player's keys
 };
 
 // Parses argv after the program's name. On a bad word returns false with
@@ -16,7 +18,8 @@ struct game_options {
 bool parse_game_options(int argc, char** argv, game_options* options, std::string* error);
 
 inline constexpr const char* kGameUsage =
-    "usage: vantrel [--track N | --track FILE.pcx] [--help] [--version]";
+    "usage: vantrel [--track N | --track FILE.pcx] [--ghost FILE] [--keys FILE]\n"
+    "               [--help] [--version]";
 
 inline constexpr const char* kGameHelp =
     "One car on an icy track, a chase view and a lap timer.\n"
@@ -25,6 +28,9 @@ inline constexpr const char* kGameHelp =
     "  --track N         drive built-in track N: 1 Ice Ring (the default),\n"
     "                    2 Frozen Lake, 3 Switchbacks\n"
     "  --track FILE.pcx  drive a track picture of your own\n"
+    "  --ghost FILE      race the fastest lap a key script drives as the ghost\n"
+    "  --keys FILE       play a key script as if you pressed its keys: its laps\n"
+    "                    are timed, kept and sent to the board as yours\n"
     "  --help            show this and quit\n"
     "  --version         show the version and quit\n"
     "\n"

@@ -3,14 +3,16 @@
 // settings from the player's settings file.
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "desktop/board_play.h"
 #include "desktop/command_line.h"
 #include "desktop/controls.h"
 #include "desktop/lap_warning.h"
 #include "desktop/settings.h"
-#include "game/drive.h"
+#include "game/key_script_file.h"
 #include "host/picture_folders.h"
-#include "platform/platform.h"
 #include "platform/window/window.h"
 #include "vantrel_version.h"
 
@@ -36,22 +38,25 @@ int main(int argc, char** argv) {
   }
   const std::string no_lap = no_lap_warning(options.track);
   if (!no_lap.empty()) plat_message("%s", no_lap.c_str());
+  std::vector<key_event> ghost_keys, keys;
+  if (!options.ghost.empty() && !load_key_script(options.ghost, &ghost_keys, &error)) {
+    std::fprintf(stderr, "vantrel: --ghost %s\n", error.c_str());
+    return 2;
+  }
+  if (!options.keys.empty() && !load_key_script(options.keys, &keys, &error)) {
+    std::fprintf(stderr, "vantrel: --keys %s\n", error.c_str());
+    return 2;
+  }
   const std::string pictures = picture_folder(program_folder(), VANTREL_CHECKOUT_ASSETS);
   const settings player = load_player_settings();
   window_configure(desktop_window_config(player));
-  // The whole run's state, set up before the loop.
-  static drive d;
-  drive_setup setup;
-  setup.asset_dir = pictures.c_str();
-  setup.track = &options.track;
-  setup.player_drives = true;
-  setup.timed = setup.trial_line = true;
-  setup.keep_best = setup.ghost_of_best = true;
-  setup.ghost_shown = player.ghost;
-  setup.overlay = true;
-  setup.shown = desktop_overlay_setup(player);
-  drive_start(&d, setup);
-  plat_run_frames([](void* context) { return drive_frame(static_cast<drive*>(context)); }, &d);
-  drive_end(&d);
+  desktop_run run;
+  run.pictures = pictures.c_str();
+  run.track = &options.track;
+  run.player = &player;
+  run.ghost_file = options.ghost;
+  run.ghost_keys = std::move(ghost_keys);
+  run.keys = std::move(keys);
+  run_desktop_game(run);
   return 0;
 }

@@ -62,6 +62,10 @@ bool parse_switch(std::string_view value, bool* out) {
   return false;
 }
 
+// A board's address and a player's name, at most; the board's own limit on
+// names is 24 characters.
+constexpr size_t kMaxBoardUrl = 2000, kMaxPlayerName = 64;
+
 // A whole number from low to high, digits only.
 bool parse_number(std::string_view text, int low, int high, int* out) {
   if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -85,8 +89,12 @@ std::string in_use(std::string_view name, const settings& s) {
   std::string value;
   if (name == "scaling") value = s.scaling == scaling_mode::whole ? "whole" : "sharp";
   if (name == "fullscreen") value = s.fullscreen ? "yes" : "no";
-  if (name == "ghost") value = s.ghost ? "on" : "off";
   if (name == "map") value = s.map ? "on" : "off";
+  if (name == "ghost") value = s.ghost_record ? "record" : s.ghost ? "on" : "off";
+  if (name == "board" && s.board.empty()) return "no board";
+  if (name == "player" && s.player.empty()) return "no player";
+  if (name == "board") value = s.board;
+  if (name == "player") value = s.player;
   if (name == "volume") value = std::to_string(s.volume);
   if (name == "window")
     value = std::to_string(s.window_width) + "x" + std::to_string(s.window_height);
@@ -171,7 +179,28 @@ void apply(std::string_view name, std::string_view value, int line, key_name_che
     if (!parse_switch(value, &s->fullscreen))
       problem = "fullscreen is yes or no, not " + quoted(value);
   } else if (name == "ghost") {
-    if (!parse_switch(value, &s->ghost)) problem = "ghost is on or off, not " + quoted(value);
+    s->ghost_record = value == "record";
+    if (s->ghost_record)
+      s->ghost = true;
+    else if (!parse_switch(value, &s->ghost))
+      problem = "ghost is on, off or record, not " + quoted(value);
+  } else if (name == "board") {
+    if (value.empty())
+      s->board.clear();  // no board
+    else if (value.size() > kMaxBoardUrl ||
+             (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) ||
+             value.find_first_of(" \t") != std::string_view::npos)
+      problem = "board is an http:// or https:// address, not " + quoted(value);
+    else
+      s->board = std::string(value);
+  } else if (name == "player") {
+    // The board says what a name may be; this only keeps the file's lines apart.
+    if (value.empty() || value.size() > kMaxPlayerName ||
+        value.find('\t') != std::string_view::npos)
+      problem = "player is a name of 1 to " + std::to_string(kMaxPlayerName) + " characters, not " +
+                quoted(value);
+    else
+      s->player = std::string(value);
   } else if (name == "map") {
     if (!parse_switch(value, &s->map)) problem = "map is on or off, not " + quoted(value);
   } else if (name == "volume") {

@@ -33,6 +33,11 @@ struct settings {
   int volume = 100;                             // of the sound, in per cent
   bool ghost = true;                            // the best lap's ghost shown
   bool map = true;                              // the map of the track shown
+  bool ghost_record = false;  // ghost = record: the board's record is the ghost, not the best
+  // board = URL: the board the game sends its best laps to, as `player`;
+  // empty: the game talks to no one.
+  std::string board;
+  std::string player;
 };
 
 // Tells whether a key name is one the window knows.

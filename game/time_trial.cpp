@@ -118,6 +118,7 @@ void trial_start(time_trial* t, game_state* g, const lap_course* road, bool keep
   t->fastest = 0;
   t->line[0] = '\0';
   t->line_frames = 0;
+  t->then[0] = '\0';
   t->ghost = ghost_car{};
   t->ghost_is_best = keep_best && show_ghost;
   if (!keep_best) return;
@@ -171,7 +172,11 @@ bool trial_believe_best(time_trial* t, const game_state& g, const std::vector<ke
 void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap_event event,
                        const lap_result& lap, bool lap_started) {
   if (lap_started) ghost_start_lap(&t->ghost, g, g->frame - 1);
-  if (t->line_frames > 0) --t->line_frames;
+  if (t->line_frames > 0 && --t->line_frames == 0 && t->then[0]) {
+    std::snprintf(t->line, sizeof t->line, "%s", t->then);
+    t->then[0] = '\0';
+    t->line_frames = kTrialLineFrames;
+  }
   if (event == kSplitPassed) {
     const int k = clock.splits_done;
     split_line(k, clock.split_frames[k - 1], t->have_best ? t->best.lap.splits[k - 1] : 0, t->line,
@@ -199,9 +204,12 @@ void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap
 }
 
 void trial_add_to_line(time_trial* t, const char* text) {
-  if (t->line_frames > 0) {
-    const size_t used = std::strlen(t->line);
+  const size_t used = std::strlen(t->line);
+  if (t->line_frames > 0 && used + 2 + std::strlen(text) <= kTrialLineColumns) {
     std::snprintf(t->line + used, sizeof t->line - used, "  %s", text);
+  } else if (t->line_frames > 0) {
+    std::snprintf(t->then, sizeof t->then, "%s", text);
+    return;
   } else {
     std::snprintf(t->line, sizeof t->line, "%s", text);
   }
@@ -210,7 +218,7 @@ void trial_add_to_line(time_trial* t, const char* text) {
 
 void show_trial_line(const char* text) {
   plat_gotoxy(1, kLineRow);
-  plat_cprintf("%.40s", text);  // one row of the screen at most
+  plat_cprintf("%.*s", kTrialLineColumns, text);  // one row of the screen at most
 }
 
 void show_trial(const time_trial* t) {

@@ -14,7 +14,8 @@
 #include "game/ghost.h"
 #include "game/lap_clock.h"
 
-inline constexpr int kTrialLineFrames = 55;  // about three seconds at 18.2 frames a second
+inline constexpr int kTrialLineFrames = 55;   // about three seconds at 18.2 frames a second
+inline constexpr int kTrialLineColumns = 40;  // the screen's row of characters
 
 struct time_trial {
   const lap_course* road;  // the track's, as the drive built it
@@ -30,6 +31,9 @@ struct time_trial {
   // The second line and the frames it still shows for.
   char line[96];
   int line_frames;
+  // Words added while a line shows that has no room for them: shown alone
+  // once it is over. "": none.
+  char then[96];
   ghost_car ghost;
   bool ghost_is_best;  // the ghost races the best lap kept, and a new best takes over
 };
@@ -70,9 +74,10 @@ void split_line(int split, long frames, long best_frames, char* out, int size);
 void lap_line(long lap_number, long frames, long best_frames, char* out, int size);
 void best_line(long best_frames, char* out, int size);
 
-// Adds text to the end of the line while it shows ("Lap 3  41.27  Best 39.80"
-// then "Rank 4 of 37" that came later), else shows it alone; either way for
-// the line's full time from now.
+// Adds words to the end of the line while it shows ("Lap 3 done in 41.27 s"
+// then "Rank 4 of 37" that came later) for the line's full time from now;
+// when the row has no room for both, the words show alone after the line
+// (as they do at once when no line shows).
 void trial_add_to_line(time_trial* trial, const char* text);
 
 // Writes the line on the visible screen, in the character row under the

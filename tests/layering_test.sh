@@ -24,7 +24,8 @@ allowed() {
     game) echo "game view sound gfx input machine platform track assets host fpu" ;;
     platform) echo "platform machine" ;;
     platform/window) echo "platform/window platform machine picture host" ;;
-    desktop) echo "desktop platform/window game view sound gfx input machine platform track assets host picture fpu" ;;
+    client) echo "client host picture" ;;
+    desktop) echo "desktop client board platform/window game view sound gfx input machine platform track assets host picture fpu" ;;
   esac
 }
 
@@ -37,7 +38,7 @@ named() {
 }
 
 bad=0
-for folder in fpu machine picture host track sound input gfx view game platform platform/window desktop; do
+for folder in fpu machine picture host track sound input gfx view game platform platform/window client desktop; do
   [ -d "$folder" ] || continue
   ok=" $(allowed "$folder") "
   while IFS=: read -r file line text; do

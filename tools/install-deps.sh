@@ -37,6 +37,7 @@ packages=(
   lintian desktop-file-utils man-db bsdextrautils  # the package and its checks
   chromium                          # the browser tests
   postgresql sqlite3                # the board's tests: a store of their own, a hand on it
+  libcurl4-openssl-dev              # the desktop game talks to a board
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -57,7 +57,9 @@ TEST(Settings, EveryGoodLineSetsItsSetting) {
       "window = 1280x960\n"
       "volume = 0\n"
       "ghost = off\n"
-      "map = off\n",
+      "map = off\n"
+      "board = http://127.0.0.1:8080/\n"
+      "player = Tess Ng\n",
       "v.conf", known, &problems);
   EXPECT_TRUE(problems.empty()) << problems.front();
   EXPECT_EQ(s.keys[kThrottle], (keys{"Space", "Keypad 8"}));
@@ -71,6 +73,17 @@ TEST(Settings, EveryGoodLineSetsItsSetting) {
   EXPECT_EQ(s.volume, 0);
   EXPECT_FALSE(s.ghost);
   EXPECT_FALSE(s.map);
+  EXPECT_FALSE(s.ghost_record);
+  EXPECT_EQ(s.board, "http://127.0.0.1:8080/");
+  EXPECT_EQ(s.player, "Tess Ng");
+}
+
+TEST(Settings, GhostRecordRacesTheBoardsRecord) {
+  std::vector<std::string> problems;
+  const settings s = parse_settings("ghost = record\n", "v.conf", known, &problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(s.ghost && s.ghost_record);
+  EXPECT_TRUE(s.board.empty());  // without a board the kept best races
 }
 
 struct bad_case {
@@ -129,6 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
         bad_case{"window_past_any_screen", "window = 16384x16384",
                  "window is WIDTHxHEIGHT, from 320x240 to 8192x8192, not '16384x16384'; "
                  "window = 960x720 is used"},
+        bad_case{"board_not_http", "board = ftp://board.example",
+                 "board is an http:// or https:// address, not 'ftp://board.example'; no board "
+                 "is used"},
+        bad_case{"board_with_space", "board = http://a b",
+                 "board is an http:// or https:// address, not 'http://a b'; no board is used"},
+        bad_case{"player_too_long",
+                 "player = 12345678901234567890123456789012345678901234567890123456789012345",
+                 "player is a name of 1 to 64 characters, not "
+                 "'1234567890123456789012345678901234567890...'; no player is used"},
+        bad_case{"ghost_word", "ghost = maybe",
+                 "ghost is on, off or record, not 'maybe'; ghost = on is used"},
         bad_case{"volume_high", "volume = 101",
                  "volume is 0 to 100, not '101'; volume = 50 is used"},
         bad_case{"volume_negative", "volume = -5",

@@ -93,39 +93,42 @@ TEST(TrialLineOnScreen, NeverRunsPastOneRow) {
 }  // namespace
 
 // Words that come after the lap (the board's rank) join the line while it
-// shows, and show alone, for the line's whole time, once it has gone.
+// shows and the row has room; else they show alone after it, for the line's
+// whole time.
 struct added_case {
   const char* name;
   const char* line;  // the line showing; "": none
   int frames_left;
   const char* words;
-  const char* text;
+  const char* text;  // the line then
+  int frames;        // and the frames it shows for
+  const char* then;  // what shows after it
 };
 void PrintTo(const added_case& c, std::ostream* os) { *os << c.name; }
 
 class TrialLineAdded : public testing::TestWithParam<added_case> {};
 
-TEST_P(TrialLineAdded, JoinsTheLineOrShowsAlone) {
+TEST_P(TrialLineAdded, JoinsTheLineOrShowsAfterIt) {
   const added_case& c = GetParam();
   time_trial trial{};
   std::snprintf(trial.line, sizeof trial.line, "%s", c.line);
   trial.line_frames = c.frames_left;
   trial_add_to_line(&trial, c.words);
   EXPECT_STREQ(trial.line, c.text);
-  EXPECT_EQ(trial.line_frames, kTrialLineFrames);
+  EXPECT_EQ(trial.line_frames, c.frames);
+  EXPECT_STREQ(trial.then, c.then);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, TrialLineAdded,
     testing::Values(added_case{"WhileTheLapShows", "Lap 3  41.27  Best 39.80", 20, "Rank 4 of 37",
-                               "Lap 3  41.27  Best 39.80  Rank 4 of 37"},
+                               "Lap 3  41.27  Best 39.80  Rank 4 of 37", kTrialLineFrames, ""},
                     added_case{"AfterTheLapHasGone", "Lap 3  41.27  Best 39.80", 0, "Rank 4 of 37",
-                               "Rank 4 of 37"},
-                    // 95 characters and the end of the string at most.
-                    added_case{"PastTheLineEnd",
-                               "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                               "xxxxxxxxxxxxxxxxxxxxxxx",
-                               5, "Rank 4 of 37",
-                               "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-                               "xxxxxxxxxxxxxxxxxxxxxxx  Ran"}),
+                               "Rank 4 of 37", kTrialLineFrames, ""},
+                    // 40 characters would be one too many.
+                    added_case{"NoRoomBeside", "Lap 12 done in 41.27 s (best 39.80 s)", 20,
+                               "Rank 4", "Lap 12 done in 41.27 s (best 39.80 s)", 20, "Rank 4"},
+                    added_case{"RoomToTheLastColumn", "Lap 1 done in 41.27 s", 20,
+                               "Rank 100 of 10000", "Lap 1 done in 41.27 s  Rank 100 of 10000",
+                               kTrialLineFrames, ""}),
     [](const testing::TestParamInfo<added_case>& info) { return info.param.name; });

@@ -271,21 +271,6 @@ bool open_outputs(replay_run& run) {
 
 }  // namespace
 
-bool load_key_script(const std::string& path, std::vector<key_event>* events, std::string* error) {
-  events->clear();
-  if (path.empty()) return true;
-  std::string text, why;
-  if (!host_read_file(path, kMaxKeyScriptBytes, &text, &why)) {
-    *error = path + ": cannot read the key script: " + why;
-    return false;
-  }
-  if (!parse_key_script(text.data(), text.size(), events, &why)) {
-    *error = path + ": " + why;
-    return false;
-  }
-  return true;
-}
-
 int run_replay(const replay_options& options, const std::vector<key_event>& events) {
   std::string error;
   // Checked before anything is made, so that a refused run leaves every file as it was.

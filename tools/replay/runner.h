@@ -6,12 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "game/key_script_file.h"
 #include "input/key_script.h"
 #include "tools/replay/options.h"
-
-// Reads the key script named in the options (none: no keys). On failure
-// returns false with *error naming the file and line.
-bool load_key_script(const std::string& path, std::vector<key_event>* events, std::string* error);
 
 // Runs the game with the options' keys and outputs. With options.record the
 // player's keys are written down instead, each at the frame that saw it;

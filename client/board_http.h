@@ -1,0 +1,29 @@
+// One request to a board over HTTP (libcurl), made from the client's own
+// thread, never from one that draws frames: an answer, or none and why.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+struct http_answer {
+  long status = 0;    // 0: no answer (no network, the board down, given up)
+  std::string body;   // at most kMaxAnswerBytes
+  std::string error;  // with status 0: why, in the library's words
+};
+
+// The most of an answer read: a lap's keys at the board's limit, and more.
+inline constexpr size_t kMaxAnswerBytes = 4u << 20;
+
+// Once per program, before any thread calls http_call.
+void http_start();
+
+// METHOD board + path (path starts with "/api/"), with a JSON body when body
+// is not empty and "Authorization: Bearer TOKEN" when token is not. Gives up
+// after `seconds`, or soon after *stop turns true.
+http_answer http_call(const std::string& board, const char* method, const std::string& path,
+                      const std::string& body, const std::string& token, long seconds,
+                      const std::atomic<bool>* stop);
+
+// The board's own line from an answer that is not a success: its JSON
+// "error", else "the board answered STATUS".
+std::string answer_error(const http_answer& answer);

@@ -1,0 +1,48 @@
+// The game's link to a board, on a thread of its own: the game's thread hands
+// it laps and questions and takes its news, each without waiting, so no frame
+// ever waits on the network.
+//
+// At the start the link registers the player's name if it has no token for
+// it yet, and sends the laps waiting in the outbox; each new best lap goes
+// into the outbox first and is sent from there, with any still waiting. A lap
+// the board does not answer stays for the next lap or the next start.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct board_link;
+
+struct board_setup {
+  std::string board;   // the board's URL: http://host:port
+  std::string player;  // the name to register and send as
+  std::string tokens;  // the tokens' file (client/board_account.h)
+  std::string outbox;  // the outbox folder (client/outbox.h)
+};
+
+// What the link has to tell the game since it last asked.
+struct board_news {
+  std::vector<std::string> lines;  // for stderr, one line each
+  std::string rank;                // "Rank 4 of 37" for the latest lap sent this run; "": none
+  bool record = false;             // the track's record came: its keys, its player's name
+  std::string record_keys, record_player;
+  bool no_record = false;  // the board has no record, or did not answer
+};
+
+// Starts the thread.
+board_link* board_link_start(const board_setup& setup);
+
+// A new best lap on the track (its board key): the keys of the run to its end.
+void board_link_send(board_link* link, const std::string& track, const std::string& keys);
+
+// Asks for the track's record, which comes as news.
+void board_link_ask_record(board_link* link, const std::string& track);
+
+// Takes the news without waiting: false when there is none, or the thread
+// holds it just now (it is there next frame).
+bool board_link_news(board_link* link, board_news* news);
+
+// The laps not yet sent are in the outbox, a request on its way is given up,
+// the thread ends and the link is freed.
+void board_link_stop(board_link* link);

@@ -1,0 +1,105 @@
+#include "desktop/board_play.h"
+
+#include "board/track_key.h"
+#include "client/board_account.h"
+#include "client/board_link.h"
+#include "client/outbox.h"
+#include "desktop/controls.h"
+#include "game/drive.h"
+#include "game/time_trial.h"
+#include "machine/machine.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct play {
+  const desktop_run* run;
+  board_link* link = nullptr;  // nullptr: no board
+  std::string track;           // the track's board key
+  bool record_asked = false;
+  drive* d = nullptr;
+};
+
+void started(play& p, time_trial* trial, game_state* g) {
+  std::string why;
+  if (!p.run->ghost_keys.empty() && !trial_race_ghost(trial, g, p.run->ghost_keys, &why))
+    plat_message("--ghost %s: %s", p.run->ghost_file.c_str(), why.c_str());
+  if (!p.link) return;
+  p.track = track_key(g->course.map);
+  // The record races once it comes; the kept best until then, or if it never does.
+  if (p.run->ghost_keys.empty() && p.run->player->ghost_record) {
+    board_link_ask_record(p.link, p.track);
+    p.record_asked = true;
+  }
+}
+
+void after_frame(play& p, time_trial* trial, game_state* g, bool new_best) {
+  if (!p.link) return;
+  if (new_best) board_link_send(p.link, p.track, format_key_script(trial->best.keys));
+  board_news news;
+  if (!board_link_news(p.link, &news)) return;
+  for (const std::string& line : news.lines) plat_message("%s", line.c_str());
+  if (!news.rank.empty()) trial_add_to_line(trial, news.rank.c_str());
+  if (news.record) {
+    std::vector<key_event> keys;
+    std::string why;
+    if (!parse_key_script(news.record_keys.data(), news.record_keys.size(), &keys, &why) ||
+        !trial_race_ghost(trial, g, keys, &why))
+      plat_message("the board's record of this track: %s; the best lap kept races instead",
+                   why.c_str());
+    else
+      plat_message("the ghost races the board's record, by %s", news.record_player.c_str());
+  } else if (news.no_record && p.record_asked) {
+    plat_message("the board has no record of this track for the ghost; the best lap kept races");
+  }
+}
+
+// The frame: the drive's, then the board's part, which never waits.
+bool frame(void* context) {
+  play& p = *static_cast<play*>(context);
+  drive& d = *p.d;
+  const long best_before = d.trial.have_best ? d.trial.best.lap.frames() : 0;
+  const bool go_on = drive_frame(&d);
+  const bool new_best = d.lap_event_now == kLapDone && d.trial.have_best &&
+                        d.trial.best.lap.frames() == d.lap.frames() &&
+                        (best_before == 0 || d.lap.frames() < best_before);
+  after_frame(p, &d.trial, &d.game, new_best);
+  return go_on;
+}
+
+}  // namespace
+
+void run_desktop_game(const desktop_run& run) {
+  // The whole run's state, set up before the loop, as the game's own is.
+  static drive d;
+  static play p;
+  p = play{};
+  p.run = &run;
+  p.d = &d;
+  const settings& s = *run.player;
+  if (!s.board.empty()) {
+    if (s.player.empty())
+      plat_message("board = %s but no player = NAME in the settings: no laps are sent",
+                   s.board.c_str());
+    else if (tokens_path().empty())
+      plat_message("no HOME or XDG_DATA_HOME: no laps are sent to the board");
+    else
+      p.link = board_link_start({s.board, s.player, tokens_path(), outbox_folder()});
+  }
+  drive_setup setup;
+  setup.asset_dir = run.pictures;
+  setup.track = run.track;
+  setup.player_drives = true;
+  setup.script = run.keys.empty() ? nullptr : &run.keys;  // --keys: played as the player's
+  setup.timed = setup.trial_line = true;
+  setup.keep_best = setup.ghost_of_best = true;
+  setup.ghost_shown = s.ghost;
+  setup.overlay = true;
+  setup.shown = desktop_overlay_setup(s);
+  drive_start(&d, setup);
+  started(p, &d.trial, &d.game);
+  plat_run_frames(frame, &p);
+  drive_end(&d);
+  if (p.link) board_link_stop(p.link);
+  p.link = nullptr;
+}
