@@ -13,6 +13,7 @@
 #include "desktop/settings.h"
 #include "game/key_script_file.h"
 #include "host/picture_folders.h"
+#include "machine/machine.h"
 #include "platform/window/window.h"
 #include "vantrel_version.h"
 

@@ -25,6 +25,7 @@ packages=(
   # the track tool prints the board's track key, so the tree needs them to build.
   # cpp-httplib is the board's client (submit, top, ghost).
   libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev libcpp-httplib-dev
+  libcurl4-openssl-dev              # the desktop game's link to a board
 )
 [ "$what" = play ] || packages+=(
   emscripten dpkg-dev               # the web build (dpkg-dev: apt-get source for its libraries)
@@ -37,7 +38,6 @@ packages=(
   lintian desktop-file-utils man-db bsdextrautils  # the package and its checks
   chromium                          # the browser tests
   postgresql sqlite3                # the board's tests: a store of their own, a hand on it
-  libcurl4-openssl-dev              # the desktop game talks to a board
 )
 missing=()
 for p in "${packages[@]}"; do
