@@ -56,7 +56,7 @@ view_pose camera_for(const view_setup& s, int view) {
   view_pose c = pose_of(s.camera);
   if (view >= 0) {
     c.x = 100.0, c.y = 100.0;
-    c.heading = 6.283 * view / 32.0;
+    c.heading = kFullTurn * view / 32.0;
   }
   return c;
 }

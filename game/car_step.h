@@ -7,6 +7,7 @@
 
 #include "fpu/fpu.h"
 #include "game/car_state.h"
+#include "view/view_pose.h"
 
 inline constexpr double kThrottleDecay = 0.005;  // per frame, and the dead band around 0
 inline constexpr double kTurnDeadBand = 0.0005;
@@ -14,7 +15,7 @@ inline constexpr double kTurnDecay = 0.978;    // the steering straightens by 2.
 inline constexpr double kThrottleStep = 0.01;  // Up and Down; also the steering gain on throttle
 inline constexpr double kSteerGain = 0.004;    // steering gain on the forward speed
 inline constexpr double kTurnLimit = 2.0;
-inline constexpr double kHeadingPeriod = 6.283;  // not 2 pi: each wrap turns the car 0.000185 more
+inline constexpr double kHeadingPeriod = kFullTurn;  // where a car's heading wraps
 inline constexpr double kThrottleMax = 0.05, kThrottleMin = -0.025;
 inline constexpr double kSpeedCap = 0.65;  // texels per frame
 inline constexpr double kDrag = 0.015;

@@ -7,7 +7,6 @@
 #include "gfx/screen.h"
 
 namespace {
-constexpr double kTurn = 6.283;     // the game's full turn, not 2 pi
 constexpr double kFixed = 32.0;     // ground positions in 1/32 texel...
 constexpr int16_t kFixedShift = 5;  // ...which the span shifts off again
 }  // namespace
@@ -17,9 +16,9 @@ void ground_edge_angles(double heading, double half_view_angle, double* column0_
   double a0 = heading + half_view_angle;
   double a1 = heading - half_view_angle;
   if (heading < half_view_angle)
-    a1 = heading - half_view_angle + kTurn;
-  else if (heading > kTurn - half_view_angle)
-    a0 = heading + half_view_angle - kTurn;
+    a1 = heading - half_view_angle + kFullTurn;
+  else if (heading > kFullTurn - half_view_angle)
+    a0 = heading + half_view_angle - kFullTurn;
   *column0_angle = a0;
   *column319_angle = a1;
 }
