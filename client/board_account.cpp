@@ -3,46 +3,16 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <sstream>
-#include <vector>
+#include <cstdio>
 
+#include "board/digest.h"
 #include "host/data_folders.h"
 #include "host/read_file.h"
 #include "host/write_file.h"
 
 namespace {
-
-constexpr size_t kMaxTokensFile = 1u << 20;
-
-struct token_line {
-  std::string board, name, token;
-};
-
-std::string lowercase(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::vector<token_line> read_lines(const std::string& path) {
-  std::vector<token_line> lines;
-  std::string text, why;
-  if (!host_read_file(path, kMaxTokensFile, &text, &why)) return lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
-    if (b == std::string::npos) continue;  // not ours: passed over, and dropped when written
-    lines.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)});
-  }
-  return lines;
-}
-
+constexpr size_t kMaxTokenFile = 4096;
 }  // namespace
-
-std::string tokens_path() {
-  const std::string home = data_home();
-  return home.empty() ? "" : home + "/vantrel/board-tokens";
-}
 
 std::string board_url(const std::string& url) {
   std::string u = url;
@@ -50,32 +20,41 @@ std::string board_url(const std::string& url) {
   return u;
 }
 
-bool read_token(const std::string& path, const std::string& board, const std::string& name,
-                std::string* token) {
-  for (const token_line& l : read_lines(path))
-    if (l.board == board_url(board) && lowercase(l.name) == lowercase(name) && !l.token.empty()) {
-      *token = l.token;
-      return true;
-    }
-  return false;
+std::string token_path(const std::string& board, const std::string& name) {
+  const std::string home = data_home();
+  if (home.empty()) return "";
+  // The board's rule: two names that differ only in case are one.
+  std::string key = name;
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string who = board_url(board) + "\n" + key;
+  return home + "/vantrel/board-" + sha256_hex(who.data(), who.size()).substr(0, 16) + ".token";
+}
+
+bool read_token(const std::string& path, std::string* token) {
+  std::string text, why;
+  if (!host_read_file(path, kMaxTokenFile, &text, &why)) return false;
+  std::string found;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    if (!line.empty() && line[0] != '#') found = line;
+    at = end + 1;
+  }
+  if (found.empty()) return false;
+  *token = found;
+  return true;
 }
 
 bool keep_token(const std::string& path, const std::string& board, const std::string& name,
                 const std::string& token, std::string* why) {
-  std::string text;
-  for (const token_line& l : read_lines(path))
-    if (!(l.board == board_url(board) && lowercase(l.name) == lowercase(name)))
-      text += l.board + "\t" + l.name + "\t" + l.token + "\n";
-  text += board_url(board) + "\t" + name + "\t" + token + "\n";
   kept_file kept;
-  if (!kept_file_open(&kept, path, "board tokens", why, kMakeFolders)) return false;
+  if (!kept_file_open(&kept, path, "token", why, kMakeFolders)) return false;
   // The player's alone, before a byte of it is written.
   fchmod(fileno(kept.file), 0600);
   kept.mode = 0600;
-  if (std::fwrite(text.data(), 1, text.size(), kept.file) != text.size()) {
-    kept_file_abandon(&kept);
-    *why = path + ": cannot write the board tokens";
-    return false;
-  }
+  std::fprintf(kept.file, "# The token of %s on the board at %s. Keep it to yourself.\n%s\n",
+               name.c_str(), board_url(board).c_str(), token.c_str());
   return kept_file_commit(&kept, why);
 }

@@ -53,7 +53,7 @@ http_answer call(board_link* l, const char* method, const std::string& path,
 bool signed_in(board_link* l) {
   if (!l->token.empty()) return true;
   if (l->name_refused) return false;
-  if (read_token(l->setup.tokens, l->setup.board, l->setup.player, &l->token)) return true;
+  if (read_token(l->setup.token_file, &l->token)) return true;
   const http_answer a =
       call(l, "POST", "/api/players", json{{"name", l->setup.player}}.dump(), false);
   if (a.status == 0) return false;  // no board: the laps wait
@@ -66,7 +66,7 @@ bool signed_in(board_link* l) {
   }
   l->token = v["token"].get<std::string>();
   std::string why;
-  if (!keep_token(l->setup.tokens, l->setup.board, l->setup.player, l->token, &why))
+  if (!keep_token(l->setup.token_file, l->setup.board, l->setup.player, l->token, &why))
     tell(l, why + " (the token lives this run only)");
   return true;
 }

@@ -15,10 +15,10 @@
 struct board_link;
 
 struct board_setup {
-  std::string board;   // the board's URL: http://host:port
-  std::string player;  // the name to register and send as
-  std::string tokens;  // the tokens' file (client/board_account.h)
-  std::string outbox;  // the outbox folder (client/outbox.h)
+  std::string board;       // the board's URL: http://host:port
+  std::string player;      // the name to register and send as
+  std::string token_file;  // the player's token's (client/board_account.h)
+  std::string outbox;      // the outbox folder (client/outbox.h)
 };
 
 // What the link has to tell the game since it last asked.

@@ -81,10 +81,11 @@ void run_desktop_game(const desktop_run& run) {
     if (s.player.empty())
       plat_message("board = %s but no player = NAME in the settings: no laps are sent",
                    s.board.c_str());
-    else if (tokens_path().empty())
+    else if (token_path(s.board, s.player).empty())
       plat_message("no HOME or XDG_DATA_HOME: no laps are sent to the board");
     else
-      p.link = board_link_start({s.board, s.player, tokens_path(), outbox_folder()});
+      p.link =
+          board_link_start({s.board, s.player, token_path(s.board, s.player), outbox_folder()});
   }
   drive_setup setup;
   setup.asset_dir = run.pictures;

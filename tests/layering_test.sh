@@ -24,7 +24,7 @@ allowed() {
     game) echo "game view sound gfx input machine platform track assets host fpu" ;;
     platform) echo "platform machine" ;;
     platform/window) echo "platform/window platform machine picture host" ;;
-    client) echo "client host picture" ;;
+    client) echo "client board host picture" ;;
     desktop) echo "desktop client board platform/window game view sound gfx input machine platform track assets host picture fpu" ;;
   esac
 }

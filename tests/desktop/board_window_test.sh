@@ -5,8 +5,8 @@
 # game's pace. With the board up the new best lap is on the board's table
 # with the frames the runner's --laps gives, and its rank joins the lap's
 # line on the screen; with the board down the lap waits in the outbox, and
-# reaches the board when the game next starts. The token is the player's
-# alone.
+# reaches the board when the game next starts, where ghost = record races the
+# board's record. The token is the player's alone.
 . "$(dirname "$0")/../lib.sh"
 game=$build/vantrel
 board=$build/board/vantrel-board
@@ -84,10 +84,13 @@ done
 hold Escape 0.15
 wait_game
 [ -n "$ranked" ] || fail_now "no screenshot showed the rank on the lap's line: $(cat game.err)"
-[ "$(stat -c %a "$XDG_DATA_HOME/vantrel/board-tokens")" = 600 ] ||
-  fail_now "the token file is not the player's alone: $(stat -c %a "$XDG_DATA_HOME/vantrel/board-tokens")"
-grep -q "^$url	Tess	[0-9a-f]*$" "$XDG_DATA_HOME/vantrel/board-tokens" ||
-  fail_now "the token file is not one line for the board and Tess: $(cat "$XDG_DATA_HOME/vantrel/board-tokens")"
+# The token where vantrel-board submit keeps it too: one file for the board
+# and the name, the player's alone.
+tokens=("$XDG_DATA_HOME"/vantrel/board-*.token)
+[ ${#tokens[@]} = 1 ] && [ -f "${tokens[0]}" ] || fail_now "not one token file: ${tokens[*]}"
+[ "$(stat -c %a "${tokens[0]}")" = 600 ] ||
+  fail_now "the token file is not the player's alone: $(stat -c %a "${tokens[0]}")"
+grep -qx '[0-9a-f]\{32\}' "${tokens[0]}" || fail_now "no token in ${tokens[0]}: $(cat "${tokens[0]}")"
 [ -z "$(ls "$XDG_DATA_HOME/vantrel/outbox" 2>/dev/null)" ] || fail_now "a lap sent is still in the outbox"
 
 # ---- The board down: the lap waits in the outbox, and goes at the next start
@@ -106,6 +109,7 @@ wait_game
 grep -q '"player":"Uma"' "$XDG_DATA_HOME"/vantrel/outbox/*.lap.json || fail_now "the outbox's lap is not Uma's"
 
 start_board "$port"
+printf 'board = %s\nplayer = Uma\nghost = record\n' "$url" >"$XDG_CONFIG_HOME/vantrel/vantrel.conf"
 "$game" 2>game.err &
 game_pid=$!
 wait_for_window game.err
@@ -114,6 +118,9 @@ laps_on_board | grep -q "\"frames\":$frames,.*\"player\":\"Uma\"" ||
   fail_now "the lap in the outbox did not reach the board at the next start: $(laps_on_board); $(cat game.err)"
 for _ in $(seq 50); do [ -z "$(ls "$XDG_DATA_HOME/vantrel/outbox")" ] && break; sleep 0.1; done
 [ -z "$(ls "$XDG_DATA_HOME/vantrel/outbox")" ] || fail_now "the lap sent is still in the outbox"
+for _ in $(seq 100); do grep -q "races the board's record" game.err && break; sleep 0.1; done
+grep -qx "vantrel: the ghost races the board's record, by Tess" game.err ||
+  fail_now "with ghost = record the game said: $(cat game.err)"
 hold Escape 0.15
 wait_game
 stop_board
