@@ -33,9 +33,10 @@ int main(int argc, char** argv) {
     std::printf("vantrel %s\n", kVantrelVersion);
     return 0;
   }
+  // Bad input, as the runner and a bad option say: status 2.
   if (!track_choice_readable(options.track, &error)) {
     plat_message("%s", error.c_str());
-    return 1;
+    return 2;
   }
   const std::string no_lap = no_lap_warning(options.track);
   if (!no_lap.empty()) plat_message("%s", no_lap.c_str());

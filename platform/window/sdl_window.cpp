@@ -162,15 +162,22 @@ bool shows_windows() {
 // but does not answer at once (a busy X server) is asked a few more times
 // within a second before it counts as none.
 void start_video(const char* chosen) {
+  const bool driver_chosen = chosen && *chosen;
+  // Without a Wayland display only X is tried: SDL's try at Wayland after X
+  // fails would only add the Wayland library's own lines before ours.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool only_x = !driver_chosen && !(wayland && *wayland);
+  if (only_x) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   for (int attempt = 1;; ++attempt) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      if (chosen && *chosen)
-        plat_fatal("cannot open a window with SDL_VIDEODRIVER=%s: %s", chosen, SDL_GetError());
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!started && driver_chosen)
+      plat_fatal("cannot open a window with SDL_VIDEODRIVER=%s: %s", chosen, SDL_GetError());
+    // X that does not answer may be one still starting: tried again below.
+    if (!started && !only_x)
       plat_fatal("cannot open a window: %s; run it on a desktop, or headless under xvfb-run",
                  SDL_GetError());
-    }
-    if (shows_windows()) return;
-    if (chosen && *chosen)
+    if (started && shows_windows()) return;
+    if (started && driver_chosen)
       plat_fatal("SDL_VIDEODRIVER=%s cannot show a window; unset it to play in one", chosen);
     if (attempt == 5) {
       const char* display = std::getenv("DISPLAY");
@@ -178,7 +185,7 @@ void start_video(const char* chosen) {
           "no display answers at DISPLAY=%s; run it on a desktop, or headless under xvfb-run",
           display ? display : "");
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Delay(200);
   }
 }

@@ -92,8 +92,8 @@ while IFS='|' read -r setting message; do
   [ -z "$setting" ] && continue
   for program in "vantrel:$game" "vantrel-replay:$runner --window --frames 3"; do
     name=${program%%:*}
-    # shellcheck disable=SC2086
-    (cd "$work" && env XDG_RUNTIME_DIR="$work/runtime" "$setting" timeout -k 5 20 ${program#*:} \
+    # shellcheck disable=SC2086 # the setting and the program are words
+    (cd "$work" && env XDG_RUNTIME_DIR="$work/runtime" $setting timeout -k 5 20 ${program#*:} \
       >"$work/out" 2>"$work/err")
     status=$?
     [ $status = 1 ] || fail_now "$name with $setting exited with $status, not 1: $(cat "$work/err")"
@@ -102,6 +102,7 @@ while IFS='|' read -r setting message; do
   done
 done <<EOF
 DISPLAY=:$free|no display answers at DISPLAY=:$free; run it on a desktop, or headless under xvfb-run
+XDG_RUNTIME_DIR= DISPLAY=:$free|no display answers at DISPLAY=:$free; run it on a desktop, or headless under xvfb-run
 SDL_VIDEODRIVER=dummy|SDL_VIDEODRIVER=dummy cannot show a window; unset it to play in one
 SDL_VIDEODRIVER=offscreen|SDL_VIDEODRIVER=offscreen cannot show a window; unset it to play in one
 SDL_VIDEODRIVER=bogus|cannot open a window with SDL_VIDEODRIVER=bogus: bogus not available

@@ -40,7 +40,7 @@ if [ -x "$game" ]; then
   DISPLAY= "$game" --track 5 >/dev/null 2>err
   [ $? -eq 2 ] && grep -q "^vantrel: --track 5: there is no track 5" err || fail "game --track 5: $(cat err)"
   DISPLAY= "$game" --track "$work" >/dev/null 2>err
-  [ $? -eq 1 ] && grep -qx "vantrel: $work: cannot open the track: Is a directory" err ||
+  [ $? -eq 2 ] && grep -qx "vantrel: $work: cannot open the track: Is a directory" err ||
     fail "game --track FOLDER: $(cat err)"
   "$game" --help | grep -q -- "--track FILE.pcx" || fail "the game's --help does not tell of --track"
 fi

@@ -62,9 +62,9 @@ best_lap|huge|0|vantrel-replay: @: not a best lap to keep (it cannot be read: la
 settings|pipe|1|@: cannot read the settings: not a regular file; the defaults are used
 settings|folder|1|@: cannot read the settings: Is a directory; the defaults are used
 settings|huge|1|@: longer than 64 KiB, not a settings file; the defaults are used
-game_track|pipe|1|vantrel: @: cannot open the track: not a regular file
-game_track|folder|1|vantrel: @: cannot open the track: Is a directory
-game_track|huge|1|vantrel: @: cannot open the track: larger than 16 MiB
+game_track|pipe|2|vantrel: @: cannot open the track: not a regular file
+game_track|folder|2|vantrel: @: cannot open the track: Is a directory
+game_track|huge|2|vantrel: @: cannot open the track: larger than 16 MiB
 track_check|pipe|1|vantrel-track: @: cannot read: not a regular file
 track_check|folder|1|vantrel-track: @: cannot read: Is a directory
 track_check|huge|1|vantrel-track: @: cannot read: larger than 16 MiB

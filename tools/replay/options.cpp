@@ -92,7 +92,8 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
       return false;
     }
     // A name that is empty would quietly write or read nothing.
-    const bool names_a_file = c == kKeys || c == kTrace || c == kSums || c == kGif || c == kRecord;
+    const bool names_a_file = c == kKeys || c == kTrace || c == kSums || c == kGif ||
+                              c == kRecord || c == kWav || c == kGhost;
     if (optarg && !*optarg && (names_a_file || c == kAssets || c == kDump)) {
       *error = std::string("--") + kLong[index].name + ": needs a " +
                (names_a_file ? "file" : "folder") + " name";

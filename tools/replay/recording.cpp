@@ -45,13 +45,13 @@ bool recording_start(recording* r, const std::string& target, std::string* error
       realpath(target.c_str(), real))
     r->place = real;
   int fd = -1;
-  for (int n = 1; fd < 0 && n <= 99; ++n) {
+  // However many drives cut short lie there already, the next name is free.
+  for (long n = 1; fd < 0; ++n) {
     r->partial = r->place + ".partial" + (n > 1 ? "-" + std::to_string(n) : "");
     // Never one that exists: it may be a drive cut short that the player keeps.
     fd = open(r->partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return failed(target, error);
   }
-  if (fd < 0) return failed(target, error);
   // The new file takes the old one's permissions, as an edit in place would.
   if (exists) fchmod(fd, st.st_mode & 07777);
   r->file = fdopen(fd, "w");

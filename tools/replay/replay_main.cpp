@@ -1,5 +1,6 @@
 #include "tools/replay/replay_main.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +63,16 @@ int replay_main(int argc, char** argv, bool has_window) {
   if (!track_choice_readable(options.track, &error)) {
     plat_message("%s", error.c_str());
     return 2;
+  }
+  // A folder that is not there would give the built-in pictures without a word.
+  if (!options.assets.empty()) {
+    struct stat st;
+    const bool there = stat(options.assets.c_str(), &st) == 0;
+    if (!there || !S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "vantrel-replay: --assets %s: %s\n", options.assets.c_str(),
+                   std::strerror(there ? ENOTDIR : errno));
+      return 2;
+    }
   }
   std::vector<key_event> events;
   if (!load_key_script(options.keys, &events, &error)) {

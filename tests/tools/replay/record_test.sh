@@ -169,6 +169,16 @@ cmp -s "$work/killed.keys" "$partial" || fail_now "the next recording touched th
 cmp -s "$lap" "$work/keep.keys" && fail_now "the next recording did not replace keep.keys"
 [ "$(esc_count "$work/keep.keys")" = 1 ] || fail_now "the next recording does not end on one Esc"
 
+# Past a hundred drives cut short to one name, the next still has a name of
+# its own, and becomes the recording.
+for n in "" $(seq -f -%g 2 120); do echo "# cut short" >"$work/many.keys.partial$n"; done
+start --record many.keys
+hold Up 0.5
+hold Escape 0.2
+finish
+[ "$(esc_count "$work/many.keys")" = 1 ] || fail_now "past 120 drives cut short, no recording: $(cat "$work/runner.err")"
+[ "$(cat "$work/many.keys.partial-120")" = "# cut short" ] || fail_now "a drive cut short was touched"
+
 # A fatal error in the middle of a drive: the old file (here none) untouched,
 # the drive so far kept and named in the one line that says what failed.
 start --record cut.keys --png 25:/dev/full

@@ -175,10 +175,12 @@ stray_argument|extra|extra: unexpected argument
 first_bad_word_named|extra --bogus|extra: unexpected argument
 beginning_of_a_name|--fr 5|--fr: unknown option (did you mean --frames?)
 beginning_of_a_name_with_value|--sum=s.txt|--sum: unknown option (did you mean --sums?)
+assets_not_there|--assets /nonexistent|--assets /nonexistent: No such file or directory
+assets_a_file|--assets /dev/null|--assets /dev/null: Not a directory
 EOF
 
 # An empty name would write or read nothing without a word.
-for option in --trace --dump --sums --gif --keys --assets --record; do
+for option in --trace --dump --sums --gif --wav --keys --ghost --assets --record; do
   run "empty_$option" "" --trace t.csv "$option" ""
   [ "$status" -eq 2 ] || fail "empty $option: exit status $status, expected 2"
   grep -qx -- "vantrel-replay: $option: needs a \(file\|folder\) name (see vantrel-replay --help)" "$dir/err" ||
