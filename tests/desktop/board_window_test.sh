@@ -4,14 +4,15 @@
 # own. The committed lap is played as the player's keys (--keys), at the
 # game's pace. With the board up the new best lap is on the board's table
 # with the frames the runner's --laps gives, and its rank joins the lap's
-# line on the screen; with the board down the lap waits in the outbox, and
-# reaches the board when the game next starts, where ghost = record races the
+# line on the screen; with a board that never answers the game drives on and
+# ends at Esc at once, the lap waits in the outbox, and it reaches the board
+# when the game next starts, where ghost = record races the
 # board's record. The token is the player's alone.
 . "$(dirname "$0")/../lib.sh"
 game=$build/vantrel
 board=$build/board/vantrel-board
 runner=$build/tools/vantrel-replay
-game_pid="" xvfb_pid="" board_pid=""
+game_pid="" xvfb_pid="" board_pid="" silent_pid=""
 
 [ -x "$game" ] || skip "no window game built"
 [ -x "$board" ] || skip "no board built"
@@ -93,20 +94,34 @@ tokens=("$XDG_DATA_HOME"/vantrel/board-*.token)
 grep -qx '[0-9a-f]\{32\}' "${tokens[0]}" || fail_now "no token in ${tokens[0]}: $(cat "${tokens[0]}")"
 [ -z "$(ls "$XDG_DATA_HOME/vantrel/outbox" 2>/dev/null)" ] || fail_now "a lap sent is still in the outbox"
 
-# ---- The board down: the lap waits in the outbox, and goes at the next start
+# ---- The board hangs: the lap waits in the outbox, and goes at the next start
+# In the board's place a listener that takes connections and never answers:
+# the lap's request hangs while the game drives on, and Esc ends the game at
+# once all the same.
 stop_board
+python3 -c '
+import socket, sys, time
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1])))
+s.listen(16)
+print("listening", flush=True)
+time.sleep(600)' "$port" >silent.out 2>&1 &
+silent_pid=$!
+for _ in $(seq 50); do grep -q listening silent.out && break; sleep 0.1; done
+grep -q listening silent.out || fail_now "no silent listener on $port: $(cat silent.out)"
 rm -f "$XDG_DATA_HOME"/vantrel/best-*.keys  # the same lap is a new best again
 printf 'board = %s\nplayer = Uma\n' "$url" >"$XDG_CONFIG_HOME/vantrel/vantrel.conf"
-start=$(date +%s)
 "$game" --keys drive.keys 2>game.err &
 game_pid=$!
 wait_for_window game.err
 for _ in $(seq 900); do ls "$XDG_DATA_HOME/vantrel/outbox"/*.lap.json >/dev/null 2>&1 && break; sleep 0.1; done
 ls "$XDG_DATA_HOME/vantrel/outbox"/*.lap.json >/dev/null 2>&1 || fail_now "no lap in the outbox: $(cat game.err)"
+sleep 1  # the lap's request on its way, and hanging
 hold Escape 0.15
-wait_game
-[ $(($(date +%s) - start)) -lt 90 ] || fail_now "the game took $(($(date +%s) - start)) s: it waited on the board"
+wait_game  # at most 5 s after Esc, though the request hangs for 20
 grep -q '"player":"Uma"' "$XDG_DATA_HOME"/vantrel/outbox/*.lap.json || fail_now "the outbox's lap is not Uma's"
+kill "$silent_pid" && wait "$silent_pid" 2>/dev/null
 
 start_board "$port"
 printf 'board = %s\nplayer = Uma\nghost = record\n' "$url" >"$XDG_CONFIG_HOME/vantrel/vantrel.conf"
