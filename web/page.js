@@ -627,14 +627,23 @@
     }
     if (asked !== tableAsked) return;
     const me = vantrelBoard.account()?.name?.toLowerCase();
+    const isMine = (row) => me && row.player.toLowerCase() === me;
+    let mine = rows.find(isMine) || null;
+    // The player's own row further down: the table a page of rows at a time,
+    // off the frame's path like every request, until it is found or ends.
+    for (let offset = rows.length, page = rows; me && !mine && page.length === 100; offset += 100) {
+      try {
+        page = await vantrelBoard.table(t.id, 100, offset);
+      } catch (error) {
+        break;
+      }
+      if (asked !== tableAsked) return;
+      mine = page.find(isMine) || null;
+    }
     const body = $('table').tBodies[0];
     body.replaceChildren();
-    let mine = null;
-    rows.forEach((row, i) => {
-      const own = me && row.player.toLowerCase() === me;
-      if (own) mine = row;
-      if (i < 10 || own) body.append(tableRow(row, own));
-    });
+    rows.slice(0, 10).forEach((row) => body.append(tableRow(row, isMine(row))));
+    if (mine && mine.rank > 10) body.append(tableRow(mine, true));
     $('own').textContent = mine ? `You: rank ${mine.rank} of ${t.players}` : me ? `You (${vantrelBoard.account().name}) have no lap here yet.` : '';
     $('table-title').textContent = `${t.name}: ${t.players} ${t.players === 1 ? 'player' : 'players'}`;
     hook.table = rows.slice(0, 10).map((r) => ({ rank: r.rank, player: r.player, frames: r.frames, id: r.id }));

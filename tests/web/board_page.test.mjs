@@ -36,7 +36,9 @@ let board, boardAddress, staticServer, staticAddress, browser, work;
 // Starts vantrel-board serve on a free loopback port; resolves to its address
 // once it says where it listens.
 function startBoard(db) {
-  const child = spawn(boardProgram, ['serve', '--site', site, '--db', db, '--listen', '127.0.0.1:0'],
+  // The table test below sends a hundred laps from this one address.
+  const child = spawn(boardProgram, ['serve', '--site', site, '--db', db, '--listen', '127.0.0.1:0',
+    '--laps-per-address', '1000'],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   let said = '';
   child.stderr.on('data', () => {});  // one line a request
@@ -109,6 +111,14 @@ const driveKeys = (page, keys, frames) =>
   page.evaluate(([k, n]) => window.vantrel.runFrames(k, n, 1, true).frames, [keys, frames]);
 async function sentLaps(page, n) {
   await page.waitForFunction((m) => window.vantrel.sent >= m && window.vantrel.inFlight === 0, n);
+}
+async function post(path, body, token) {
+  const headers = { 'Content-Type': 'application/json' };
+  if (token) headers.Authorization = `Bearer ${token}`;
+  const response = await fetch(new URL(`api/${path}`, boardAddress),
+    { method: 'POST', headers, body: JSON.stringify(body) });
+  assert.equal(response.status, 201, `POST ${path}: ${await response.clone().text()}`);
+  return response.json();
 }
 async function api(path) {
   const response = await fetch(new URL(`api/${path}`, boardAddress));
@@ -250,5 +260,24 @@ describe('the page with a board', () => {
     const after = await hook(page);
     assert.ok(after.best > 0);
     assert.equal(after.sent, 0);
+  });
+
+  test('the player\'s own row is found below the first hundred', async (t) => {
+    if (!track1) track1 = (await api('tracks')).find((x) => x.number === 1).id;
+    // A hundred players ahead with the same lap, sent earlier: ties go to the earlier.
+    for (let i = 0; i < 100; ++i) {
+      const { token } = await post('players', { name: `Filler ${i}` });
+      await post('laps', { track: track1, keys: lapKeys }, token);
+    }
+    const me = await post('players', { name: 'Zoe' });
+    const lap = await post('laps', { track: track1, keys: lapKeys }, me.token);
+    assert.ok(lap.rank > 100, `Zoe is ranked ${lap.rank}`);
+    const context = await openContext(t);
+    await context.addInitScript((a) => localStorage.setItem('vantrel.account', a),
+      JSON.stringify({ name: me.name, token: me.token }));
+    const page = await openPage(t, context);
+    await page.waitForFunction((r) => document.querySelector('#own')?.textContent.includes(`rank ${r} `), lap.rank);
+    const row = await page.$$eval('#table tbody tr.own td', (tds) => tds.slice(0, 2).map((td) => td.textContent));
+    assert.deepEqual(row, [String(lap.rank), 'Zoe']);
   });
 });
