@@ -12,6 +12,7 @@
 #include "board/digest.h"
 #include "board/players.h"
 #include "board/track_key.h"
+#include "desktop/settings.h"
 #include "game/track_choice.h"
 #include "host/data_folders.h"
 #include "host/read_file.h"
@@ -20,9 +21,9 @@
 using nlohmann::json;
 
 const char* const kClientUsage =
-    "       vantrel-board submit FILE --board URL --track N|FILE.pcx|KEY --player NAME\n"
-    "       vantrel-board top --board URL --track N|FILE.pcx|KEY [--limit N]\n"
-    "       vantrel-board ghost --board URL --track N|FILE.pcx|KEY [--rank R] -o FILE";
+    "       vantrel-board submit FILE [--board URL] --track N|FILE.pcx|KEY --player NAME\n"
+    "       vantrel-board top [--board URL] --track N|FILE.pcx|KEY [--limit N]\n"
+    "       vantrel-board ghost [--board URL] --track N|FILE.pcx|KEY [--rank R] -o FILE";
 
 namespace {
 
@@ -197,6 +198,19 @@ std::string needed(const options& o, const char* name) {
   return found->second;
 }
 
+// --board, else the settings file's `board =`, as the game reads it.
+std::string board_address(const options& o) {
+  const auto found = o.named.find("--board");
+  if (found != o.named.end()) return found->second;
+  std::vector<std::string> problems;
+  const std::string path = settings_path();
+  const settings s = load_settings(
+      path, [](const char*) { return true; }, &problems);
+  if (s.board.empty())
+    fail("needs --board URL, or board = URL in " + (path.empty() ? "the settings file" : path), 2);
+  return s.board;
+}
+
 long count(const options& o, const char* name, long fallback, long most) {
   const auto found = o.named.find(name);
   if (found == o.named.end()) return fallback;
@@ -216,7 +230,7 @@ std::string seconds_text(const json& lap) {
 int submit(const std::vector<std::string>& args) {
   const options o = parse(args, {"--board", "--track", "--player"}, true);
   if (o.word.empty()) fail("submit needs a key script", 2);
-  board_link board(needed(o, "--board"));
+  board_link board(board_address(o));
   const track_word track = resolve_track(needed(o, "--track"));
   const std::string name = needed(o, "--player");
   const std::string problem = name_problem(name);
@@ -284,7 +298,7 @@ json table(board_link& board, const std::string& key, long limit, long offset) {
 
 int top(const std::vector<std::string>& args) {
   const options o = parse(args, {"--board", "--track", "--limit"}, false);
-  board_link board(needed(o, "--board"));
+  board_link board(board_address(o));
   const track_word track = resolve_track(needed(o, "--track"));
   for (const json& row : table(board, track.key, count(o, "--limit", 10, 100), 0))
     std::printf("%4ld  %-24s %7ld  %s\n", row.value("rank", 0L), row.value("player", "").c_str(),
@@ -294,7 +308,7 @@ int top(const std::vector<std::string>& args) {
 
 int ghost(const std::vector<std::string>& args) {
   const options o = parse(args, {"--board", "--track", "--rank", "-o", "--out"}, false);
-  board_link board(needed(o, "--board"));
+  board_link board(board_address(o));
   const track_word track = resolve_track(needed(o, "--track"));
   const long rank = count(o, "--rank", 1, 1000000);
   const std::string out = o.named.count("-o") ? o.named.at("-o") : needed(o, "--out");

@@ -660,6 +660,20 @@ TEST_F(board, client_commands_send_read_and_fetch) {
   EXPECT_NE(read_text(err).find("cannot reach the board at http://127.0.0.1:1"), std::string::npos);
   EXPECT_EQ(said("top --board " + url + " --track 9"), 2);
   EXPECT_EQ(said("top --board ftp://x --track 1"), 2);
+
+  // Without --board: the board the settings file names, as the game reads it.
+  const std::string config = folder_.path + "/config";
+  shell("mkdir -p " + config + "/vantrel");
+  const std::string settled =
+      "XDG_CONFIG_HOME='" + config + "' " + run + " top --track 1 >" + out + " 2>" + err;
+  EXPECT_EQ(shell(settled), 2) << "no settings file: no board";
+  EXPECT_NE(read_text(err).find("needs --board URL, or board = URL in " + config +
+                                "/vantrel/vantrel.conf"),
+            std::string::npos)
+      << read_text(err);
+  std::ofstream(config + "/vantrel/vantrel.conf") << "board = " << url << "  # the club's\n";
+  ASSERT_EQ(shell(settled), 0) << read_text(err);
+  EXPECT_EQ(read_text(out), "   1  Ann                          959  52.67\n");
 }
 
 }  // namespace
