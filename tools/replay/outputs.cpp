@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
 #include "game/track_choice.h"
+#include "host/same_file.h"
 
 namespace {
 
@@ -26,33 +26,6 @@ std::string folder_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// What tells two names of one file apart from two files: the device and inode
-// of a file that exists, else the real path of the folder it will be made in
-// and its name there, after any link that points to where it will be made.
-// Empty for what writing cannot clobber (a device, a pipe).
-std::string identity(std::string path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return "";
-    return "inode " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-  }
-  for (int hops = 0; hops < 16; ++hops) {
-    char target[PATH_MAX];
-    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-    if (n <= 0) break;
-    const std::string to(target, static_cast<size_t>(n));
-    path = to[0] == '/' ? to : folder_of(path) + "/" + to;
-  }
-  char folder[PATH_MAX];
-  if (!realpath(folder_of(path).c_str(), folder)) return "";
-  return "path " + std::string(folder) + "/" + name_of(path);
 }
 
 // Whether the output can be made: its folder exists and takes new files, and
@@ -111,7 +84,7 @@ int check_outputs(const replay_options& o, std::string* error) {
   read("the car picture " + cars, cars, false);
   all.insert(all.end(), outputs.begin(), outputs.end());
   std::vector<std::string> ids;
-  for (const named_file& f : all) ids.push_back(identity(f.path));
+  for (const named_file& f : all) ids.push_back(file_identity(f.path));
   for (size_t i = 0; i < all.size(); ++i)
     for (size_t j = i + 1; j < all.size(); ++j)
       // Two inputs may well be one file: a lap raced against itself.
