@@ -10,14 +10,9 @@ runs=${2:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The serpentine of tests/tools/track/track_cli_test.sh, painted and imported.
-draw="rectangle 2,181 196,182 point 196,180 rectangle 2,3 2,182"
-for ((k = 0, y = 179; y >= 3; k++, y -= 2)); do
-  draw+=" rectangle $((y == 3 ? 2 : 4)),$y 196,$y"
-  ((y > 3)) && draw+=" point $((k % 2 == 0 ? 4 : 196)),$((y - 1))"
-done
-convert -size 200x200 xc:'#0000FF' +antialias -fill '#808080' -draw "$draw" \
-  -fill '#000000' -draw 'rectangle 74,181 76,182' "$work/serpentine.png"
+# The serpentine of the track tool's test, painted and imported.
+. "$(dirname "$0")/../tests/tools/track/serpentine.sh"
+paint_serpentine "$work/serpentine.png"
 "$tool" import "$work/serpentine.png" -o "$work/serpentine.pcx" >/dev/null || true
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

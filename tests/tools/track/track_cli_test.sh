@@ -107,16 +107,11 @@ convert "$work/painted.png" -fill '#FF0000' -draw 'point 20,30' "$work/red.png"
   fail "import of a red pixel: $(cat "$work/err")"
 [ ! -e "$work/red.pcx" ] || fail "import of a red pixel: wrote a picture"
 
-# One texel of road snaking over the whole map, a texel of wall between its
-# rows (tests/tools/track/test_tracks.h draws the same): thousands of traps, each found
-# and counted, a few named, the report a screenful. The import checks it too.
-draw="rectangle 2,181 196,182 point 196,180 rectangle 2,3 2,182"
-for ((k = 0, y = 179; y >= 3; k++, y -= 2)); do
-  draw+=" rectangle $((y == 3 ? 2 : 4)),$y 196,$y"
-  ((y > 3)) && draw+=" point $((k % 2 == 0 ? 4 : 196)),$((y - 1))"
-done
-convert -size 200x200 xc:'#0000FF' +antialias -fill '#808080' -draw "$draw" \
-  -fill '#000000' -draw 'rectangle 74,181 76,182' "$work/serpentine.png"
+# One texel of road snaking over the whole map (serpentine.sh): thousands of
+# traps, each found and counted, a few named, the report a screenful. The
+# import checks it too.
+. "$(dirname "$0")/serpentine.sh"
+paint_serpentine "$work/serpentine.png"
 "$tool" import "$work/serpentine.png" -o "$work/serpentine.pcx" >"$work/import.out" 2>"$work/err"
 [ $? -eq 1 ] || fail "serpentine import: expected exit 1: $(cat "$work/err")"
 "$tool" check "$work/serpentine.pcx" >"$work/out" 2>"$work/err"
