@@ -13,12 +13,12 @@
 
 struct http_options {
   std::string address = "127.0.0.1";
-  int port = 8080;  // 0: any free port
-  int threads = 0;  // 0: two for each core
-  int max_connections = 1000;
-  int address_connections = 100;  // at once from one address
-  int idle_seconds = 10;
-  int request_seconds = 10;    // from a request's first byte to its answer
+  int port = 8080;   // 0: any free port
+  long threads = 0;  // 0: two for each core
+  long max_connections = 1000;
+  long address_connections = 100;  // at once from one address
+  long idle_seconds = 10;
+  long request_seconds = 10;   // from a request's first byte to its answer
   size_t max_head = 16 << 10;  // the request line and headers
   size_t max_body = 1 << 20;
 };

@@ -9,6 +9,7 @@
 // a lap that does not), 2 a command line that makes no sense.
 #include <sodium.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,24 +20,32 @@
 #include "board/api.h"
 #include "board/audit.h"
 #include "board/client.h"
+#include "board/config.h"
 #include "board/http_server.h"
 #include "board/store.h"
 #include "vantrel_version.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vantrel-board serve [--db FILE|URL] [--listen ADDR:PORT] [--site DIR]\n"
-    "                           [--laps-per-player N] [--laps-per-address N] [--threads N]\n"
-    "                           [--max-connections N] [--address-connections N]\n"
-    "                           [--request-seconds N]\n"
+constexpr const char* kOtherUsage =
     "       vantrel-board audit [--db FILE|URL | --from EXPORT]\n"
     "       vantrel-board export [--db FILE|URL]\n";
 
-constexpr const char* kDefaultDb = "board.sqlite";
+// The usage: serve's options from the one table, then the other commands.
+std::string usage() {
+  std::string u = "usage: vantrel-board serve [OPTION VALUE]...\n";
+  for (size_t i = 0; i < kBoardOptionCount; ++i) {
+    const board_option& o = kBoardOptions[i];
+    if (std::string(o.name) == "--from") continue;  // audit's alone
+    std::string line = std::string("    ") + o.name + " " + o.value;
+    line.resize(std::max<size_t>(line.size() + 1, 32), ' ');
+    u += line + o.help + "\n";
+  }
+  return u + kOtherUsage;
+}
 
 int usage_error(const std::string& what) {
-  std::fprintf(stderr, "vantrel-board: %s\n%s%s\n", what.c_str(), kUsage, kClientUsage);
+  std::fprintf(stderr, "vantrel-board: %s\n%s%s\n", what.c_str(), usage().c_str(), kClientUsage);
   return 2;
 }
 
@@ -45,59 +54,28 @@ int usage_error(const std::string& what) {
   std::exit(1);
 }
 
-struct command_line {
-  std::string db = kDefaultDb;
-  std::string listen = "127.0.0.1:8080";
-  std::string site;
-  std::string from;
-  board_limits limits;
-  http_options http;
-};
-
-// A whole number from 1 to most, or false.
-bool count_of(const std::string& text, long most, long* value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  *value = std::stol(text);
-  return *value >= 1 && *value <= most;
-}
-
-// Parses the options a command takes; "" or why not.
+// Parses the options a command takes into *c; "" or why not.
 std::string parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
-                  command_line* c) {
+                  board_config* c) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& o = args[i];
     bool known = false;
     for (const std::string& a : allowed) known = known || a == o;
-    if (!known) return "unknown option '" + o + "'";
+    const board_option* option = find_board_option(o);
+    if (!known || !option) return "unknown option '" + o + "'";
     if (i + 1 >= args.size()) return "option " + o + " needs a value";
-    const std::string& v = args[++i];
-    long n = 0;
-    if (o == "--db") {
-      c->db = v;
-    } else if (o == "--listen") {
-      c->listen = v;
-    } else if (o == "--site") {
-      c->site = v;
-    } else if (o == "--from") {
-      c->from = v;
-    } else if (!count_of(v, 1000000, &n)) {
-      return "option " + o + " takes a whole number from 1 to 1000000, not '" + v + "'";
-    } else if (o == "--laps-per-player") {
-      c->limits.laps_per_player_minute = n;
-    } else if (o == "--laps-per-address") {
-      c->limits.laps_per_address_minute = n;
-    } else if (o == "--threads") {
-      c->http.threads = static_cast<int>(std::min(n, 256L));
-    } else if (o == "--max-connections") {
-      c->http.max_connections = static_cast<int>(n);
-    } else if (o == "--address-connections") {
-      c->http.address_connections = static_cast<int>(n);
-    } else if (o == "--request-seconds") {
-      c->http.request_seconds = static_cast<int>(std::min(n, 3600L));
-    }
+    std::string why;
+    if (!set_board_option(*option, args[++i], c, &why)) return why;
   }
   return "";
+}
+
+// Every option of the table: what serve takes.
+std::vector<std::string> all_options() {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < kBoardOptionCount; ++i)
+    if (std::string(kBoardOptions[i].name) != "--from") names.push_back(kBoardOptions[i].name);
+  return names;
 }
 
 std::unique_ptr<board_store> open_or_fail(const std::string& db) {
@@ -115,7 +93,7 @@ std::string store_words(const std::string& db) {
   return "SQLite " + db;
 }
 
-int serve(const command_line& c) {
+int serve(const board_config& c) {
   http_options http = c.http;
   if (!parse_listen_address(c.listen, &http.address, &http.port))
     return usage_error("--listen takes ADDR:PORT (an IP address and a port), not '" + c.listen +
@@ -158,7 +136,7 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" || command == "-h") {
-    std::printf("%s%s\n", kUsage, kClientUsage);
+    std::printf("%s%s\n", usage().c_str(), kClientUsage);
     return 0;
   }
   if (command == "--version") {
@@ -166,14 +144,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (sodium_init() < 0) fatal("the system's random source cannot be opened");
-  command_line c;
+  board_config c;
   std::string problem;
   if (command == "serve") {
-    problem =
-        parse(args,
-              {"--db", "--listen", "--site", "--laps-per-player", "--laps-per-address", "--threads",
-               "--max-connections", "--address-connections", "--request-seconds"},
-              &c);
+    problem = parse(args, all_options(), &c);
     if (!problem.empty()) return usage_error(problem);
     return serve(c);
   }

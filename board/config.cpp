@@ -1,0 +1,57 @@
+#include "board/config.h"
+
+#include "host/whole_number.h"
+
+namespace {
+
+constexpr long kMostCount = 1000000;
+
+}  // namespace
+
+// Each row's getters are captureless lambdas: the table stays constant data.
+const board_option kBoardOptions[] = {
+    {"--db", "FILE|URL", "the store: a SQLite file, or a postgresql:// URL", 0, 0,
+     [](board_config& c) { return &c.db; }, nullptr},
+    {"--listen", "ADDR:PORT", "where to listen (an IP address, [IPv6], and a port)", 0, 0,
+     [](board_config& c) { return &c.listen; }, nullptr},
+    {"--site", "DIR", "the page's built site, served beside the API", 0, 0,
+     [](board_config& c) { return &c.site; }, nullptr},
+    {"--from", "EXPORT", "audit: an export to read instead of a store", 0, 0,
+     [](board_config& c) { return &c.from; }, nullptr},
+    {"--laps-per-player", "N", "laps a minute from one player", 1, kMostCount, nullptr,
+     [](board_config& c) { return &c.limits.laps_per_player_minute; }},
+    {"--laps-per-address", "N", "laps a minute from one address", 1, kMostCount, nullptr,
+     [](board_config& c) { return &c.limits.laps_per_address_minute; }},
+    {"--threads", "N", "threads answering requests (0: two for each core)", 0, 256, nullptr,
+     [](board_config& c) { return &c.http.threads; }},
+    {"--max-connections", "N", "connections open at once", 1, kMostCount, nullptr,
+     [](board_config& c) { return &c.http.max_connections; }},
+    {"--address-connections", "N", "connections open at once from one address", 1, kMostCount,
+     nullptr, [](board_config& c) { return &c.http.address_connections; }},
+    {"--request-seconds", "N", "from a request's first byte to its answer", 1, 3600, nullptr,
+     [](board_config& c) { return &c.http.request_seconds; }},
+};
+
+const size_t kBoardOptionCount = sizeof kBoardOptions / sizeof kBoardOptions[0];
+
+const board_option* find_board_option(const std::string& name) {
+  for (const board_option& o : kBoardOptions)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+bool set_board_option(const board_option& option, const std::string& value, board_config* config,
+                      std::string* why) {
+  if (option.text) {
+    *option.text(*config) = value;
+    return true;
+  }
+  long n = 0;
+  std::string wrong;
+  if (!parse_whole(value, option.lo, option.hi, &n, &wrong)) {
+    *why = std::string("option ") + option.name + ": " + wrong;
+    return false;
+  }
+  *option.number(*config) = n;
+  return true;
+}

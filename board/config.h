@@ -1,0 +1,40 @@
+// Everything an operator of a board may set, in one record, and the one table
+// of options that the command line reads it through: each option's name, its
+// value's word for the usage, its bounds and where it goes. A new limit is a
+// field here and a row in board_options, nowhere else.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "board/api.h"
+#include "board/http_server.h"
+
+struct board_config {
+  std::string db = "board.sqlite";  // a SQLite file, or a postgresql:// URL
+  std::string listen = "127.0.0.1:8080";
+  std::string site;  // the page's built site to serve beside the API; empty: none
+  std::string from;  // audit --from: an export to read instead of a store
+  board_limits limits;
+  http_options http;
+};
+
+struct board_option {
+  const char* name;   // "--laps-per-player"
+  const char* value;  // the usage's word for its value: "N", "FILE|URL"
+  const char* help;   // one line for --help
+  long lo, hi;        // a whole number's bounds; both 0 for a text
+  std::string* (*text)(board_config&);
+  long* (*number)(board_config&);
+};
+
+// The options, in the order --help lists them; kBoardOptionCount of them.
+extern const board_option kBoardOptions[];
+extern const size_t kBoardOptionCount;
+
+// The option of that name ("--db"), or nullptr.
+const board_option* find_board_option(const std::string& name);
+
+// Sets one option from its value's text; false with *why naming the option.
+bool set_board_option(const board_option& option, const std::string& value, board_config* config,
+                      std::string* why);
