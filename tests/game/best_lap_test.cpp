@@ -282,3 +282,30 @@ TEST(BestLapFolder, FollowsXdgDataHomeElseHome) {
 }
 
 }  // namespace
+
+namespace {
+
+ino_t inode_of(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+}  // namespace
+
+// A lap as fast as the kept one is no new best: the file is the one that was
+// there (the same inode, not a copy renamed over it), and the caller is told
+// which lap is kept.
+TEST_F(BestLap, ALapEqualToTheKeptOneLeavesTheFileAsItWas) {
+  std::string error;
+  ASSERT_TRUE(write_best_lap(path_, lap_best(), &error)) << error;
+  const ino_t before = inode_of(path_);
+  const std::string bytes = file_text(path_);
+  best_lap kept;
+  std::string note;
+  EXPECT_EQ(keep_best_lap(path_, *track_, lap_best(), &kept, &note, &error), best_kept::kBeaten)
+      << error;
+  EXPECT_EQ(kept.lap.frames(), lap_.frames());
+  EXPECT_EQ(inode_of(path_), before) << "the kept file was written again";
+  EXPECT_EQ(file_text(path_), bytes);
+}
