@@ -7,12 +7,23 @@ include(GNUInstallDirs)
 set(VANTREL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/vantrel)
 set(VANTREL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/vantrel)
 
+# Where the programs go is decided when installing, so one build installs
+# anywhere and is packed as it is: a system install under /usr (the
+# package's) puts them in /usr/games, as Debian keeps games; any other prefix
+# in its bin/ (CMAKE_INSTALL_BINDIR).
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(VANTREL_PROGRAM_DIR games)
+  else()
+    set(VANTREL_PROGRAM_DIR ${CMAKE_INSTALL_BINDIR})
+  endif()")
+
 # The programs.
 set(VANTREL_PROGRAMS vantrel vantrel-replay vantrel-replay-window vantrel-track vantrel-mkassets
   vantrel-board)
 foreach(program IN LISTS VANTREL_PROGRAMS)
   if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS ${program} RUNTIME DESTINATION \${VANTREL_PROGRAM_DIR})
   endif()
 endforeach()
 
@@ -72,7 +83,7 @@ endif()
 if(TARGET vantrel-board)
   # Made when installing, so that it names the prefix installed to.
   install(CODE "
-    set(BOARD_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vantrel-board\")
+    set(BOARD_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/\${VANTREL_PROGRAM_DIR}/vantrel-board\")
     configure_file(\"${CMAKE_SOURCE_DIR}/board/service/vantrel-board.service.in\"
                    \"${CMAKE_BINARY_DIR}/service/vantrel-board.service\" @ONLY)
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE

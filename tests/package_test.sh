@@ -7,13 +7,13 @@
 # exactly as the build tree's does.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR
 . "$(dirname "$0")/lib.sh"
-# The package is made once, from the build for play; the sanitizer build
-# has nothing to add to it.
+# The package is made once, from the build for play, as it was built (packing
+# strips the programs); the sanitizer build has nothing to add to it.
 grep -q '^VANTREL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && skip "the package is made from the build for play"
 [ -x "$build/vantrel" ] || skip "a build without the window makes no package"
 require lintian dpkg-deb cpack
 
-"$source/tools/package.sh" "$work/build" >"$work/package.log" 2>&1 ||
+"$source/tools/package.sh" --built "$build" "$work/build" >"$work/package.log" 2>&1 ||
   fail_now "tools/package.sh failed: $(tail -3 "$work/package.log")"
 deb=$(ls "$work"/build/vantrel_*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || fail_now "no vantrel_*.deb was made"

@@ -109,22 +109,19 @@ convert "$work/painted.png" -fill '#FF0000' -draw 'point 20,30' "$work/red.png"
 
 # One texel of road snaking over the whole map (serpentine.sh): thousands of
 # traps, each found and counted, a few named, the report a screenful. The
-# import checks it too.
+# import's report is the check's own (the same call prints both), so the
+# serpentine, the slowest track there is to check, is checked once, there.
 . "$(dirname "$0")/serpentine.sh"
 paint_serpentine "$work/serpentine.png"
 "$tool" import "$work/serpentine.png" -o "$work/serpentine.pcx" >"$work/import.out" 2>"$work/err"
 [ $? -eq 1 ] || fail "serpentine import: expected exit 1: $(cat "$work/err")"
-"$tool" check "$work/serpentine.pcx" >"$work/out" 2>"$work/err"
-[ $? -eq 1 ] || fail "serpentine: expected exit 1: $(cat "$work/err")"
-for out in out import.out; do
-  [ "$(wc -l <"$work/$out")" -le 24 ] || fail "serpentine $out: more than a screenful: $(wc -l <"$work/$out") lines"
-  grep -q "traps    PROBLEM  and [0-9,]* more traps like these$" "$work/$out" ||
-    fail "serpentine $out: no count of the traps: $(cat "$work/$out")"
-done
+[ "$(wc -l <"$work/import.out")" -le 24 ] || fail "serpentine: more than a screenful: $(wc -l <"$work/import.out") lines"
+grep -q "traps    PROBLEM  and [0-9,]* more traps like these$" "$work/import.out" ||
+  fail "serpentine: no count of the traps: $(cat "$work/import.out")"
 tail -1 "$work/import.out" | grep -qxF "$work/serpentine.pcx: written all the same, as painted; the exit status is 1 for its problems" ||
   fail "serpentine import: its problems are not said to leave the track written: $(tail -1 "$work/import.out")"
-[ "$(grep -c "a car nosed into the wall" "$work/out")" -eq 8 ] ||
-  fail "serpentine: not eight traps named: $(cat "$work/out")"
+[ "$(grep -c "a car nosed into the wall" "$work/import.out")" -eq 8 ] ||
+  fail "serpentine: not eight traps named: $(cat "$work/import.out")"
 
 # Each: expected status, then the arguments; stderr must be one line holding
 # the given words.
