@@ -23,6 +23,8 @@
 #include "board/config.h"
 #include "board/http_server.h"
 #include "board/store.h"
+#include "machine/machine.h"
+#include "platform/platform.h"
 #include "vantrel_version.h"
 
 namespace {
@@ -45,14 +47,12 @@ std::string usage() {
 }
 
 int usage_error(const std::string& what) {
-  std::fprintf(stderr, "vantrel-board: %s\n%s%s\n", what.c_str(), usage().c_str(), kClientUsage);
+  plat_message("%s", what.c_str());
+  std::fprintf(stderr, "%s%s\n", usage().c_str(), kClientUsage);
   return 2;
 }
 
-[[noreturn]] void fatal(const std::string& what) {
-  std::fprintf(stderr, "vantrel-board: %s\n", what.c_str());
-  std::exit(1);
-}
+[[noreturn]] void fatal(const std::string& what) { plat_fatal("%s", what.c_str()); }
 
 // Parses the options a command takes into *c; "" or why not.
 std::string parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
@@ -116,14 +116,14 @@ int serve(const board_config& c) {
   if (!server) fatal(error);
   const std::string shown =
       http.address.find(':') != std::string::npos ? "[" + http.address + "]" : http.address;
-  std::printf("vantrel-board: listening on http://%s:%d/ (%s)\n", shown.c_str(), port,
+  std::printf("%s: listening on http://%s:%d/ (%s)\n", plat_program_name(), shown.c_str(), port,
               store_words(c.db).c_str());
   std::fflush(stdout);
   int signal = 0;
   sigwait(&stop, &signal);
   http_stop(server);
   store.reset();  // the writer's last commit, then the store is closed
-  std::printf("vantrel-board: stopped by %s, every answered lap stored\n",
+  std::printf("%s: stopped by %s, every answered lap stored\n", plat_program_name(),
               signal == SIGTERM ? "SIGTERM" : "SIGINT");
   return 0;
 }
@@ -131,6 +131,7 @@ int serve(const board_config& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  plat_set_program_name("vantrel-board");
   if (argc < 2)
     return usage_error("expected a command: serve, audit, export, submit, top or ghost");
   const std::string command = argv[1];

@@ -69,7 +69,7 @@ int replay_main(int argc, char** argv, bool has_window) {
     struct stat st;
     const bool there = stat(options.assets.c_str(), &st) == 0;
     if (!there || !S_ISDIR(st.st_mode)) {
-      std::fprintf(stderr, "vantrel-replay: --assets %s: %s\n", options.assets.c_str(),
+      plat_message("--assets %s: %s", options.assets.c_str(),
                    std::strerror(there ? ENOTDIR : errno));
       return 2;
     }
