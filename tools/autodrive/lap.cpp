@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "game/race.h"
 #include "input/keyboard.h"
@@ -13,7 +14,8 @@ bool drive_lap(const track& course, const autodrive_options& o, std::FILE* log, 
   *out = lap_drive{};
   // The race as the game runs it, the player alone, its keys the driver's.
   uint8_t keys[kKeyTableSize] = {};
-  static race_state race;
+  const auto race_owned = std::make_unique<race_state>();  // large: not on the stack
+  race_state& race = *race_owned;
   race_start(&race, &course, keys);
   const car_state& car = race.cars[0].body;
   const lap_timer& timer = race.timer;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "game/race.h"
@@ -40,8 +41,9 @@ unsigned way_out_of(const race_state& race, long frames) {
                                        kHoldUp | kHoldLeft,   kHoldUp | kHoldRight,   kHoldUp};
   unsigned best = kWays[0];
   double best_score = -1;
+  const auto trial_owned = std::make_unique<race_state>();  // large: not on the stack
+  race_state& trial = *trial_owned;
   for (const unsigned way : kWays) {
-    static race_state trial;
     trial = race;
     uint8_t keys[kKeyTableSize] = {};
     trial.cars[0].keys = keys;
@@ -61,7 +63,8 @@ bool drive_long(const track& course, uint64_t seed, long frames, std::vector<key
                 std::string* error) {
   events->clear();
   uint8_t keys[kKeyTableSize] = {};
-  static race_state start;
+  const auto start_owned = std::make_unique<race_state>();
+  race_state& start = *start_owned;
   race_start(&start, &course, keys);
   route way;
   if (!plan_route(course.map, start.cars[0].body.x, start.cars[0].body.y,
@@ -87,8 +90,8 @@ bool drive_long(const track& course, uint64_t seed, long frames, std::vector<key
     long slow_frames = 0, free_at = -1;
     unsigned way_out = 0;
   };
-  static drive_state now_state, saved, middle;
-  drive_state& s = now_state;
+  const auto states = std::make_unique<drive_state[]>(3);  // now, saved and middle
+  drive_state &s = states[0], &saved = states[1], &middle = states[2];
   s = drive_state{start, std::mt19937_64(seed), driver{&way, 0, 0.68, 0.25, 1.0}};
   const auto between = [&](long lo, long hi) {
     return lo + static_cast<long>(s.rng() % static_cast<uint64_t>(hi - lo + 1));

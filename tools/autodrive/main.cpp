@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "gfx/pcx.h"
@@ -32,16 +33,18 @@ int main(int argc, char** argv) {
   // The track as the game captures it.
   const std::string picture = track_picture_path(o.track, o.assets.c_str());
   PCX_LoadandShow(picture.c_str());
-  static track course;
-  load_track(course.map);
+  // The track and the lap are large: on the heap, not the stack.
+  const auto course = std::make_unique<track>();
+  load_track(course->map);
 
   std::FILE* log = o.log.empty() ? nullptr : std::fopen(o.log.c_str(), "w");
   if (!o.log.empty() && !log) {
     plat_message("%s: cannot write the log: %s", o.log.c_str(), std::strerror(errno));
     return 1;
   }
-  static lap_drive lap;
-  const bool planned = drive_lap(course, o, log, &lap, &error);
+  const auto lap_owned = std::make_unique<lap_drive>();
+  lap_drive& lap = *lap_owned;
+  const bool planned = drive_lap(*course, o, log, &lap, &error);
   if (log) std::fclose(log);
   if (!planned) {
     plat_message("%s: %s", picture.c_str(), error.c_str());

@@ -294,7 +294,8 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   plat_set_fatal_cleanup(close_after_failure, &run);
   progress_start(&run.progress);
   // The drive lives for the whole run, as the game's own does.
-  static drive d;
+  const auto d_owned = std::make_unique<drive>();  // large: not on the stack
+  drive& d = *d_owned;
   run.d = &d;
   const bool recording = !options.record.empty();
   drive_setup setup;

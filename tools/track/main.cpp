@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,10 +80,11 @@ int import(const std::vector<std::string>& args) {
     return 1;
   }
   std::printf("%s: written from %s\n", out.c_str(), image.c_str());
-  static track_report report;
-  check_track_file(out, bytes, &report);
-  std::fputs(format_report(report).c_str(), stdout);
-  if (report.sound()) return 0;
+  // The report holds maps: on the heap, not the stack.
+  const auto report = std::make_unique<track_report>();
+  check_track_file(out, bytes, report.get());
+  std::fputs(format_report(*report).c_str(), stdout);
+  if (report->sound()) return 0;
   std::printf("%s: written all the same, as painted; the exit status is 1 for its problems\n",
               out.c_str());
   return 1;
@@ -121,17 +123,17 @@ int check(const std::vector<std::string>& args) {
     plat_message("%s", error.c_str());
     return 1;
   }
-  static track_report report;
-  check_track_file(file, bytes, &report);
-  std::fputs(format_report(report).c_str(), stdout);
+  const auto report = std::make_unique<track_report>();
+  check_track_file(file, bytes, report.get());
+  std::fputs(format_report(*report).c_str(), stdout);
   if (!png.empty()) {
-    if (!write_map_picture(report, png, &error)) {
+    if (!write_map_picture(*report, png, &error)) {
       plat_message("%s", error.c_str());
       return 1;
     }
     std::printf("%s: the map with the lap and the problems on it\n", png.c_str());
   }
-  return report.sound() ? 0 : 1;
+  return report->sound() ? 0 : 1;
 }
 
 // The board's key of a track: the SHA-256 of its map as the game captures it.
