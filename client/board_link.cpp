@@ -30,6 +30,9 @@ struct board_link {
   std::deque<job> jobs;
   board_news news;
   bool have_news = false;
+  // Set under `lock`, the lock the worker checks it under before it waits,
+  // so the stop's wake-up cannot fall between the check and the wait; atomic
+  // too, for the request on its way, which reads it without the lock.
   std::atomic<bool> stop{false};
   std::string token;
   bool name_refused = false;  // the board took no name: nothing more is sent this run
@@ -146,7 +149,10 @@ void run(board_link* l) {
     job j;
     {
       std::unique_lock<std::mutex> hold(l->lock);
-      l->wake.wait(hold, [l] { return l->stop || !l->jobs.empty(); });
+      while (!l->stop && l->jobs.empty()) {
+        if (l->setup.before_wait) l->setup.before_wait();
+        l->wake.wait(hold);
+      }
       if (l->jobs.empty()) return;
       j = std::move(l->jobs.front());
       l->jobs.pop_front();
@@ -196,7 +202,10 @@ bool board_link_news(board_link* l, board_news* news) {
 }
 
 void board_link_stop(board_link* l) {
-  l->stop = true;
+  {
+    const std::lock_guard<std::mutex> hold(l->lock);
+    l->stop = true;
+  }
   l->wake.notify_one();
   l->thread.join();
   // Laps handed over after the thread's last look go to the outbox too.

@@ -19,6 +19,10 @@ struct board_setup {
   std::string player;      // the name to register and send as
   std::string token_file;  // the player's token's (client/board_account.h)
   std::string outbox;      // the outbox folder (client/outbox.h)
+  // Called by the thread, holding its lock, each time it has checked for
+  // work and is about to wait for some: a test's pause, to widen the moment
+  // a stop must not be lost in. nullptr in the game.
+  void (*before_wait)() = nullptr;
 };
 
 // What the link has to tell the game since it last asked.
