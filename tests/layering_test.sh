@@ -11,6 +11,7 @@ cd "$source" || exit 1
 # folder: the folders its files may include, itself among them. A folder's
 # subfolders are folders of their own (platform/window is not platform).
 allowed() {
+  local game="game view sound gfx input machine platform track assets host picture fpu"
   case $1 in
     fpu) echo "fpu" ;;
     machine) echo "machine" ;;
@@ -24,8 +25,28 @@ allowed() {
     game) echo "game view sound gfx input machine platform track assets host fpu" ;;
     platform) echo "platform machine" ;;
     platform/window) echo "platform/window platform machine picture host" ;;
-    client) echo "client board host picture" ;;
-    desktop) echo "desktop client board platform/window game view sound gfx input machine platform track assets host picture fpu" ;;
+    assets) echo "assets" ;;
+    # The client and the board take the track key and the board's digest from
+    # board/ today, and the board the track check from tools/track/.
+    client) echo "client board host picture machine" ;;
+    desktop) echo "desktop client board platform/window $game" ;;
+    board) echo "board client desktop tools/track $game" ;;
+    # The tools are programs over the game; a tool may use another tool's
+    # parts (the track tool paints with the picture maker's, drives with the
+    # auto-driver) and the desktop's settings and controls, never the board's
+    # server or the window backend but through the runner's window twin.
+    tools/replay) echo "tools/replay desktop platform/window $game" ;;
+    tools/track) echo "tools/track tools/autodrive tools/mkassets board $game" ;;
+    tools/autodrive) echo "tools/autodrive $game" ;;
+    tools/mkassets) echo "tools/mkassets $game" ;;
+    tools/icon) echo "tools/icon $game" ;;
+    # The page's program: the game and its page backend, nothing of the
+    # desktop's, the window's or the board's.
+    web) echo "web $game" ;;
+    # Benchmarks and fuzzers measure and shake any layer, but run with no
+    # display: never the window backend.
+    bench) echo "bench tests board client desktop tools/replay tools/track tools/autodrive $game" ;;
+    fuzz) echo "fuzz desktop client board tools/replay tools/track $game" ;;
   esac
 }
 
@@ -33,13 +54,21 @@ allowed() {
 named() {
   case $1 in
     platform/window/*) echo platform/window ;;
+    tools/*/*) local rest=${1#tools/}; echo "tools/${rest%%/*}" ;;
     */*) echo "${1%%/*}" ;;
   esac
 }
 
 bad=0
-for folder in fpu machine picture host track sound input gfx view game platform platform/window client desktop; do
+folders="fpu machine picture host track sound input gfx view game platform platform/window assets client
+  desktop board web bench fuzz $(cd "$source" && ls -d tools/*/ | sed 's|/$||')"
+for folder in $folders; do
   [ -d "$folder" ] || continue
+  if [ -z "$(allowed "$folder")" ]; then
+    echo "layering: $folder/ is in no row of the table: give it one" >&2
+    bad=1
+    continue
+  fi
   ok=" $(allowed "$folder") "
   while IFS=: read -r file line text; do
     path=$(sed -n 's/^#include "\([a-z_0-9/]*\/[a-z_0-9.]*\)".*/\1/p' <<<"$text")
