@@ -60,8 +60,10 @@ named() {
 }
 
 bad=0
-folders="fpu machine picture host track sound input gfx view game platform platform/window assets client
-  desktop board web bench fuzz $(cd "$source" && ls -d tools/*/ | sed 's|/$||')"
+# Every folder that holds code, but the tests' (which may include anything)
+# and build trees.
+folders=$(find . -path ./tests -prune -o -path './build*' -prune -o -name node_modules -prune -o \
+  \( -name '*.cpp' -o -name '*.h' \) -printf '%h\n' | sed 's|^\./||' | sort -u)
 for folder in $folders; do
   [ -d "$folder" ] || continue
   if [ -z "$(allowed "$folder")" ]; then
