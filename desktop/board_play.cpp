@@ -17,14 +17,21 @@ struct play {
   board_link* link = nullptr;  // nullptr: no board
   std::string track;           // the track's board key
   bool record_asked = false;
+  std::vector<key_event> record_keys;  // the board's record once it came and raced
   drive* d = nullptr;
 };
 
-void started(play& p, time_trial* trial, game_state* g) {
+// After the drive's start; again (quietly, the record not asked twice) after
+// each restart.
+void started(play& p, time_trial* trial, game_state* g, bool again = false) {
   std::string why;
-  if (!p.run->ghost_keys.empty() && !trial_race_ghost(trial, g, p.run->ghost_keys, &why))
+  if (!p.run->ghost_keys.empty() && !trial_race_ghost(trial, g, p.run->ghost_keys, &why) && !again)
     plat_message("--ghost %s: %s", p.run->ghost_file.c_str(), why.c_str());
   if (!p.link) return;
+  if (again) {
+    if (!p.record_keys.empty()) trial_race_ghost(trial, g, p.record_keys, &why);
+    return;
+  }
   p.track = track_key(g->course.map);
   // The record races once it comes; the kept best until then, or if it never does.
   if (p.run->ghost_keys.empty() && p.run->player->ghost_record) {
@@ -48,6 +55,7 @@ void after_frame(play& p, time_trial* trial, game_state* g, bool new_best) {
       plat_message("the board's record of this track: %s; the best lap kept races instead",
                    why.c_str());
     else
+      p.record_keys = keys,
       plat_message("the ghost races the board's record, by %s", news.record_player.c_str());
   } else if (news.no_record && p.record_asked) {
     plat_message("the board has no record of this track for the ghost; the best lap kept races");
@@ -64,6 +72,10 @@ bool frame(void* context) {
                         d.trial.best.lap.frames() == d.lap.frames() &&
                         (best_before == 0 || d.lap.frames() < best_before);
   after_frame(p, &d.trial, &d.game, new_best);
+  if (go_on && d.restart_asked) {
+    drive_restart(&d);
+    started(p, &d.trial, &d.game, true);
+  }
   return go_on;
 }
 
@@ -97,6 +109,7 @@ void run_desktop_game(const desktop_run& run) {
   setup.ghost_shown = s.ghost;
   setup.overlay = true;
   setup.shown = desktop_overlay_setup(s);
+  setup.restart_key = true;
   drive_start(&d, setup);
   started(p, &d.trial, &d.game);
   plat_run_frames(frame, &p);

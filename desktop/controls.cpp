@@ -63,8 +63,11 @@ std::vector<std::string> packed(const std::vector<std::string>& phrases) {
 
 std::vector<std::string> hint_lines(const settings& s) {
   std::vector<std::string> phrases = {
-      keys_of(s, kThrottle) + " throttle", keys_of(s, kBrake) + " brake",
-      keys_of(s, kSteerLeft) + " " + keys_of(s, kSteerRight) + " steer", "Esc quits",
+      keys_of(s, kThrottle) + " throttle",
+      keys_of(s, kBrake) + " brake",
+      keys_of(s, kSteerLeft) + " " + keys_of(s, kSteerRight) + " steer",
+      "Enter restarts",
+      "Esc quits",
       std::string(kPauseKeys[0]) + " pause"};
   if (!taken_by_a_control(s, kGhostKey)) phrases.push_back(std::string(kGhostKey) + " ghost");
   phrases.push_back(std::string(kMuteKey) + " sound");
@@ -98,6 +101,7 @@ window_config desktop_window_config(const settings& s) {
   c.pad[kPadBrake] = kControlKey[kBrake];
   c.pad[kPadLeft] = kControlKey[kSteerLeft];
   c.pad[kPadRight] = kControlKey[kSteerRight];
+  c.pad[kPadBack] = {kKeyEnter, false};  // the restart, as Enter
   c.fullscreen_keys = {kFullscreenKey};
   c.pause_keys = {std::begin(kPauseKeys), std::end(kPauseKeys)};
   c.screenshot_keys = {kScreenshotKey};

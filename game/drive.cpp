@@ -1,5 +1,7 @@
 #include "game/drive.h"
 
+#include <algorithm>
+
 #include "game/ghost.h"
 #include "game/rules_drive.h"
 #include "gfx/screen.h"
@@ -15,6 +17,11 @@ const std::vector<key_event> kNoKeys;
 bool drive_key_filter(void* context, uint8_t byte) {
   drive& d = *static_cast<drive*>(context);
   if (d.delivering) return true;
+  if (d.setup.restart_key && (byte == kKeyEnter || byte == (kKeyEnter | kKeyReleased))) {
+    // Taken on the press, however short: no frame needs to see it.
+    if (byte == kKeyEnter && !d.ended) d.restart_asked = true;
+    return false;
+  }
   if (!d.setup.player_drives)
     return byte == kKeyEsc || byte == kKeyG || byte == (kKeyG | kKeyReleased) || byte == kKeyN ||
            byte == (kKeyN | kKeyReleased);
@@ -73,6 +80,7 @@ void drive_start(drive* d, const drive_setup& setup) {
   d->recorded.clear();
   if (setup.player_drives && setup.script) d->recorded = *setup.script;
   d->ended = false;
+  d->restart_asked = false;
   if (setup.timed) {
     const std::vector<key_event>* run_keys = setup.player_drives ? &d->recorded
                                              : setup.script      ? setup.script
@@ -100,6 +108,26 @@ bool drive_frame(drive* d) {
   const bool limit_reached = d->setup.frame_limit > 0 && g.frame >= d->setup.frame_limit;
   d->ended = g.race.quit_requested || limit_reached;
   return !d->ended;
+}
+
+void drive_restart(drive* d, const track_choice* track) {
+  // The driving keys the player holds now, as the window sends them.
+  const uint8_t driving[] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight};
+  bool held[sizeof driving] = {};
+  for (size_t i = 0; i < sizeof driving; ++i) held[i] = key_table[driving[i]] != 0;
+  plat_set_key_filter(nullptr, nullptr);
+  Delete_Keyboard();
+  drive_setup setup = d->setup;
+  if (track) setup.track = track;
+  // game_start sets mode 13h again, as on a PC: the display stays open.
+  drive_start(d, setup);
+  if (!setup.player_drives) return;
+  const size_t script_keys = d->recorded.size();
+  for (size_t i = 0; i < sizeof driving; ++i)
+    if (held[i]) plat_key_byte(kKeyExtended), plat_key_byte(driving[i]);
+  // Before a script's keys (a test playing the player): they are of frame 0.
+  std::rotate(d->recorded.begin(), d->recorded.begin() + static_cast<long>(script_keys),
+              d->recorded.end());
 }
 
 void drive_end(drive* d) {

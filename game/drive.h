@@ -68,6 +68,10 @@ struct drive_setup {
   // the map (shown from the start or not), and the wall hint's lines.
   bool overlay = false;
   overlay_setup shown;
+  // The player's Enter is kept from the game and asks for a restart
+  // (drive::restart_asked), which the program makes with drive_restart
+  // between two frames.
+  bool restart_key = false;
 };
 
 struct drive {
@@ -89,6 +93,7 @@ struct drive {
   bool delivering;                    // one of them is being handed over
   std::vector<key_event> recorded;    // the player's keys, with player_drives
   bool ended;                         // the last frame has run: later keys reach no frame
+  bool restart_asked;                 // the player pressed Enter since the drive (re)started
 };
 
 // Start-up: the game (game_start), the lap course, the clock, the sound, the
@@ -99,6 +104,15 @@ void drive_start(drive* d, const drive_setup& setup);
 // One frame, as above. Returns false once the drive is over: the player asked
 // to quit, or the frame limit is reached; that frame is then whole.
 bool drive_frame(drive* d);
+
+// The run again from the start line, between two frames, on the same
+// display: the drive as drive_start leaves it (a new recording, the time
+// trial and its best lap read again, the first frame as a fresh start's), on
+// `track` when given (it must outlive the drive) or the same track. The
+// driving keys the player still holds are pressed again in the new run's
+// first frame, so that the recording holds what the car sees. The program
+// then races again what it races beside the player (its ghosts).
+void drive_restart(drive* d, const track_choice* track = nullptr);
 
 // Shutdown: the watch on the keyboard removed, then game_end.
 void drive_end(drive* d);

@@ -10,6 +10,8 @@
 inline constexpr uint8_t kKeyEsc = 0x01;
 inline constexpr uint8_t kKeyG = 0x22;  // shows or hides the ghost
 inline constexpr uint8_t kKeyN = 0x31;  // shows or hides the map
+// Enter: the player's restarts the run at the start line (the gamepad's Back sends it too).
+inline constexpr uint8_t kKeyEnter = 0x1C;
 // The arrows the game drives by, on the keypad's codes (grey ones add kKeyExtended).
 inline constexpr uint8_t kKeyUp = 0x48, kKeyLeft = 0x4B, kKeyRight = 0x4D, kKeyDown = 0x50;
 

@@ -170,6 +170,15 @@
     if (running) send(key, false);
   }
 
+  // A new drive from the start line, its own recording; the keys still held
+  // are pressed in its first frame, as the window does.
+  function restart() {
+    const kept = [...held.entries()];
+    held.clear();  // the old drive's keys end with it
+    drive();
+    for (const [name, key] of kept) press(name, key);
+  }
+
   // Every held key let go, so none sticks while the page is not looking.
   function releaseAll() {
     for (const name of [...held.keys()]) release(name);
@@ -195,6 +204,12 @@
       return;
     }
     if (event.ctrlKey || event.metaKey) return;  // the browser's own shortcuts
+    // Enter starts again at the start line at once, as in the window.
+    if ((event.code === 'Enter' || event.code === 'NumpadEnter') && !inControl(event)) {
+      event.preventDefault();
+      if (!event.repeat) restart();
+      return;
+    }
     if (event.code === 'KeyF' && !event.repeat && !held.has('KeyF')) toggleFullscreen();
     if (event.code === 'KeyM') {  // the sound off and on; the game never sees it
       if (!event.repeat) toggleMute();

@@ -81,6 +81,7 @@ void read_pad(pad& p) {
                   button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || past(p.held[kPadLeft], -stick));
   set_pad_control(p, kPadRight,
                   button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || past(p.held[kPadRight], stick));
+  set_pad_control(p, kPadBack, button(SDL_CONTROLLER_BUTTON_BACK));
 }
 
 }  // namespace

@@ -25,9 +25,10 @@ struct key_binding {
   pc_key key;
 };
 
-// The four things a gamepad does besides Start (pause): throttle (right
-// trigger, A), brake (left trigger, B), left and right (d-pad, left stick).
-enum pad_control { kPadThrottle, kPadBrake, kPadLeft, kPadRight, kPadControls };
+// The things a gamepad does besides Start (pause): throttle (right trigger,
+// A), brake (left trigger, B), left and right (d-pad, left stick), and Back
+// (the game's restart).
+enum pad_control { kPadThrottle, kPadBrake, kPadLeft, kPadRight, kPadBack, kPadControls };
 
 struct window_config {
   std::string title;  // empty: the program's name

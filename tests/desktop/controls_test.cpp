@@ -38,19 +38,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         hint_case{"Defaults",
                   {},
-                  {"Up/W throttle  Down/S brake", "Left/A Right/D steer  Esc quits",
-                   "P pause  G ghost  M sound  N map", "F11 full screen"},
-                  {"Stuck: hold Down/S to back off and", "steer with Left/A or Right/D"}},
-        hint_case{"BoundElsewhere",
-                  {{"Space"}, {"Left Shift", "Keypad 2", "B"}, {"J"}, {"L"}},
-                  {"Space throttle", "Left Shift/Keypad 2 brake  J L steer",
+                  {"Up/W throttle  Down/S brake", "Left/A Right/D steer  Enter restarts",
                    "Esc quits  P pause  G ghost  M sound", "N map  F11 full screen"},
-                  {"Stuck: hold Left Shift/Keypad 2 to", "back off and steer with J or L"}},
+                  {"Stuck: hold Down/S to back off and", "steer with Left/A or Right/D"}},
+        hint_case{
+            "BoundElsewhere",
+            {{"Space"}, {"Left Shift", "Keypad 2", "B"}, {"J"}, {"L"}},
+            {"Space throttle", "Left Shift/Keypad 2 brake  J L steer",
+             "Enter restarts  Esc quits  P pause", "G ghost  M sound  N map", "F11 full screen"},
+            {"Stuck: hold Left Shift/Keypad 2 to", "back off and steer with J or L"}},
         // A control on G or N takes it: the ghost or the map is not told.
         hint_case{"GAndNTaken",
                   {{}, {}, {"G"}, {"n"}},
-                  {"Up/W throttle  Down/S brake  G n steer", "Esc quits  P pause  M sound",
-                   "F11 full screen"},
+                  {"Up/W throttle  Down/S brake  G n steer", "Enter restarts  Esc quits  P pause",
+                   "M sound  F11 full screen"},
                   {"Stuck: hold Down/S to back off and", "steer with G or n"}}),
     [](const testing::TestParamInfo<hint_case>& info) { return info.param.name; });
 
