@@ -15,6 +15,9 @@ struct board_config {
   std::string listen = "127.0.0.1:8080";
   std::string site;  // the page's built site to serve beside the API; empty: none
   std::string from;  // audit --from: an export to read instead of a store
+  // serve --trust-proxy: the proxies whose X-Forwarded-For is believed
+  // (board/proxy_address.h); empty: none, the peer is the client
+  std::string trust_proxy;
   board_limits limits;
   http_options http;
 };

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,6 +93,25 @@ std::string client_address(MHD_Connection* c) {
   return text;
 }
 
+MHD_Result join_forwarded(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  auto* joined = static_cast<std::string*>(cls);
+  if (value && strcasecmp(key, "X-Forwarded-For") == 0) {
+    if (!joined->empty()) *joined += ',';
+    *joined += value;
+  }
+  return MHD_YES;
+}
+
+// The client's address: the peer's, or from a trusted proxy the one its
+// X-Forwarded-For headers name (board/proxy_address.h).
+std::string request_address(const http_server& server, MHD_Connection* c) {
+  const std::string peer = client_address(c);
+  if (server.options.trusted_proxies.empty()) return peer;
+  std::string forwarded;
+  MHD_get_connection_values(c, MHD_HEADER_KIND, join_forwarded, &forwarded);
+  return forwarded_client(server.options.trusted_proxies, peer, forwarded);
+}
+
 // The path as a log may show it: printable ASCII, at most 200 bytes.
 std::string loggable(const char* text) {
   std::string out;
@@ -127,11 +147,11 @@ MHD_Result answer(MHD_Connection* c, const api_response& r, const char* method) 
   return queued;
 }
 
-MHD_Result refuse_early(MHD_Connection* c, pending_request* p, int status, const char* why,
-                        const char* method, const char* url) {
+MHD_Result refuse_early(const http_server& server, MHD_Connection* c, pending_request* p,
+                        int status, const char* why, const char* method, const char* url) {
   p->answered = true;
   const api_response r = error_response(status, why);
-  log_request(client_address(c), method, url, status, r.body.size(), clock_type::now());
+  log_request(request_address(server, c), method, url, status, r.body.size(), clock_type::now());
   return answer(c, r, method);
 }
 
@@ -150,7 +170,7 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
     *context = p;
     const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Content-Length");
     if (length && std::strtoull(length, nullptr, 10) > server.options.max_body)
-      return refuse_early(c, p, 413, "the body is larger than 1 MiB", method, url);
+      return refuse_early(server, c, p, 413, "the body is larger than 1 MiB", method, url);
     return MHD_YES;
   }
   if (*upload_size > 0) {
@@ -167,7 +187,8 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
   }
   if (p->answered) return MHD_YES;
   server.set_answering(c, true);
-  if (p->too_big) return refuse_early(c, p, 413, "the body is larger than 1 MiB", method, url);
+  if (p->too_big)
+    return refuse_early(server, c, p, 413, "the body is larger than 1 MiB", method, url);
   const auto began = clock_type::now();
   api_request r;
   r.method = method;
@@ -176,7 +197,7 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
   const char* authorization = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Authorization");
   if (authorization) r.authorization = authorization;
   r.body = std::move(p->body);
-  r.address = client_address(c);
+  r.address = request_address(server, c);
   api_response response = server.handler(r);
   if (r.method == "HEAD") response.body.clear();
   log_request(r.address, method, url, response.status, response.body.size(), began);

@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "board/api.h"
+#include "board/proxy_address.h"
 
 struct http_options {
   std::string address = "127.0.0.1";
@@ -21,6 +23,8 @@ struct http_options {
   long request_seconds = 10;   // from a request's first byte to its answer
   size_t max_head = 16 << 10;  // the request line and headers
   size_t max_body = 1 << 20;
+  // Peers whose X-Forwarded-For names the client (--trust-proxy).
+  std::vector<address_range> trusted_proxies;
 };
 
 using http_handler = std::function<api_response(const api_request&)>;

@@ -98,6 +98,9 @@ int serve(const board_config& c) {
   if (!parse_listen_address(c.listen, &http.address, &http.port))
     return usage_error("--listen takes ADDR:PORT (an IP address and a port), not '" + c.listen +
                        "'");
+  std::string wrong;
+  if (!parse_trusted_proxies(c.trust_proxy, &http.trusted_proxies, &wrong))
+    return usage_error(wrong);
   // Every thread started from here on leaves SIGTERM and SIGINT to this one.
   sigset_t stop;
   sigemptyset(&stop);
