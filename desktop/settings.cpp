@@ -10,6 +10,7 @@
 
 #include "host/data_folders.h"
 #include "host/read_file.h"
+#include "host/whole_number.h"
 #include "machine/mode13.h"
 
 namespace {
@@ -68,11 +69,10 @@ constexpr size_t kMaxBoardUrl = 2000, kMaxPlayerName = 64;
 
 // A whole number from low to high, digits only.
 bool parse_number(std::string_view text, int low, int high, int* out) {
-  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  const int n = std::atoi(std::string(text).c_str());
-  if (n < low || n > high) return false;
-  *out = n;
+  long n = 0;
+  std::string why;
+  if (!parse_whole(std::string(text), low, high, &n, &why)) return false;
+  *out = static_cast<int>(n);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/read_file.h"
+#include "host/whole_number.h"
 #include "track/track_list.h"
 
 bool parse_track_choice(const std::string& word, track_choice* choice, std::string* error) {
@@ -20,13 +21,15 @@ bool parse_track_choice(const std::string& word, track_choice* choice, std::stri
     *choice = track_choice{1, word};
     return true;
   }
-  const int number = std::stoi(word);
-  if (!find_builtin_track(number)) {
+  long number = 0;
+  std::string why;
+  if (!parse_whole(word, 1, kBuiltinTrackCount, &number, &why) ||
+      !find_builtin_track(static_cast<int>(number))) {
     *error = "there is no track " + word + "; the built-in tracks are 1 to " +
              std::to_string(kBuiltinTrackCount) + ", or give a track picture (FILE.pcx)";
     return false;
   }
-  *choice = track_choice{number, ""};
+  *choice = track_choice{static_cast<int>(number), ""};
   return true;
 }
 

@@ -2,20 +2,16 @@
 
 #include <getopt.h>
 
-#include <cerrno>
 #include <cstdlib>
+
+#include "host/whole_number.h"
 
 namespace {
 
 // A whole number from low to high, digits only; else false.
 bool parse_count(const char* text, long low, long high, long* value) {
-  if (*text < '0' || *text > '9') return false;
-  char* end = nullptr;
-  errno = 0;
-  const long n = std::strtol(text, &end, 10);
-  if (*end || errno || n < low || n > high) return false;
-  *value = n;
-  return true;
+  std::string why;
+  return parse_whole(text, low, high, value, &why);
 }
 
 // FRAME:FILE, the frame a whole number from 0.
