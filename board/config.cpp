@@ -31,6 +31,9 @@ const board_option kBoardOptions[] = {
      [](board_config& c) { return &c.http.max_connections; }},
     {"--address-connections", "N", "connections open at once from one address", 1, kMostCount,
      nullptr, [](board_config& c) { return &c.http.address_connections; }},
+    {"--db-connections", "N",
+     "connections to the database at once, readers and writers (PostgreSQL: a fifth write)", 2,
+     10000, nullptr, [](board_config& c) { return &c.store.connections; }},
     {"--request-seconds", "N", "from a request's first byte to its answer", 1, 3600, nullptr,
      [](board_config& c) { return &c.http.request_seconds; }},
 };

@@ -9,6 +9,7 @@
 
 #include "board/api.h"
 #include "board/http_server.h"
+#include "board/store.h"
 
 struct board_config {
   std::string db = "board.sqlite";  // a SQLite file, or a postgresql:// URL
@@ -20,6 +21,7 @@ struct board_config {
   std::string trust_proxy;
   board_limits limits;
   http_options http;
+  store_options store;
 };
 
 struct board_option {

@@ -54,6 +54,10 @@ int usage_error(const std::string& what) {
 
 [[noreturn]] void fatal(const std::string& what) { plat_fatal("%s", what.c_str()); }
 
+// The audit and the export read one thing at a time: a writer (for the
+// schema) and a reader are all they need.
+const store_options kOneAtATime = {2};
+
 // Parses the options a command takes into *c; "" or why not.
 std::string parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
                   board_config* c) {
@@ -78,9 +82,9 @@ std::vector<std::string> all_options() {
   return names;
 }
 
-std::unique_ptr<board_store> open_or_fail(const std::string& db) {
+std::unique_ptr<board_store> open_or_fail(const std::string& db, const store_options& options) {
   try {
-    return open_store(db);
+    return open_store(db, options);
   } catch (const store_error& e) {
     fatal(std::string("cannot open the board: ") + e.what());
   }
@@ -109,7 +113,7 @@ int serve(const board_config& c) {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  std::unique_ptr<board_store> store = open_or_fail(c.db);
+  std::unique_ptr<board_store> store = open_or_fail(c.db, c.store);
   board_service board(store.get(), c.limits);
   board.site = c.site;
   int port = 0;
@@ -163,7 +167,7 @@ int main(int argc, char** argv) {
     if (!c.from.empty()) {
       bad = audit_export(c.from, stdout, &error);
     } else {
-      std::unique_ptr<board_store> store = open_or_fail(c.db);
+      std::unique_ptr<board_store> store = open_or_fail(c.db, kOneAtATime);
       bad = audit_store(store.get(), stdout, &error);
     }
     if (bad < 0) fatal(error);
@@ -172,7 +176,7 @@ int main(int argc, char** argv) {
   if (command == "export") {
     problem = parse(args, {"--db"}, &c);
     if (!problem.empty()) return usage_error(problem);
-    std::unique_ptr<board_store> store = open_or_fail(c.db);
+    std::unique_ptr<board_store> store = open_or_fail(c.db, kOneAtATime);
     std::string error;
     if (!export_board(store.get(), stdout, &error)) fatal(error);
     return 0;

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr const char* kConnectSeconds = "5";
+
 std::string one_line(const char* message) {
   std::string line = message ? message : "the database failed";
   while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
@@ -20,7 +22,11 @@ std::string one_line(const char* message) {
 class postgres_link : public sql_link {
  public:
   explicit postgres_link(const std::string& url) {
-    db_ = PQconnectdb(url.c_str());
+    // A server that does not answer is given up on in a few seconds, not the
+    // minutes a connection's own retries take; a URL that says otherwise wins.
+    const char* keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {kConnectSeconds, url.c_str(), nullptr};
+    db_ = PQconnectdbParams(keys, values, 1);
     if (PQstatus(db_) != CONNECTION_OK) {
       const std::string why = one_line(PQerrorMessage(db_));
       PQfinish(db_);
@@ -58,6 +64,8 @@ class postgres_link : public sql_link {
     PQclear(result);
     return rows;
   }
+
+  bool broken() const override { return PQstatus(db_) != CONNECTION_OK; }
 
  private:
   void check(PGresult* result) {

@@ -26,6 +26,9 @@ class sql_link {
   virtual void run(const std::string& sql) = 0;
   // One statement; its rows as text. Throws store_error.
   virtual sql_rows query(const char* sql, const std::vector<sql_value>& params) = 0;
+  // True once the connection is known to be gone (the server went away):
+  // it is of no more use and is opened again.
+  virtual bool broken() const = 0;
 };
 
 // The schema and its statements in each store's own words, where they differ.

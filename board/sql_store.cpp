@@ -3,12 +3,15 @@
 // (group commit: one sync to disk for many laps, none answered before it),
 // and a pool of connections for reads. SQLite has one writer (the file takes
 // one at a time); PostgreSQL several, each on a connection of its own.
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <exception>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "board/digest.h"
@@ -51,24 +54,73 @@ struct write_job {
   std::promise<void> done;
 };
 
+// When a connection that failed may be tried again: soon after the first
+// failure, then less and less often, so that a database that is down is not
+// hammered and one that comes back is used again within seconds.
+class reconnect_pace {
+ public:
+  // True when a try is due; else *why says what the last one met.
+  bool due(std::string* why) const {
+    if (std::chrono::steady_clock::now() >= next_) return true;
+    *why = last_ + " (not tried again yet)";
+    return false;
+  }
+  void failed(const std::string& why) {
+    wait_ = std::min(kLongestWait, std::max(kFirstWait, wait_ * 2));
+    next_ = std::chrono::steady_clock::now() + wait_;
+    last_ = why;
+  }
+  void opened() { wait_ = std::chrono::milliseconds(0); }
+
+ private:
+  static constexpr std::chrono::milliseconds kFirstWait{100}, kLongestWait{2000};
+  std::chrono::steady_clock::time_point next_{};
+  std::chrono::milliseconds wait_{0};
+  std::string last_;
+};
+
+// A writer thread's own connection (none while its database is away).
+struct writer_link {
+  std::unique_ptr<sql_link> link;
+  reconnect_pace pace;
+};
+
+// How long a read waits for one of the reading connections to be free.
+constexpr std::chrono::seconds kReaderWait{5};
+
 class sql_store : public board_store {
  public:
-  sql_store(std::function<std::unique_ptr<sql_link>(bool writer)> connect, int writers, int readers)
-      : connect_(std::move(connect)), readers_wanted_(readers) {
-    for (int w = 0; w < writers; ++w) {
-      std::shared_ptr<sql_link> link = connect_(true);
-      writers_.emplace_back([this, link]() mutable { write_loop(link); });
+  using connector = std::function<std::unique_ptr<sql_link>(bool writer)>;
+
+  // Every connection is opened before any thread starts, so a database that
+  // refuses one (too many clients, say) is a store_error naming which.
+  sql_store(connector connect, int writers, int readers)
+      : connect_(std::move(connect)), readers_(readers) {
+    const int all = writers + readers;
+    std::vector<std::unique_ptr<sql_link>> links;
+    for (int c = 0; c < all; ++c) {
+      try {
+        links.push_back(connect_(c < writers));
+      } catch (const store_error& e) {
+        throw store_error(std::string(e.what()) + " (connection " + std::to_string(c + 1) +
+                          " of the " + std::to_string(all) +
+                          " this server opens, as --db-connections says)");
+      }
+    }
+    for (int r = 0; r < readers; ++r) idle_.push_back(std::move(links[writers + r]));
+    try {
+      for (int w = 0; w < writers; ++w) {
+        auto own = std::make_shared<writer_link>();
+        own->link = std::move(links[w]);
+        writers_.emplace_back([this, own] { write_loop(*own); });
+      }
+    } catch (const std::system_error& e) {
+      stop_writers();
+      throw store_error(std::string("cannot start a writer thread: ") + e.what());
     }
   }
 
-  ~sql_store() override {
-    {
-      const std::lock_guard<std::mutex> hold(queue_lock_);
-      stopping_ = true;
-    }
-    queue_ready_.notify_all();
-    for (std::thread& w : writers_) w.join();
-  }
+  ~sql_store() override { stop_writers(); }
 
   void make_schema(const sql_dialect& dialect) {
     write([&dialect](sql_link& db) {
@@ -244,7 +296,17 @@ class sql_store : public board_store {
     done.get();
   }
 
-  void write_loop(std::shared_ptr<sql_link> link) {
+  void stop_writers() {
+    {
+      const std::lock_guard<std::mutex> hold(queue_lock_);
+      stopping_ = true;
+    }
+    queue_ready_.notify_all();
+    for (std::thread& w : writers_) w.join();
+    writers_.clear();
+  }
+
+  void write_loop(writer_link& own) {
     for (;;) {
       std::vector<write_job*> batch;
       {
@@ -259,10 +321,10 @@ class sql_store : public board_store {
       // Usually the whole batch goes in one commit. When one job fails it
       // is rolled back and each job is done again in a commit of its own,
       // so that the one that fails alone hears of it.
-      if (!commit(link, batch, nullptr))
+      if (!commit(own, batch, nullptr))
         for (write_job* job : batch) {
           std::exception_ptr failed;
-          commit(link, {job}, &failed);
+          commit(own, {job}, &failed);
           if (failed)
             job->done.set_exception(failed);
           else
@@ -274,71 +336,127 @@ class sql_store : public board_store {
   }
 
   // The jobs in one transaction: true when committed. On a failure the
-  // transaction is rolled back and *failed (if given) holds why.
-  bool commit(std::shared_ptr<sql_link>& link, const std::vector<write_job*>& jobs,
-              std::exception_ptr* failed) {
-    try {
-      // A link is made again after a failure (a restarted database, say).
-      if (!link) link = connect_(true);
-      link->run("BEGIN");
+  // transaction is rolled back and *failed (if given) holds why: the first
+  // error, not the rollback's (SQLite ends a transaction itself when the disk
+  // is full, and its ROLLBACK then only says that none is open). A connection
+  // that cannot roll back, or has gone, is dropped and opened again later.
+  bool commit(writer_link& own, const std::vector<write_job*>& jobs, std::exception_ptr* failed) {
+    std::string why;
+    if (!own.link) {
+      if (!own.pace.due(&why)) return fail(why, failed);
       try {
-        for (write_job* job : jobs) job->work(*link);
-        link->run("COMMIT");
-        return true;
-      } catch (const store_error&) {
-        link->run("ROLLBACK");
-        throw;
+        own.link = connect_(true);
+        own.pace.opened();
+      } catch (const store_error& e) {
+        own.pace.failed(e.what());
+        return fail(e.what(), failed);
       }
-    } catch (const std::exception& e) {
-      if (!dynamic_cast<const store_error*>(&e) || !link) link.reset();
-      if (failed) *failed = std::make_exception_ptr(store_error(e.what()));
-      return false;
     }
+    try {
+      own.link->run("BEGIN");
+      for (write_job* job : jobs) job->work(*own.link);
+      own.link->run("COMMIT");
+      return true;
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+    try {
+      own.link->run("ROLLBACK");
+    } catch (const std::exception&) {
+      own.link.reset();
+    }
+    if (own.link && own.link->broken()) own.link.reset();
+    // Gone now: the next try waits a moment, as after a failed connect.
+    if (!own.link) own.pace.failed(why);
+    return fail(why, failed);
   }
 
+  static bool fail(const std::string& why, std::exception_ptr* failed) {
+    if (failed) *failed = std::make_exception_ptr(store_error(why));
+    return false;
+  }
+
+  // A read on one of the reading connections. One that fails is dropped, and
+  // its place opened again by a later read (once its pace allows), so the
+  // number of connections never grows past the store's bound.
   sql_rows read(const char* sql, const std::vector<sql_value>& params) {
     std::unique_ptr<sql_link> link = take_reader();
     try {
       sql_rows rows = link->query(sql, params);
       give_back(std::move(link));
       return rows;
-    } catch (const store_error&) {
-      // A link that failed is dropped, not pooled: the next read makes a new one.
+    } catch (const std::exception&) {
+      give_back(nullptr);
       throw;
     }
   }
 
+  // An idle reading connection, or a new one in the place of one dropped.
   std::unique_ptr<sql_link> take_reader() {
+    std::unique_lock<std::mutex> hold(pool_lock_);
+    if (!reader_free_.wait_for(hold, kReaderWait, [this] {
+          return !idle_.empty() || busy_ + static_cast<int>(idle_.size()) < readers_;
+        }))
+      throw store_error("every one of the " + std::to_string(readers_) +
+                        " reading connections stayed busy");
+    ++busy_;
+    if (!idle_.empty()) {
+      std::unique_ptr<sql_link> link = std::move(idle_.back());
+      idle_.pop_back();
+      return link;
+    }
+    std::string why;
+    if (!reader_pace_.due(&why)) {
+      --busy_;
+      throw store_error(why);
+    }
+    hold.unlock();
+    try {
+      std::unique_ptr<sql_link> link = connect_(false);
+      hold.lock();
+      reader_pace_.opened();
+      return link;
+    } catch (const store_error& e) {
+      hold.lock();
+      --busy_;
+      reader_pace_.failed(e.what());
+      reader_free_.notify_one();
+      throw;
+    }
+  }
+
+  // The connection back in the pool; nullptr for one dropped.
+  void give_back(std::unique_ptr<sql_link> link) {
     {
       const std::lock_guard<std::mutex> hold(pool_lock_);
-      if (!pool_.empty()) {
-        std::unique_ptr<sql_link> link = std::move(pool_.back());
-        pool_.pop_back();
-        return link;
-      }
+      --busy_;
+      if (link) idle_.push_back(std::move(link));
     }
-    return connect_(false);
+    reader_free_.notify_one();
   }
 
-  void give_back(std::unique_ptr<sql_link> link) {
-    const std::lock_guard<std::mutex> hold(pool_lock_);
-    if (pool_.size() < static_cast<size_t>(readers_wanted_)) pool_.push_back(std::move(link));
-  }
-
-  std::function<std::unique_ptr<sql_link>(bool)> connect_;
-  int readers_wanted_;
+  connector connect_;
   std::mutex queue_lock_;
   std::condition_variable queue_ready_;
   std::deque<write_job*> queue_;
   bool stopping_ = false;
   std::vector<std::thread> writers_;
+  // The reading connections: at most readers_, idle_ and busy_ together.
+  const int readers_;
   std::mutex pool_lock_;
-  std::vector<std::unique_ptr<sql_link>> pool_;
+  std::condition_variable reader_free_;
+  std::vector<std::unique_ptr<sql_link>> idle_;
+  int busy_ = 0;
+  reconnect_pace reader_pace_;
 };
 
-// Connections kept for reads: one for each thread that serves requests at
-// once, about. PostgreSQL's writers: enough to keep its own group commit busy.
-constexpr int kReaders = 32, kPostgresWriters = 8;
+// PostgreSQL's writers: enough to keep its own group commit busy, a fifth of
+// the connections and at most this many. SQLite's file takes one at a time.
+constexpr int kPostgresWriters = 8;
+
+int postgres_writers(long connections) {
+  return static_cast<int>(std::clamp<long>(connections / 5, 1, kPostgresWriters));
+}
 
 }  // namespace
 
@@ -365,22 +483,27 @@ std::vector<std::string> board_schema(const std::string& id_key) {
   };
 }
 
-std::unique_ptr<board_store> open_sqlite_store(const std::string& path) {
+std::unique_ptr<board_store> open_sqlite_store(const std::string& path,
+                                               const store_options& options) {
+  const int readers = static_cast<int>(std::max<long>(1, options.connections - 1));
   auto store = std::make_unique<sql_store>(
-      [path](bool writer) { return connect_sqlite(path, writer); }, 1, kReaders);
+      [path](bool writer) { return connect_sqlite(path, writer); }, 1, readers);
   store->make_schema(sqlite_dialect());
   return store;
 }
 
-std::unique_ptr<board_store> open_postgres_store(const std::string& url) {
-  auto store = std::make_unique<sql_store>([url](bool) { return connect_postgres(url); },
-                                           kPostgresWriters, kReaders);
+std::unique_ptr<board_store> open_postgres_store(const std::string& url,
+                                                 const store_options& options) {
+  const int writers = postgres_writers(options.connections);
+  const int readers = static_cast<int>(std::max<long>(1, options.connections - writers));
+  auto store =
+      std::make_unique<sql_store>([url](bool) { return connect_postgres(url); }, writers, readers);
   store->make_schema(postgres_dialect());
   return store;
 }
 
-std::unique_ptr<board_store> open_store(const std::string& where) {
+std::unique_ptr<board_store> open_store(const std::string& where, const store_options& options) {
   if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0)
-    return open_postgres_store(where);
-  return open_sqlite_store(where);
+    return open_postgres_store(where, options);
+  return open_sqlite_store(where, options);
 }

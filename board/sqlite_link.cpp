@@ -74,6 +74,9 @@ class sqlite_link : public sql_link {
     return rows;
   }
 
+  // A file does not go away as a server does.
+  bool broken() const override { return false; }
+
  private:
   [[noreturn]] void fail() { throw store_error(path_ + ": " + sqlite3_errmsg(db_)); }
 

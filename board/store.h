@@ -83,8 +83,18 @@ class board_store {
   virtual void each_lap(const std::function<void(const lap_row&)>& f) = 0;
 };
 
+// How a store uses its database.
+struct store_options {
+  // Connections to the database at once, writers and readers together; all
+  // are opened at the start, and one that fails later is opened again (no
+  // sooner than a moment after the last try), never one more.
+  long connections = 40;
+};
+
 // The store for --db: a postgresql:// (or postgres://) URL, else a SQLite
 // file, made with the schema if new. Throws store_error.
-std::unique_ptr<board_store> open_store(const std::string& where);
-std::unique_ptr<board_store> open_sqlite_store(const std::string& path);
-std::unique_ptr<board_store> open_postgres_store(const std::string& url);
+std::unique_ptr<board_store> open_store(const std::string& where, const store_options& options);
+std::unique_ptr<board_store> open_sqlite_store(const std::string& path,
+                                               const store_options& options);
+std::unique_ptr<board_store> open_postgres_store(const std::string& url,
+                                                 const store_options& options);

@@ -43,8 +43,13 @@ inline int shell(const std::string& command) {
 // A vantrel-board serve of our own, on a port it picks itself.
 class board_server {
  public:
-  board_server(const std::string& db, std::vector<std::string> options = {}) {
-    std::vector<std::string> args = {program(), "serve", "--db", db, "--listen", "127.0.0.1:0"};
+  // `wrapper`: a command the server is run under (its words before the program's).
+  board_server(const std::string& db, std::vector<std::string> options = {},
+               std::vector<std::string> wrapper = {}) {
+    std::vector<std::string> args = wrapper;
+    for (const std::string& a : {program(), std::string("serve"), std::string("--db"), db,
+                                 std::string("--listen"), std::string("127.0.0.1:0")})
+      args.push_back(a);
     args.insert(args.end(), options.begin(), options.end());
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
@@ -56,7 +61,7 @@ class board_server {
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
-      execv(argv[0], argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     close(out[1]);
@@ -121,8 +126,9 @@ class board_server {
 // `nobody` when the test runs as root (PostgreSQL will not run as root).
 class postgres_cluster {
  public:
-  // "" when it started, else why not.
-  std::string start() {
+  // "" when it started, else why not. `settings`: the server's own options.
+  std::string start(const std::string& settings = "-c max_connections=300") {
+    settings_ = settings;
     bin_ = find_bin();
     if (bin_.empty())
       return "no PostgreSQL server programs (initdb, pg_ctl) under /usr/lib/postgresql";
@@ -135,13 +141,28 @@ class postgres_cluster {
     if (shell(as_ + bin_ + "/initdb -D " + d + "/data -U board --auth=trust -E UTF8 --no-sync >" +
               d + "/initdb.log 2>&1") != 0)
       return "initdb failed: " + read_text(d + "/initdb.log");
+    return start_again();
+  }
+
+  // Stops the server as an operator would (fast: sessions are ended); ""
+  // or why not. start_again starts it once more, with the same settings.
+  std::string stop() {
+    if (shell(as_ + bin_ + "/pg_ctl -D " + folder_.path + "/data -m fast -w stop >/dev/null") != 0)
+      return "the server did not stop: " + server_log();
+    running_ = false;
+    return "";
+  }
+  std::string start_again() {
+    const std::string d = folder_.path;
     if (shell(as_ + bin_ + "/pg_ctl -D " + d + "/data -o \"-k " + d +
-              " -c listen_addresses= -p 5432 -c max_connections=300\" -w -l " + d +
+              " -c listen_addresses= -p 5432 " + settings_ + "\" -w -l " + d +
               "/server.log start >/dev/null") != 0)
-      return "the server did not start: " + read_text(d + "/server.log");
+      return "the server did not start: " + server_log();
     running_ = true;
     return "";
   }
+
+  std::string server_log() const { return read_text(folder_.path + "/server.log"); }
 
   ~postgres_cluster() {
     if (running_)
@@ -165,6 +186,13 @@ class postgres_cluster {
   int sql(const std::string& db_url, const std::string& statement) {
     return shell("psql -q -X '" + db_url + "' -c \"" + statement + "\" >/dev/null");
   }
+  // The rows a query gives, one a line, columns split by '|'; "" on a failure.
+  std::string sql_rows(const std::string& db_url, const std::string& query) {
+    const std::string out = folder_.path + "/rows.txt";
+    if (shell("psql -q -X -tA '" + db_url + "' -c \"" + query + "\" >" + out + " 2>&1") != 0)
+      return "";
+    return read_text(out);
+  }
 
  private:
   static std::string find_bin() {
@@ -178,7 +206,7 @@ class postgres_cluster {
   }
 
   temp_folder folder_;
-  std::string bin_, as_;
+  std::string bin_, as_, settings_;
   bool running_ = false;
   int databases_ = 0;
 };

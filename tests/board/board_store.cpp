@@ -1,0 +1,237 @@
+// The board's store under the faults a database has: PostgreSQL restarted
+// and away under a running board, a cluster that allows fewer connections
+// than a server wants, connections ended under it. The real server over a
+// real store; run once with --store=sqlite and once with --store=postgresql
+// (a cluster of the test's own), each case where its store matters.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "board/track_key.h"
+#include "tests/board/board_fixture.h"
+#include "track/track.h"
+
+using nlohmann::json;
+using namespace board_test;
+
+namespace {
+
+bool g_postgres = false;
+postgres_cluster* g_cluster = nullptr;
+
+std::string source_file(const std::string& name) {
+  return read_text(std::string(VANTREL_SOURCE_DIR) + "/" + name);
+}
+
+std::string builtin_key(int number) {
+  size_t size = 0;
+  const uint8_t* bytes = builtin_track_picture(number, &size);
+  uint8_t map[kTrackTexels];
+  map_of_picture(bytes, size, map);
+  return track_key(map);
+}
+
+// Polls `done` every 50 ms until it holds or `seconds` pass; whether it held.
+bool within(int seconds, const std::function<bool()>& done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+struct reply {
+  int status = 0;
+  json body;
+  std::string text;
+};
+
+reply ask(int port, const std::string& method, const std::string& path,
+          const std::string& body = "", const std::string& token = "") {
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(60, 0);
+  c.set_write_timeout(60, 0);
+  httplib::Headers headers;
+  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+  httplib::Result r = method == "GET" ? c.Get(path.c_str(), headers)
+                                      : c.Post(path.c_str(), headers, body, "application/json");
+  reply out;
+  if (!r) return out;
+  out.status = r->status;
+  out.text = r->body;
+  out.body = json::parse(r->body, nullptr, false);
+  return out;
+}
+
+std::string join(int port, const std::string& name) {
+  const reply r = ask(port, "POST", "/api/players", json{{"name", name}}.dump());
+  EXPECT_EQ(r.status, 201) << r.text;
+  return r.status == 201 && r.body.contains("token") ? r.body["token"].get<std::string>() : "";
+}
+
+reply submit(int port, const std::string& token, const std::string& track,
+             const std::string& keys) {
+  return ask(port, "POST", "/api/laps", json{{"track", track}, {"keys", keys}}.dump(), token);
+}
+
+class store : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = g_postgres ? g_cluster->new_database() : folder_.path + "/board.sqlite";
+  }
+  void start(std::vector<std::string> options = {}) {
+    server_ = std::make_unique<board_server>(db_, options);
+  }
+  int port() const { return server_->port(); }
+
+  temp_folder folder_;
+  std::string db_;
+  std::unique_ptr<board_server> server_;
+};
+
+const std::string kUnlimited[] = {"--laps-per-player", "1000000", "--laps-per-address", "1000000"};
+
+TEST_F(store, answers_laps_again_once_postgresql_is_back) {
+  if (!g_postgres) GTEST_SKIP() << "a SQLite file does not restart";
+  start({kUnlimited[0], kUnlimited[1], kUnlimited[2], kUnlimited[3]});
+  const std::string one = builtin_key(1), keys = source_file("tests/runs/lap.keys");
+  const std::string ann = join(port(), "Ann");
+  ASSERT_EQ(submit(port(), ann, one, keys).status, 201);
+  long laps = 1;
+  auto lap_answered = [&] {
+    const reply r = submit(port(), ann, one, keys);
+    EXPECT_TRUE(r.status == 201 || r.status == 503) << r.status << " " << r.text;
+    laps += r.status == 201;
+    return r.status == 201;
+  };
+
+  // Restarted while the board is idle: every connection it holds is gone.
+  ASSERT_EQ(g_cluster->stop(), "");
+  ASSERT_EQ(g_cluster->start_again(), "");
+  EXPECT_TRUE(within(30, lap_answered)) << "no lap answered after PostgreSQL restarted";
+
+  // Away for a while, laps sent meanwhile: each is told 503 at once, and
+  // laps are answered again once it is back.
+  ASSERT_EQ(g_cluster->stop(), "");
+  for (int i = 0; i < 5; ++i) {
+    const reply r = submit(port(), ann, one, keys);
+    EXPECT_EQ(r.status, 503) << r.text;
+    EXPECT_EQ(ask(port(), "GET", "/api/tracks").status == 0, false) << "a read never answered";
+  }
+  ASSERT_EQ(g_cluster->start_again(), "");
+  EXPECT_TRUE(within(30, lap_answered)) << "no lap answered after PostgreSQL came back";
+  EXPECT_TRUE(within(30, [&] { return ask(port(), "GET", "/api/tracks").status == 200; }));
+
+  // Every lap answered is there; the table is whole.
+  const reply table = ask(port(), "GET", "/api/tracks/" + one + "/laps");
+  ASSERT_EQ(table.status, 200) << table.text;
+  ASSERT_EQ(table.body.size(), 1u);
+  EXPECT_EQ(table.body[0].value("player", ""), "Ann");
+  const std::string count = g_cluster->sql_rows(db_, "SELECT count(*) FROM laps");
+  EXPECT_EQ(std::atol(count.c_str()), laps) << count;
+}
+
+// The board's own sessions on the cluster, not counting psql's.
+long board_sessions(postgres_cluster& cluster, const std::string& url) {
+  const std::string n = cluster.sql_rows(
+      url,
+      "SELECT count(*) FROM pg_stat_activity WHERE backend_type = 'client backend' AND "
+      "application_name <> 'psql'");
+  EXPECT_FALSE(n.empty()) << "cannot count the board's sessions";
+  return n.empty() ? -1 : std::atol(n.c_str());
+}
+
+TEST_F(store, keeps_to_its_connections_on_a_cluster_that_allows_few) {
+  if (!g_postgres) GTEST_SKIP() << "connection limits are PostgreSQL's";
+  postgres_cluster small;
+  const std::string why = small.start("-c max_connections=10");
+  ASSERT_EQ(why, "");
+  const std::string url = small.url("postgres");
+
+  // More than the cluster allows: one line saying why, status 1, at once.
+  const std::string out = folder_.path + "/out.txt", err = folder_.path + "/err.txt";
+  EXPECT_EQ(shell(program() + " serve --db '" + url +
+                  "' --listen 127.0.0.1:0 --db-connections 40 >" + out + " 2>" + err),
+            1);
+  const std::string said = read_text(err);
+  EXPECT_NE(said.find("too many clients"), std::string::npos) << said;
+  EXPECT_NE(said.find("connection "), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said.find("terminate"), std::string::npos) << said;
+
+  // Within them: many readers at once never make it open more, nor do
+  // connections ended under it; it is answering again once they are opened anew.
+  constexpr long kConnections = 6;
+  board_server board(url, {"--db-connections", std::to_string(kConnections), kUnlimited[0],
+                           kUnlimited[1], kUnlimited[2], kUnlimited[3]});
+  const std::string one = builtin_key(1), keys = source_file("tests/runs/lap.keys");
+  const std::string ann = join(board.port(), "Ann");
+  ASSERT_EQ(submit(board.port(), ann, one, keys).status, 201);
+  std::atomic<bool> done{false};
+  std::atomic<int> unanswered{0}, reads{0};
+  std::map<int, int> statuses;
+  std::mutex lock;
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 24; ++t)
+    readers.emplace_back([&, t] {
+      while (!done) {
+        const reply r = t % 8 == 0 ? submit(board.port(), ann, one, keys)
+                                   : ask(board.port(), "GET", "/api/tracks/" + one + "/laps");
+        ++reads;
+        if (r.status == 0) ++unanswered;
+        const std::lock_guard<std::mutex> hold(lock);
+        ++statuses[r.status];
+      }
+    });
+  long most = 0;
+  auto sample = [&] {
+    most = std::max(most, board_sessions(small, url));
+    return true;
+  };
+  for (int i = 0; i < 20; ++i) sample();
+  // Every session of the board ended under it.
+  small.sql(url,
+            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE backend_type = 'client "
+            "backend' AND pid <> pg_backend_pid()");
+  for (int i = 0; i < 20; ++i) sample();
+  const int before = reads;
+  const bool answering = within(30, [&] {
+    sample();
+    return reads > before + 50 && ask(board.port(), "GET", "/api/tracks").status == 200;
+  });
+  done = true;
+  for (std::thread& t : readers) t.join();
+  EXPECT_TRUE(answering);
+  EXPECT_LE(most, kConnections);
+  EXPECT_GT(most, 0);
+  EXPECT_EQ(unanswered, 0);
+  for (const auto& [status, count] : statuses)
+    EXPECT_TRUE(status == 200 || status == 201 || status == 503) << count << " times " << status;
+  EXPECT_EQ(ask(board.port(), "GET", "/api/tracks/" + one + "/laps").status, 200);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::string store = "sqlite";
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--store=", 8) == 0) store = argv[i] + 8;
+  g_postgres = store == "postgresql";
+  std::unique_ptr<postgres_cluster> cluster;
+  if (g_postgres) {
+    cluster = std::make_unique<postgres_cluster>();
+    const std::string why = cluster->start();
+    if (!why.empty()) {
+      std::printf("board store test on PostgreSQL skipped: %s\n", why.c_str());
+      return 77;
+    }
+    g_cluster = cluster.get();
+  }
+  return RUN_ALL_TESTS();
+}
