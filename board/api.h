@@ -24,6 +24,10 @@ struct api_response {
   int status = 200;
   std::string type = "application/json";
   std::string body;
+  // A file sent from the disk instead of body (a site's file), and its size;
+  // the HTTP server owns it and closes it. -1: none.
+  int file = -1;
+  uint64_t file_size = 0;
 };
 
 struct board_limits {

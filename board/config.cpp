@@ -36,6 +36,8 @@ const board_option kBoardOptions[] = {
      10000, nullptr, [](board_config& c) { return &c.store.connections; }},
     {"--request-seconds", "N", "from a request's first byte to its answer", 1, 3600, nullptr,
      [](board_config& c) { return &c.http.request_seconds; }},
+    {"--slowest-reader", "KIB", "KiB a second an answer must be read at, past --request-seconds", 1,
+     kMostCount, nullptr, [](board_config& c) { return &c.http.slowest_reader; }},
 };
 
 const size_t kBoardOptionCount = sizeof kBoardOptions / sizeof kBoardOptions[0];

@@ -22,12 +22,21 @@ using clock_type = std::chrono::steady_clock;
 // How often the deadline keeper looks at the connections.
 constexpr auto kDeadlineLook = std::chrono::milliseconds(200);
 
-// What the server knows of one connection: its socket, and when the request
-// now on it began (the connection's start, or the end of its last request).
+// Where a connection is, each step with a deadline of its own but the board's.
+enum class step {
+  head,     // waiting for a request's head: from the connection's start or its last answer
+  body,     // the head is in, the body is coming
+  board,    // all in: the board's own time is not the client's
+  sending,  // the answer is going out as the client reads it
+};
+
+// What the server knows of one connection: its socket, its step and when that
+// step must end.
 struct connection_watch {
-  int fd;
-  clock_type::time_point started;
-  bool answering = false;  // the request is all in: the board's own time is not the client's
+  int fd = -1;
+  step now = step::head;
+  clock_type::time_point began;     // of its request (or of its wait for one)
+  clock_type::time_point deadline;  // of its step; none while the board works
   bool cut = false;
 };
 
@@ -52,26 +61,35 @@ class http_server {
   std::condition_variable keeper_wake;
   bool stopping = false;
 
-  // Marks the connection's request as all in (its deadline no longer runs)
-  // or answered (the next request's deadline runs from now).
-  void set_answering(MHD_Connection* c, bool answering) {
+  // Moves the connection to its next step and sets that step's deadline:
+  // a request's head and body within --request-seconds of its start; an
+  // answer of `bytes` within --request-seconds and what the slowest reader
+  // allowed needs for its bytes.
+  void set_step(MHD_Connection* c, step next, uint64_t bytes = 0) {
     const std::lock_guard<std::mutex> hold(watch_lock);
     auto found = watched.find(c);
     if (found == watched.end()) return;
-    found->second->answering = answering;
-    found->second->started = clock_type::now();
+    connection_watch& w = *found->second;
+    const auto now = clock_type::now();
+    const std::chrono::seconds request(options.request_seconds);
+    if (next == step::head) w.began = now;
+    if (next == step::head || next == step::body) w.deadline = w.began + request;
+    if (next == step::sending) {
+      const uint64_t rate = static_cast<uint64_t>(options.slowest_reader) * 1024;
+      w.deadline = now + request + std::chrono::seconds(bytes / rate);
+    }
+    w.now = next;
   }
 
-  // Shuts the socket of every connection whose request is past its
-  // deadline; the server then sees it closed and lets it go.
+  // Shuts the socket of every connection past its step's deadline; the
+  // server then sees it closed and lets it go.
   void keep_deadlines() {
     std::unique_lock<std::mutex> wait(keeper_lock);
     while (!keeper_wake.wait_for(wait, kDeadlineLook, [this] { return stopping; })) {
       const auto now = clock_type::now();
-      const auto deadline = std::chrono::seconds(options.request_seconds);
       const std::lock_guard<std::mutex> hold(watch_lock);
       for (auto& [connection, watch] : watched)
-        if (!watch->cut && !watch->answering && now - watch->started > deadline) {
+        if (!watch->cut && watch->now != step::board && now > watch->deadline) {
           shutdown(watch->fd, SHUT_RDWR);
           watch->cut = true;
         }
@@ -132,27 +150,36 @@ void log_request(const std::string& address, const char* method, const char* url
   }
 }
 
-MHD_Result answer(MHD_Connection* c, const api_response& r, const char* method) {
-  MHD_Response* response = MHD_create_response_from_buffer(
-      r.body.size(), const_cast<char*>(r.body.data()), MHD_RESPMEM_MUST_COPY);
-  if (!response) return MHD_NO;
+uint64_t answer_bytes(const api_response& r) { return r.file >= 0 ? r.file_size : r.body.size(); }
+
+MHD_Result answer(http_server& server, MHD_Connection* c, const api_response& r) {
+  // A file goes from the disk as the client reads it (the library's own
+  // sending from a descriptor, which closes it): never whole in memory.
+  MHD_Response* response =
+      r.file >= 0 ? MHD_create_response_from_fd64(r.file_size, r.file)
+                  : MHD_create_response_from_buffer(r.body.size(), const_cast<char*>(r.body.data()),
+                                                    MHD_RESPMEM_MUST_COPY);
+  if (!response) {
+    if (r.file >= 0) close(r.file);
+    return MHD_NO;
+  }
   MHD_add_response_header(response, "Content-Type", r.type.c_str());
   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
   if (r.type == "application/json") MHD_add_response_header(response, "Cache-Control", "no-store");
-  (void)method;
   // A client refused for its size has nothing more to say on this connection.
   if (r.status == 413) MHD_add_response_header(response, "Connection", "close");
   const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(r.status), response);
   MHD_destroy_response(response);
+  if (queued == MHD_YES) server.set_step(c, step::sending, answer_bytes(r));
   return queued;
 }
 
-MHD_Result refuse_early(const http_server& server, MHD_Connection* c, pending_request* p,
-                        int status, const char* why, const char* method, const char* url) {
+MHD_Result refuse_early(http_server& server, MHD_Connection* c, pending_request* p, int status,
+                        const char* why, const char* method, const char* url) {
   p->answered = true;
   const api_response r = error_response(status, why);
   log_request(request_address(server, c), method, url, status, r.body.size(), clock_type::now());
-  return answer(c, r, method);
+  return answer(server, c, r);
 }
 
 MHD_Result collect_argument(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -168,6 +195,7 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
   if (!p) {
     p = new pending_request;
     *context = p;
+    server.set_step(c, step::body);
     const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Content-Length");
     if (length && std::strtoull(length, nullptr, 10) > server.options.max_body)
       return refuse_early(server, c, p, 413, "the body is larger than 1 MiB", method, url);
@@ -186,7 +214,7 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
     return MHD_YES;
   }
   if (p->answered) return MHD_YES;
-  server.set_answering(c, true);
+  server.set_step(c, step::board);
   if (p->too_big)
     return refuse_early(server, c, p, 413, "the body is larger than 1 MiB", method, url);
   const auto began = clock_type::now();
@@ -200,8 +228,8 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
   r.address = request_address(server, c);
   api_response response = server.handler(r);
   if (r.method == "HEAD") response.body.clear();
-  log_request(r.address, method, url, response.status, response.body.size(), began);
-  return answer(c, response, method);
+  log_request(r.address, method, url, response.status, answer_bytes(response), began);
+  return answer(server, c, response);
 }
 
 void on_completed(void* cls, MHD_Connection* c, void** context, MHD_RequestTerminationCode) {
@@ -209,7 +237,7 @@ void on_completed(void* cls, MHD_Connection* c, void** context, MHD_RequestTermi
   *context = nullptr;
   http_server& server = *static_cast<http_server*>(cls);
   // The next request on this connection starts its clock now.
-  server.set_answering(c, false);
+  server.set_step(c, step::head);
 }
 
 void on_connection(void* cls, MHD_Connection* c, void** socket_context,
@@ -218,7 +246,11 @@ void on_connection(void* cls, MHD_Connection* c, void** socket_context,
   const std::lock_guard<std::mutex> hold(server.watch_lock);
   if (code == MHD_CONNECTION_NOTIFY_STARTED) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
-    auto* watch = new connection_watch{info ? info->connect_fd : -1, clock_type::now()};
+    const auto now = clock_type::now();
+    auto* watch = new connection_watch;
+    watch->fd = info ? info->connect_fd : -1;
+    watch->began = now;
+    watch->deadline = now + std::chrono::seconds(server.options.request_seconds);
     *socket_context = watch;
     if (watch->fd >= 0) server.watched[c] = watch;
   } else {

@@ -1,8 +1,9 @@
 // The board on HTTP, by libmicrohttpd: a pool of threads over epoll, and
 // every limit a client could otherwise push on: connections in all and from
 // one address, the bytes of the head (request line and headers) and of the
-// body, a connection's idle time, and a deadline for each whole request, so
-// that a client sending a byte a second is cut off all the same.
+// body, a connection's idle time, and a deadline for each whole request and
+// for each answer, so that a client sending or reading a byte a second is cut
+// off all the same. Files are sent from the disk, never held whole.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,8 @@ struct http_options {
   long address_connections = 100;  // at once from one address
   long idle_seconds = 10;
   long request_seconds = 10;   // from a request's first byte to its answer
+  long slowest_reader = 16;    // KiB a second: an answer's deadline is --request-seconds and its
+                               // bytes at this rate
   size_t max_head = 16 << 10;  // the request line and headers
   size_t max_body = 1 << 20;
   // Peers whose X-Forwarded-For names the client (--trust-proxy).

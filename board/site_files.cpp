@@ -1,11 +1,12 @@
 #include "board/site_files.h"
 
-#include "host/read_file.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/open_beneath.h"
 
 namespace {
-
-// The largest file of the site: the page's program is a few MiB.
-constexpr size_t kMaxSiteFile = 64u << 20;
 
 struct file_type {
   const char* extension;
@@ -50,11 +51,20 @@ bool plain_path(const std::string& path) {
 api_response site_file(const std::string& folder, const std::string& path) {
   if (!plain_path(path)) return error_response(404, "no such file on the site");
   const std::string name = path.back() == '/' ? path + "index.html" : path;
-  std::string bytes, why;
-  if (!host_read_file(folder + name, kMaxSiteFile, &bytes, &why))
+  // Opened beneath the folder, so that no link inside it leads a client out;
+  // sent from the file as the client reads, never held whole.
+  std::string why;
+  const int fd = host_open_beneath(folder, name.substr(1), &why);
+  struct stat about {};
+  if (fd < 0 || fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {
+    if (fd >= 0) close(fd);
     return error_response(404, "no such file on the site");
+  }
   const char* type = "application/octet-stream";
   for (const file_type& t : kTypes)
     if (ends_with(name, t.extension)) type = t.type;
-  return {200, type, std::move(bytes)};
+  api_response r{200, type, ""};
+  r.file = fd;
+  r.file_size = static_cast<uint64_t>(about.st_size);
+  return r;
 }

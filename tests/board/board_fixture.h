@@ -100,6 +100,7 @@ class board_server {
   }
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
 
   // Sends the signal and waits for the end: the exit status, or 128 + signal.
   int stop(int signal) {

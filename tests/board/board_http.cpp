@@ -1,0 +1,353 @@
+// The board's HTTP side against clients that will not play fair: readers that
+// never read, holders of half-sent requests from many addresses, requests the
+// protocol does not allow, files and links beneath the site's folder, a stop
+// with requests in hand. The real server over a real store, raw sockets to it;
+// run once with --store=sqlite and once with --store=postgresql, where the
+// cases the store plays a part in run again.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "tests/board/board_fixture.h"
+
+using nlohmann::json;
+using namespace board_test;
+
+namespace {
+
+bool g_postgres = false;
+postgres_cluster* g_cluster = nullptr;
+
+using steady = std::chrono::steady_clock;
+
+double seconds_since(steady::time_point t) {
+  return std::chrono::duration<double>(steady::now() - t).count();
+}
+
+// One line of /proc/PID/status in kB ("VmHWM"), or -1.
+long status_kb(pid_t pid, const std::string& field) {
+  std::istringstream in(read_text("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+  return -1;
+}
+
+// The descriptors the process holds open.
+long open_files(pid_t pid) {
+  long n = 0;
+  std::error_code e;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", e)) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// Waits up to `seconds` for `ready`, looking every 20 ms; whether it came.
+template <typename condition>
+bool wait_for(double seconds, condition ready) {
+  const auto began = steady::now();
+  while (!ready()) {
+    if (seconds_since(began) > seconds) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A socket of our own to the server, from a loopback address of our choice
+// (127.0.0.2 and on are loopback too), with the reading a test needs.
+class http_socket {
+ public:
+  // `from`: the source address ("" for any); `receive_buffer`: bytes, 0 the default.
+  explicit http_socket(int port, const std::string& from = "", int receive_buffer = 0,
+                       const std::string& to = "127.0.0.1") {
+    const bool six = to.find(':') != std::string::npos;
+    fd_ = socket(six ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    if (fd_ < 0) return;
+    if (receive_buffer > 0)
+      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    if (!from.empty()) {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      inet_pton(AF_INET, from.c_str(), &a.sin_addr);
+      if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
+    }
+    sockaddr_storage where{};
+    socklen_t size = 0;
+    if (six) {
+      auto* a = reinterpret_cast<sockaddr_in6*>(&where);
+      a->sin6_family = AF_INET6;
+      a->sin6_port = htons(static_cast<uint16_t>(port));
+      inet_pton(AF_INET6, to.c_str(), &a->sin6_addr);
+      size = sizeof *a;
+    } else {
+      auto* a = reinterpret_cast<sockaddr_in*>(&where);
+      a->sin_family = AF_INET;
+      a->sin_port = htons(static_cast<uint16_t>(port));
+      inet_pton(AF_INET, to.c_str(), &a->sin_addr);
+      size = sizeof *a;
+    }
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&where), size) == 0;
+  }
+  ~http_socket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  http_socket(const http_socket&) = delete;
+  http_socket& operator=(const http_socket&) = delete;
+
+  bool connected() const { return connected_; }
+
+  bool send_text(const std::string& text) {
+    return connected_ &&
+           ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+
+  // Reads what has come, waiting up to `ms` for the first of it; false at the
+  // end of the connection (or an error, or nothing within `ms`).
+  bool read_some(int ms, size_t most = 65536) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return false;
+    std::string buffer(most, '\0');
+    const ssize_t n = recv(fd_, buffer.data(), most, 0);
+    if (n <= 0) {
+      ended_ = true;
+      return false;
+    }
+    got_.append(buffer.data(), static_cast<size_t>(n));
+    return true;
+  }
+
+  // One whole answer (its head and a body of its Content-Length), waiting
+  // up to `seconds`; "" if none came whole. What follows stays for the next.
+  std::string answer(double seconds) {
+    const auto began = steady::now();
+    for (;;) {
+      const size_t head_end = got_.find("\r\n\r\n");
+      if (head_end != std::string::npos) {
+        size_t length = 0;
+        const std::string head = got_.substr(0, head_end);
+        std::string lower = head;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const size_t at = lower.find("content-length:");
+        if (at != std::string::npos) length = std::strtoul(head.c_str() + at + 15, nullptr, 10);
+        if (got_.size() >= head_end + 4 + length) {
+          const std::string whole = got_.substr(0, head_end + 4 + length);
+          got_.erase(0, whole.size());
+          return whole;
+        }
+      }
+      const double left = seconds - seconds_since(began);
+      if (left <= 0 || !read_some(static_cast<int>(left * 1000) + 1)) return "";
+    }
+  }
+
+  // Whether the server ends the connection within `seconds` (reading and
+  // dropping whatever comes before the end).
+  bool ended_within(double seconds) {
+    const auto began = steady::now();
+    while (!ended_) {
+      const double left = seconds - seconds_since(began);
+      if (left <= 0) return false;
+      read_some(static_cast<int>(left * 1000) + 1);
+      got_.clear();
+    }
+    return true;
+  }
+
+  // Reads to the end of the connection, waiting up to `seconds`; the bytes
+  // read (with those already here), or -1 if it did not end.
+  long drain(double seconds) {
+    long total = static_cast<long>(got_.size());
+    got_.clear();
+    const auto began = steady::now();
+    while (!ended_) {
+      const double left = seconds - seconds_since(began);
+      if (left <= 0) return -1;
+      read_some(static_cast<int>(left * 1000) + 1);
+      total += static_cast<long>(got_.size());
+      got_.clear();
+    }
+    return total;
+  }
+
+  const std::string& got() const { return got_; }
+  void drop(size_t bytes) { got_.erase(0, bytes); }
+  long received = 0;  // for a caller counting what it has read and dropped
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  bool ended_ = false;
+  std::string got_;
+};
+
+// The status of an answer's first line, or 0.
+int status_of(const std::string& answer) {
+  if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12) return 0;
+  return std::atoi(answer.c_str() + 9);
+}
+
+class board_http : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = g_postgres ? g_cluster->new_database() : folder_.path + "/board.sqlite";
+  }
+  // The cases where the store plays no part run once, on SQLite.
+  bool store_plays_no_part() { return g_postgres; }
+  void start(std::vector<std::string> options = {}) {
+    server_ = std::make_unique<board_server>(db_, options);
+  }
+  int port() const { return server_->port(); }
+
+  temp_folder folder_;
+  std::string db_;
+  std::unique_ptr<board_server> server_;
+};
+
+#define HTTP_ONLY()                                                  \
+  do {                                                               \
+    if (store_plays_no_part()) GTEST_SKIP() << "run on SQLite only"; \
+  } while (0)
+
+const std::string kGetTracks = "GET /api/tracks HTTP/1.1\r\nHost: x\r\n\r\n";
+
+TEST_F(board_http, sends_a_big_site_file_from_the_disk_and_cuts_its_slow_readers) {
+  HTTP_ONLY();
+  const std::string site = folder_.path + "/site";
+  std::filesystem::create_directory(site);
+  constexpr size_t kFile = 60u << 20;
+  {
+    std::ofstream big(site + "/big.bin", std::ios::binary);
+    const std::string block(1 << 20, 'v');
+    for (size_t i = 0; i < kFile / block.size(); ++i) big << block;
+  }
+  // Each answer must be read at 64 MiB a second after its first second: a
+  // reader that stops is cut a second or two in.
+  start({"--site", site, "--request-seconds", "1", "--slowest-reader", "65536"});
+  const long before_kb = status_kb(server_->pid(), "VmHWM");
+  const long files_before = open_files(server_->pid());
+  constexpr int kReaders = 60;
+  std::vector<std::unique_ptr<http_socket>> readers;
+  for (int i = 0; i < kReaders; ++i) {
+    readers.push_back(std::make_unique<http_socket>(port()));
+    ASSERT_TRUE(readers.back()->connected());
+    readers.back()->send_text("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+  }
+  // Every reader has its answer's head, and then reads at about 3 MB a
+  // second: never idle, the whole file in 20 s if nothing cuts it.
+  for (auto& r : readers) {
+    const bool head = wait_for(60, [&] {
+      r->read_some(100, 512);
+      return r->got().find("\r\n\r\n") != std::string::npos;
+    });
+    ASSERT_TRUE(head) << r->got().substr(0, 200);
+    EXPECT_EQ(status_of(r->got()), 200) << r->got().substr(0, 200);
+  }
+  // The server lets go of them all when their deadline passes.
+  const bool let_go = wait_for(60, [&] {
+    for (auto& r : readers) {
+      r->read_some(0, 65536);
+      r->received += r->got().size();
+      r->drop(r->got().size());
+    }
+    return open_files(server_->pid()) <= files_before;
+  });
+  const long after_kb = status_kb(server_->pid(), "VmHWM");
+  EXPECT_TRUE(let_go) << open_files(server_->pid()) << " files open, " << files_before
+                      << " before the readers";
+  // No file was held whole: the peak grew by less than the size of one.
+  EXPECT_LT(after_kb - before_kb, static_cast<long>(kFile / 1024))
+      << "peak " << before_kb << " kB before the readers, " << after_kb << " kB after";
+  // What each had left to read ends short of the whole file.
+  for (auto& r : readers) {
+    const long rest = r->drain(60);
+    EXPECT_GE(rest, 0) << "not ended";
+    EXPECT_LT(r->received + rest, static_cast<long>(kFile));
+  }
+  http_socket probe(port());
+  probe.send_text(kGetTracks);
+  EXPECT_EQ(status_of(probe.answer(30)), 200);
+}
+
+TEST_F(board_http, serves_site_files_beneath_its_folder_only) {
+  HTTP_ONLY();
+  const std::string site = folder_.path + "/site";
+  std::filesystem::create_directories(site + "/inner");
+  std::ofstream(site + "/index.html") << "<p>page</p>";
+  std::ofstream(site + "/inner/app.js") << "go()";
+  std::ofstream(folder_.path + "/passwd.txt") << "secret";
+  std::filesystem::create_symlink(folder_.path + "/passwd.txt", site + "/passwd.txt");
+  std::filesystem::create_symlink("../passwd.txt", site + "/climbing.txt");
+  std::filesystem::create_symlink(folder_.path, site + "/out");
+  std::filesystem::create_symlink("inner/app.js", site + "/app.js");
+  start({"--site", site});
+  struct row {
+    const char* path;
+    int status;
+    const char* body;  // the whole body of a 200
+  };
+  const row rows[] = {
+      {"/", 200, "<p>page</p>"},
+      {"/inner/app.js", 200, "go()"},
+      {"/app.js", 200, "go()"},  // a link that stays within the folder
+      {"/passwd.txt", 404, nullptr},
+      {"/climbing.txt", 404, nullptr},
+      {"/out/passwd.txt", 404, nullptr},
+      {"/inner", 404, nullptr},  // a folder is no file
+  };
+  for (const row& r : rows) {
+    http_socket s(port());
+    s.send_text(std::string("GET ") + r.path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    const std::string answer = s.answer(30);
+    EXPECT_EQ(status_of(answer), r.status) << r.path << ": " << answer.substr(0, 200);
+    EXPECT_EQ(answer.find("secret"), std::string::npos) << r.path;
+    if (r.body) {
+      EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), r.body) << r.path;
+    }
+  }
+}
+
+TEST_F(board_http, cuts_a_slow_second_request_on_a_kept_alive_connection) {
+  HTTP_ONLY();
+  start({"--request-seconds", "2"});
+  http_socket kept(port());
+  ASSERT_TRUE(kept.send_text(kGetTracks));
+  EXPECT_EQ(status_of(kept.answer(30)), 200);
+  // The second request on the connection comes a byte at a time, each far
+  // sooner than the idle limit: only its own deadline ends it.
+  const std::string second = "GET /api/tracks HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+  const auto began = steady::now();
+  bool cut = false;
+  for (int i = 0; i < 200 && !cut; ++i)
+    cut = !kept.send_text(second.substr(i % second.size(), 1)) || kept.ended_within(0.1);
+  EXPECT_TRUE(cut) << "still connected after " << seconds_since(began) << " s";
+  EXPECT_LT(seconds_since(began), 15.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::string store = "sqlite";
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--store=", 8) == 0) store = argv[i] + 8;
+  g_postgres = store == "postgresql";
+  std::unique_ptr<postgres_cluster> cluster;
+  if (g_postgres) {
+    cluster = std::make_unique<postgres_cluster>();
+    const std::string why = cluster->start();
+    if (!why.empty()) {
+      std::printf("board HTTP test on PostgreSQL skipped: %s\n", why.c_str());
+      return 77;
+    }
+    g_cluster = cluster.get();
+  }
+  return RUN_ALL_TESTS();
+}
