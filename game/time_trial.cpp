@@ -72,33 +72,40 @@ bool keep_if_best(time_trial* t, const lap_result& lap, const game_state& g) {
 
 }  // namespace
 
-void split_line(int split, long frames, long best_frames, char* out, int size) {
-  char at[24], by[24];
-  seconds_of(frames, at, sizeof at);
-  const size_t room = static_cast<size_t>(size);
-  if (best_frames <= 0) {
-    std::snprintf(out, room, "Split %d at %s s", split, at);
-    return;
-  }
-  const long gap = frames - best_frames;
+void gap_words(long gap, char* out, int size) {
+  char by[24];
   seconds_of(std::labs(gap), by, sizeof by);
-  if (gap == 0)
-    std::snprintf(out, room, "Split %d at %s s, level", split, at);
-  else
-    std::snprintf(out, room, "Split %d at %s s, %s s %s", split, at, by,
-                  gap < 0 ? "ahead" : "behind");
+  std::snprintf(out, static_cast<size_t>(size), "%s%s", gap < 0 ? "-" : gap > 0 ? "+" : "", by);
 }
 
-void lap_line(long lap_number, long frames, long best_frames, char* out, int size) {
-  char time[24], best[24];
+void split_line(int split, long frames, long target_frames, char* out, int size) {
+  char at[24], gap[24];
+  seconds_of(frames, at, sizeof at);
+  const size_t room = static_cast<size_t>(size);
+  if (target_frames <= 0) {
+    std::snprintf(out, room, "Split %d %s s", split, at);
+    return;
+  }
+  gap_words(frames - target_frames, gap, sizeof gap);
+  std::snprintf(out, room, "Split %d %s s  %s", split, at, gap);
+}
+
+void lap_line(long lap_number, long frames, long target_frames, long best_frames, char* out,
+              int size) {
+  char time[24], gap[24] = "", best[24];
   seconds_of(frames, time, sizeof time);
+  if (target_frames > 0) {
+    char words[24];
+    gap_words(frames - target_frames, words, sizeof words);
+    std::snprintf(gap, sizeof gap, "  %s", words);
+  }
   const size_t room = static_cast<size_t>(size);
   if (best_frames <= 0 || best_frames >= frames) {
-    std::snprintf(out, room, "Lap %ld done in %s s, the best", lap_number, time);
+    std::snprintf(out, room, "Lap %ld %s s%s, the best", lap_number, time, gap);
     return;
   }
   seconds_of(best_frames, best, sizeof best);
-  std::snprintf(out, room, "Lap %ld done in %s s (best %s s)", lap_number, time, best);
+  std::snprintf(out, room, "Lap %ld %s s%s (best %s)", lap_number, time, gap, best);
 }
 
 void best_line(long best_frames, char* out, int size) {
@@ -169,6 +176,11 @@ bool trial_believe_best(time_trial* t, const game_state& g, const std::vector<ke
   return true;
 }
 
+const lap_result* trial_target(const time_trial* t) {
+  if (t->ghost.car >= 0) return &t->ghost.lap;
+  return t->have_best ? &t->best.lap : nullptr;
+}
+
 void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap_event event,
                        const lap_result& lap, bool lap_started) {
   if (lap_started) ghost_start_lap(&t->ghost, g, g->frame - 1);
@@ -177,12 +189,15 @@ void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap
     t->then[0] = '\0';
     t->line_frames = kTrialLineFrames;
   }
+  // The target of this lap, as it was when the lap began.
+  const lap_result* target = trial_target(t);
   if (event == kSplitPassed) {
     const int k = clock.splits_done;
-    split_line(k, clock.split_frames[k - 1], t->have_best ? t->best.lap.splits[k - 1] : 0, t->line,
+    split_line(k, clock.split_frames[k - 1], target ? target->splits[k - 1] : 0, t->line,
                sizeof t->line);
     t->line_frames = kTrialLineFrames;
   } else if (event == kLapDone) {
+    const long target_frames = target ? target->frames() : 0;
     // The next lap races the new best.
     if (keep_if_best(t, lap, *g) && t->ghost_is_best)
       ghost_prepare(&t->ghost, g, *t->road, t->best.keys, t->best.lap);
@@ -190,7 +205,7 @@ void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap
     // The best kept, or of this run when none is kept (or this one beat it).
     long best = t->fastest;
     if (t->have_best && t->best.lap.frames() < best) best = t->best.lap.frames();
-    lap_line(lap.number, lap.frames(), best, t->line, sizeof t->line);
+    lap_line(lap.number, lap.frames(), target_frames, best, t->line, sizeof t->line);
     t->line_frames = kTrialLineFrames;
   }
   // Before the first lap the line holds the best to beat, while the car

@@ -64,14 +64,22 @@ bool trial_believe_best(time_trial* trial, const game_state& g, const std::vecto
 void trial_after_frame(time_trial* trial, game_state* g, const lap_clock& clock, lap_event event,
                        const lap_result& lap, bool lap_started);
 
-// The text of the line for a split or a lap just done, against the best lap
-// (best_frames 0: none yet), in words that cannot be taken for the status
-// line's "Lap: 4" (its lap time in units of 18 frames): "Split 2 at 23.45 s,
-// 0.31 s ahead", "Lap 3 done in 41.27 s (best 39.80 s)", "Lap 1 done in
-// 41.27 s, the best"; and before the first lap, the best to beat: "Best lap
-// on this track 39.80 s".
-void split_line(int split, long frames, long best_frames, char* out, int size);
-void lap_line(long lap_number, long frames, long best_frames, char* out, int size);
+// The lap the player's gaps are to, the target: the ghost's lap while a
+// ghost races, else the best lap kept (or believed); nullptr: none.
+const lap_result* trial_target(const time_trial* trial);
+
+// The text of the line for a split or a lap just done, with the gap to the
+// target's split or lap (target_frames 0: no target) and, for a lap, the
+// player's best (best_frames 0: none yet), in words that cannot be taken for
+// the status line's "Lap: 4" (its lap time in units of 18 frames): "Split 2
+// 23.45 s  -0.31", "Lap 3 41.27 s  +0.66 (best 40.61)", "Lap 1 41.27 s, the
+// best"; and before the first lap, the best to beat: "Best lap on this track
+// 39.80 s". A gap is the frames between the two in seconds, "-" ahead, "+"
+// behind, none when level.
+void gap_words(long gap_frames, char* out, int size);
+void split_line(int split, long frames, long target_frames, char* out, int size);
+void lap_line(long lap_number, long frames, long target_frames, long best_frames, char* out,
+              int size);
 void best_line(long best_frames, char* out, int size);
 
 // Adds words to the end of the line while it shows ("Lap 3 done in 41.27 s"

@@ -57,7 +57,7 @@ TEST(TimeTrial, KeepsTheLapAndRacesItsGhostOnTheNextLap) {
   unsetenv("XDG_DATA_HOME");
 
   ASSERT_EQ(laps, std::vector<long>{973});
-  EXPECT_EQ(lap_text, "Lap 1 done in 52.67 s, the best");
+  EXPECT_EQ(lap_text, "Lap 1 52.67 s, the best");
   // Kept, and proved when read again.
   ASSERT_TRUE(trial.have_best);
   best_lap kept;

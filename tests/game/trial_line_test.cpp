@@ -19,39 +19,51 @@ struct line_case {
   bool lap;     // a lap, else a split
   long number;  // the split's or the lap's
   long frames;  // its time
-  long best;    // the best lap's for the same, 0: none
+  long target;  // the target's for the same, 0: none
+  long best;    // a lap's: the player's best lap, 0: none
   const char* text;
 };
 void PrintTo(const line_case& c, std::ostream* os) { *os << c.name; }
 
 class TrialLine : public testing::TestWithParam<line_case> {};
 
-TEST_P(TrialLine, SaysTheTimeAgainstTheBest) {
+TEST_P(TrialLine, SaysTheTimeAndTheGapToTheTarget) {
   const line_case& c = GetParam();
   char text[96];
   if (c.lap)
-    lap_line(c.number, c.frames, c.best, text, sizeof text);
+    lap_line(c.number, c.frames, c.target, c.best, text, sizeof text);
   else
-    split_line(static_cast<int>(c.number), c.frames, c.best, text, sizeof text);
+    split_line(static_cast<int>(c.number), c.frames, c.target, text, sizeof text);
   EXPECT_STREQ(text, c.text);
   EXPECT_LE(std::strlen(text), 40u) << "longer than the screen's row";
 }
 
-// 427 frames are 23.45 s; 433 frames 23.78 s; 751 frames 41.25 s. No line
-// reads like the status line's "Lap: 4  Total: 48": a lap's number is a
-// lap's, a time is in seconds.
+// 427 frames are 23.45 s; 433 frames 23.78 s; 751 frames 41.25 s; 6 frames
+// 0.33 s. No line reads like the status line's "Lap: 4  Total: 48": a lap's
+// number is a lap's, a time is in seconds.
 INSTANTIATE_TEST_SUITE_P(
     Lines, TrialLine,
     testing::Values(
-        line_case{"SplitAhead", false, 2, 427, 433, "Split 2 at 23.45 s, 0.33 s ahead"},
-        line_case{"SplitBehind", false, 1, 433, 427, "Split 1 at 23.78 s, 0.33 s behind"},
-        line_case{"SplitLevel", false, 3, 427, 427, "Split 3 at 23.45 s, level"},
-        line_case{"SplitWithoutBest", false, 1, 427, 0, "Split 1 at 23.45 s"},
-        line_case{"LapSlowerThanBest", true, 3, 751, 725, "Lap 3 done in 41.25 s (best 39.82 s)"},
-        line_case{"LapIsTheBest", true, 1, 751, 751, "Lap 1 done in 41.25 s, the best"},
-        line_case{"FirstLapEver", true, 1, 751, 0, "Lap 1 done in 41.25 s, the best"},
-        line_case{"LongLapFitsTheRow", true, 12, 1999, 1998,
-                  "Lap 12 done in 109.80 s (best 109.74 s)"}),
+        line_case{"SplitAhead", false, 2, 427, 433, 0, "Split 2 23.45 s  -0.33"},
+        line_case{"SplitBehind", false, 1, 433, 427, 0, "Split 1 23.78 s  +0.33"},
+        line_case{"SplitLevel", false, 3, 427, 427, 0, "Split 3 23.45 s  0.00"},
+        line_case{"SplitWithoutTarget", false, 1, 427, 0, 0, "Split 1 23.45 s"},
+        line_case{"LapBehindTargetAndBest", true, 3, 751, 725, 725,
+                  "Lap 3 41.25 s  +1.43 (best 39.82)"},
+        line_case{"LapAheadOfTargetIsTheBest", true, 2, 725, 751, 725,
+                  "Lap 2 39.82 s  -1.43, the best"},
+        // A ghost faster than the player's best: behind it, and not the best.
+        line_case{"LapBehindAFasterGhost", true, 4, 751, 700, 740,
+                  "Lap 4 41.25 s  +2.80 (best 40.64)"},
+        line_case{"LapLevelWithTarget", true, 1, 751, 751, 751, "Lap 1 41.25 s  0.00, the best"},
+        line_case{"LapWithoutTarget", true, 3, 751, 0, 725, "Lap 3 41.25 s (best 39.82)"},
+        line_case{"FirstLapEver", true, 1, 751, 0, 0, "Lap 1 41.25 s, the best"},
+        // The gap is the frame between the two (0.05 s), not the
+        // difference of the times shown rounded (0.06 s).
+        line_case{"LongLapFitsTheRow", true, 12, 1999, 1998, 1998,
+                  "Lap 12 109.80 s  +0.05 (best 109.74)"},
+        line_case{"GapOfMinutes", true, 12, 1999, 100, 100,
+                  "Lap 12 109.80 s  +104.30 (best 5.49)"}),
     [](const testing::TestParamInfo<line_case>& info) { return info.param.name; });
 
 TEST(TrialLine, BeforeTheFirstLapSaysTheBestToBeat) {
@@ -126,9 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
                     added_case{"AfterTheLapHasGone", "Lap 3  41.27  Best 39.80", 0, "Rank 4 of 37",
                                "Rank 4 of 37", kTrialLineFrames, ""},
                     // 40 characters would be one too many.
-                    added_case{"NoRoomBeside", "Lap 12 done in 41.27 s (best 39.80 s)", 20,
-                               "Rank 4", "Lap 12 done in 41.27 s (best 39.80 s)", 20, "Rank 4"},
-                    added_case{"RoomToTheLastColumn", "Lap 1 done in 41.27 s", 20,
-                               "Rank 100 of 10000", "Lap 1 done in 41.27 s  Rank 100 of 10000",
+                    added_case{"NoRoomBeside", "Lap 12 41.27 s  +10.03 (best 39.80)", 20, "Rank 4",
+                               "Lap 12 41.27 s  +10.03 (best 39.80)", 20, "Rank 4"},
+                    added_case{"RoomToTheLastColumn", "Lap 1 41.27 s, the best", 20,
+                               "Rank 10 of 1000", "Lap 1 41.27 s, the best  Rank 10 of 1000",
                                kTrialLineFrames, ""}),
     [](const testing::TestParamInfo<added_case>& info) { return info.param.name; });
