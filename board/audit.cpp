@@ -1,5 +1,6 @@
 #include "board/audit.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -35,43 +36,157 @@ struct track_set {
   }
 };
 
-// Why the stored lap is not what its keys drive, or "".
-std::string lap_problem(const lap_row& lap, const track_set& tracks) {
+std::string frames_words(long frames, const long* first_frame, const long splits[3]) {
+  std::string w = std::to_string(frames) + " frames (";
+  if (first_frame)
+    w +=
+        "frames " + std::to_string(first_frame[0]) + " to " + std::to_string(first_frame[1]) + ", ";
+  return w + "splits " + std::to_string(splits[0]) + " " + std::to_string(splits[1]) + " " +
+         std::to_string(splits[2]) + ")";
+}
+
+// Why the stored lap is not what its keys drive, or "". *driven: what they
+// drive, when they drive a lap at all.
+std::string lap_problem(const lap_row& lap, const track_set& tracks, bool* drives,
+                        lap_result* driven) {
+  *drives = false;
   const auto found = tracks.by_key.find(lap.track);
   if (found == tracks.by_key.end()) return "its track " + lap.track + " is not on the board";
-  lap_result driven;
   std::string why;
-  if (!drive_kept_lap(*found->second->drive, lap.keys, &driven, &why)) return why;
-  if (driven.frames() != lap.frames || driven.first_frame != lap.first_frame ||
-      driven.last_frame != lap.last_frame || driven.splits[0] != lap.splits[0] ||
-      driven.splits[1] != lap.splits[1] || driven.splits[2] != lap.splits[2])
-    return "stored as " + std::to_string(lap.frames) + " frames (frames " +
-           std::to_string(lap.first_frame) + " to " + std::to_string(lap.last_frame) + ", splits " +
-           std::to_string(lap.splits[0]) + " " + std::to_string(lap.splits[1]) + " " +
-           std::to_string(lap.splits[2]) + "), but its keys drive " +
-           std::to_string(driven.frames()) + " frames (frames " +
-           std::to_string(driven.first_frame) + " to " + std::to_string(driven.last_frame) +
-           ", splits " + std::to_string(driven.splits[0]) + " " + std::to_string(driven.splits[1]) +
-           " " + std::to_string(driven.splits[2]) + ")";
+  if (!drive_kept_lap(*found->second->drive, lap.keys, driven, &why)) return why;
+  *drives = true;
+  if (driven->frames() != lap.frames || driven->first_frame != lap.first_frame ||
+      driven->last_frame != lap.last_frame || driven->splits[0] != lap.splits[0] ||
+      driven->splits[1] != lap.splits[1] || driven->splits[2] != lap.splits[2]) {
+    const long stored[2] = {lap.first_frame, lap.last_frame};
+    const long drove[2] = {driven->first_frame, driven->last_frame};
+    return "stored as " + frames_words(lap.frames, stored, lap.splits) + ", but its keys drive " +
+           frames_words(driven->frames(), drove, driven->splits);
+  }
   return "";
 }
 
+// A lap as its keys drive it, for rebuilding the tables.
+struct driven_lap {
+  int64_t id = 0, player = 0;
+  std::string player_name;
+  long frames = 0;
+  long splits[3] = {0, 0, 0};
+  long stored_splits[3] = {0, 0, 0};
+  bool operator<(const driven_lap& o) const {
+    return frames != o.frames ? frames < o.frames : id < o.id;
+  }
+};
+
 struct audit_count {
-  long laps = 0, bad = 0;
+  long laps = 0, bad = 0, gone = 0;
+  // What the laps drive: each track's players' bests, and every lap by id.
+  std::map<std::string, std::map<int64_t, driven_lap>> bests;
+  std::map<int64_t, driven_lap> by_id;
+
   void check(const lap_row& lap, const track_set& tracks, std::FILE* out) {
     ++laps;
-    const std::string problem = lap_problem(lap, tracks);
-    if (problem.empty()) return;
-    ++bad;
-    std::fprintf(out, "lap %lld by %s: %s\n", static_cast<long long>(lap.id), lap.player.c_str(),
-                 problem.c_str());
+    if (lap.player.empty()) {
+      ++gone;
+      std::fprintf(out, "lap %lld: its player is gone\n", static_cast<long long>(lap.id));
+    }
+    bool drives = false;
+    lap_result driven;
+    const std::string problem = lap_problem(lap, tracks, &drives, &driven);
+    if (!problem.empty()) {
+      ++bad;
+      std::fprintf(out, "lap %lld by %s: %s\n", static_cast<long long>(lap.id), lap.player.c_str(),
+                   problem.c_str());
+    }
+    driven_lap d;
+    d.id = lap.id;
+    d.player = lap.player_id;
+    d.player_name = lap.player;
+    for (int k = 0; k < 3; ++k) d.stored_splits[k] = lap.splits[k];
+    if (drives) {
+      d.frames = driven.frames();
+      for (int k = 0; k < 3; ++k) d.splits[k] = driven.splits[k];
+    }
+    by_id[lap.id] = d;
+    if (!drives || lap.player.empty()) return;
+    auto [at, added] = bests[lap.track].emplace(lap.player_id, d);
+    if (!added && d < at->second) at->second = d;
   }
+
   long finish(std::FILE* out) const {
     std::fprintf(out, "%ld laps driven again, %ld %s not drive the time stored\n", laps, bad,
                  bad == 1 ? "does" : "do");
     return bad;
   }
 };
+
+// Each track's table as served, against the table the laps drive: the same
+// players in the same order, each on the lap that is their best (the
+// earliest of their fastest), with its frames and every split. Writes a line
+// for each row that is not so; returns how many.
+long check_tables(board_store* store, const audit_count& count, std::FILE* out) {
+  std::map<std::string, std::vector<best_row>> served;
+  store->each_best([&served](const best_row& b) { served[b.track].push_back(b); });
+  std::map<std::string, std::vector<driven_lap>> rebuilt;
+  for (const auto& [track, players] : count.bests) {
+    std::vector<driven_lap>& rows = rebuilt[track];
+    for (const auto& [player, lap] : players) rows.push_back(lap);
+    std::sort(rows.begin(), rows.end());
+  }
+  for (const auto& [track, rows] : served) rebuilt[track];  // a table the laps do not drive
+  long wrong = 0;
+  auto say = [&](const std::string& track, size_t rank, const std::string& what) {
+    ++wrong;
+    std::fprintf(out, "the table of track %s, rank %zu: %s\n", track.c_str(), rank, what.c_str());
+  };
+  for (const auto& [track, should] : rebuilt) {
+    const auto found = served.find(track);
+    const std::vector<best_row> none;
+    const std::vector<best_row>& is = found == served.end() ? none : found->second;
+    for (size_t i = 0; i < std::max(is.size(), should.size()); ++i) {
+      const size_t rank = i + 1;
+      if (i >= is.size()) {
+        say(track, rank,
+            "missing; the laps drive " + should[i].player_name + "'s lap " +
+                std::to_string(should[i].id) + " there");
+        continue;
+      }
+      const best_row& row = is[i];
+      const std::string shown =
+          (row.player.empty() ? "player " + std::to_string(row.player_id) + " (gone)"
+                              : row.player) +
+          "'s lap " + std::to_string(row.lap) + " (" + std::to_string(row.frames) + " frames)";
+      if (i >= should.size()) {
+        say(track, rank,
+            "serves " + shown + ", past the " + std::to_string(should.size()) +
+                (should.size() == 1 ? " row" : " rows") + " the laps drive");
+        continue;
+      }
+      const driven_lap& best = should[i];
+      if (row.player_id != best.player || row.lap != best.id || row.frames != best.frames) {
+        say(track, rank,
+            "serves " + shown + ", but the laps drive " + best.player_name + "'s lap " +
+                std::to_string(best.id) + " (" + std::to_string(best.frames) + " frames) there");
+        continue;
+      }
+      if (row.lap_player != row.player_id) {
+        say(track, rank,
+            "serves lap " + std::to_string(row.lap) + " as " + row.player +
+                "'s, which is not theirs");
+        continue;
+      }
+      const driven_lap& lap = count.by_id.at(row.lap);
+      auto splits = [](const long* k) {
+        return std::to_string(k[0]) + " " + std::to_string(k[1]) + " " + std::to_string(k[2]);
+      };
+      if (!std::equal(lap.splits, lap.splits + 3, lap.stored_splits))
+        say(track, rank,
+            "serves " + shown + " with the splits " + splits(lap.stored_splits) +
+                ", but its keys drive " + splits(lap.splits));
+    }
+  }
+  return wrong;
+}
 
 // The next line without its newline, read no further than one byte past
 // kMaxExportLine; false at the end of the file.
@@ -94,7 +209,14 @@ long audit_store(board_store* store, std::FILE* out, std::string* error) {
     });
     audit_count count;
     store->each_lap([&](const lap_row& lap) { count.check(lap, tracks, out); });
-    return count.finish(out);
+    const long bad = count.finish(out);
+    const long wrong = check_tables(store, count, out);
+    std::fprintf(out,
+                 "%zu %s rebuilt from the laps, %ld %s not what the board serves; %ld %s of "
+                 "players gone\n",
+                 count.bests.size(), count.bests.size() == 1 ? "table" : "tables", wrong,
+                 wrong == 1 ? "row is" : "rows are", count.gone, count.gone == 1 ? "lap" : "laps");
+    return bad + wrong + count.gone;
   } catch (const store_error& e) {
     *error = e.what();
     return -1;
@@ -151,7 +273,9 @@ long audit_export(const std::string& path, std::FILE* out, std::string* error) {
       return -1;
     }
   }
-  return count.finish(out);
+  const long bad = count.finish(out);
+  std::fprintf(out, "%ld %s of players gone\n", count.gone, count.gone == 1 ? "lap" : "laps");
+  return bad + count.gone;
 }
 
 bool export_board(board_store* store, std::FILE* out, std::string* error) {

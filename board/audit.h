@@ -1,8 +1,8 @@
 // Anyone with a copy of a board can check every entry of it: the audit
 // drives each stored lap's keys again and compares the lap they drive with
-// the lap stored. The export writes the whole board as JSON lines (tracks,
-// players' names, laps with their keys; never a token), which the audit
-// also reads.
+// the lap stored, and the tables served with the tables those laps make. The export writes the
+// whole board as JSON lines (tracks, players' names, laps with their keys; never a token), which
+// the audit also reads.
 #pragma once
 
 #include <cstdio>
@@ -10,9 +10,13 @@
 
 #include "board/store.h"
 
-// Writes one line for each lap that does not drive its stored time, and a
-// summary; returns the number of such laps, or -1 with *error when the
-// board cannot be read.
+// Writes one line for each lap that does not drive its stored time, then
+// rebuilds every track's table from what the laps drive (each player's
+// best, in order) and writes one line for each row the board serves
+// otherwise (whose, which lap, its frames, its place, its splits), and one
+// for each lap whose player is gone; then a summary. Returns the number of
+// such laps and rows, or -1 with *error when the board cannot be read. An
+// export holds no tables: audit_export checks the laps alone.
 long audit_store(board_store* store, std::FILE* out, std::string* error);
 long audit_export(const std::string& path, std::FILE* out, std::string* error);
 

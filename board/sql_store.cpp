@@ -260,8 +260,9 @@ class sql_store : public board_store {
   }
 
   void each_lap(const std::function<void(const lap_row&)>& f) override {
+    // A left join: a lap whose player is gone still comes, for the audit to count.
     static const std::string sql = std::string("SELECT ") + kLapColumns +
-                                   ", l.keys FROM laps l JOIN players p ON p.id = l.player "
+                                   ", l.keys FROM laps l LEFT JOIN players p ON p.id = l.player "
                                    "WHERE l.id > $1 ORDER BY l.id LIMIT $2";
     for (int64_t after = 0;;) {
       const sql_rows rows = read(sql.c_str(), {sql_int(after), sql_int(kPage)});
@@ -269,6 +270,31 @@ class sql_store : public board_store {
         const lap_row lap = lap_of(r);
         after = lap.id;
         f(lap);
+      }
+      if (rows.size() < static_cast<size_t>(kPage)) return;
+    }
+  }
+
+  void each_best(const std::function<void(const best_row&)>& f) override {
+    // Read a page at a time in the table's order, from the last row read on.
+    static const std::string sql =
+        "SELECT b.track, b.player, p.name, b.lap, l.player, b.frames FROM bests b "
+        "LEFT JOIN players p ON p.id = b.player LEFT JOIN laps l ON l.id = b.lap "
+        "WHERE b.track > $1 OR (b.track = $1 AND (b.frames > $2 OR (b.frames = $2 AND b.lap > "
+        "$3))) ORDER BY b.track, b.frames, b.lap LIMIT $4";
+    best_row last;
+    last.frames = -1;
+    for (;;) {
+      const sql_rows rows = read(sql.c_str(), {sql_text(last.track), sql_int(last.frames),
+                                               sql_int(last.lap), sql_int(kPage)});
+      for (const auto& r : rows) {
+        last.track = r[0];
+        last.player_id = number(r[1]);
+        last.player = r[2];
+        last.lap = number(r[3]);
+        last.lap_player = number(r[4]);
+        last.frames = static_cast<long>(number(r[5]));
+        f(last);
       }
       if (rows.size() < static_cast<size_t>(kPage)) return;
     }

@@ -38,6 +38,17 @@ struct table_row {
   lap_row lap;
 };
 
+// A row of a track's table as stored, with what it points at: the player
+// (whose name is "" when that player is gone) and the lap's own player.
+struct best_row {
+  std::string track;
+  int64_t player_id = 0;
+  std::string player;
+  int64_t lap = 0;
+  int64_t lap_player = 0;  // 0 when that lap is gone
+  long frames = 0;
+};
+
 struct track_row {
   std::string key;
   std::string name;
@@ -77,10 +88,13 @@ class board_store {
   virtual bool find_track(const std::string& key, bool with_picture, track_row* track) = 0;
   // The tracks players added, oldest first, without their pictures.
   virtual std::vector<track_row> tracks() = 0;
-  // Everything, for the audit and the export, in the order it came.
+  // Everything, for the audit and the export, in the order it came. A lap
+  // whose player is gone comes with the player's name "".
   virtual void each_player(const std::function<void(const player_row&)>& f) = 0;
   virtual void each_track(const std::function<void(const track_row&)>& f) = 0;
   virtual void each_lap(const std::function<void(const lap_row&)>& f) = 0;
+  // Every track's table as the API serves it: by track, then in its order.
+  virtual void each_best(const std::function<void(const best_row&)>& f) = 0;
 };
 
 // How a store uses its database.

@@ -35,6 +35,20 @@ std::string builtin_key(int number) {
   return track_key(map);
 }
 
+// Every event of the script moved later by `frames`, the comments dropped:
+// other bytes, the same lap.
+std::string shifted(const std::string& keys, long frames) {
+  std::string out;
+  std::istringstream in(keys);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t space = line.find(' ');
+    out += std::to_string(std::stol(line.substr(0, space)) + frames) + line.substr(space) + "\n";
+  }
+  return out;
+}
+
 // Polls `done` every 50 ms until it holds or `seconds` pass; whether it held.
 bool within(int seconds, const std::function<bool()>& done) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -89,6 +103,18 @@ class store : public ::testing::Test {
   }
   int port() const { return server_->port(); }
 
+  // A new, empty store of this run's kind, `name` telling it apart.
+  std::string another_db(const std::string& name) {
+    return g_postgres ? g_cluster->new_database() : folder_.path + "/" + name + ".sqlite";
+  }
+
+  // Runs SQL on a store by hand, as an operator (or an intruder) would,
+  // with its foreign keys not enforced; its status.
+  int by_hand(const std::string& db, const std::string& sql) {
+    if (g_postgres) return g_cluster->sql(db, "SET session_replication_role = replica; " + sql);
+    return shell("sqlite3 '" + db + "' '" + sql + "'");
+  }
+
   temp_folder folder_;
   std::string db_;
   std::unique_ptr<board_server> server_;
@@ -134,6 +160,99 @@ TEST_F(store, answers_laps_again_once_postgresql_is_back) {
   EXPECT_EQ(table.body[0].value("player", ""), "Ann");
   const std::string count = g_cluster->sql_rows(db_, "SELECT count(*) FROM laps");
   EXPECT_EQ(std::atol(count.c_str()), laps) << count;
+}
+
+// A board of four laps: Ann's two of 959 frames on track 1 (laps 1 and 2),
+// Bob's of 947 there (lap 3), so Bob is first and Ann second on her earlier
+// lap; and Cy's on track 3 (lap 4). Stopped when made.
+void make_audited_board(const std::string& db) {
+  board_server server(db);
+  const std::string one = builtin_key(1), keys = source_file("tests/runs/lap.keys");
+  const std::string ann = join(server.port(), "Ann"), bob = join(server.port(), "Bob"),
+                    cy = join(server.port(), "Cy");
+  EXPECT_EQ(submit(server.port(), ann, one, keys).status, 201);
+  EXPECT_EQ(submit(server.port(), ann, one, shifted(keys, 5)).status, 201);
+  const reply record = submit(server.port(), bob, one, source_file("tests/runs/ghost.keys"));
+  EXPECT_EQ(record.status, 201);
+  EXPECT_EQ(record.body.value("frames", 0), 947);
+  EXPECT_EQ(
+      submit(server.port(), cy, builtin_key(3), source_file("tests/runs/lap-track3.keys")).status,
+      201);
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+struct audit_case {
+  const char* what;
+  std::string sql;                 // the edit by hand; "" for none
+  int status;                      // the audit's
+  std::vector<std::string> lines;  // what its report says, each somewhere
+};
+
+TEST_F(store, audit_rebuilds_the_tables_and_finds_them_edited_by_hand) {
+  const std::string one = builtin_key(1);
+  const std::string table = "the table of track " + one;
+  const audit_case cases[] = {
+      {"nothing changed",
+       "",
+       0,
+       {"4 laps driven again, 0 do not drive the time stored",
+        "2 tables rebuilt from the laps, 0 rows are not what the board serves; 0 laps of "
+        "players gone"}},
+      {"frames: Bob's best made slower, so Ann is served first",
+       "UPDATE bests SET frames = 990 WHERE player = 2",
+       1,
+       {table + ", rank 1: serves Ann's lap 1 (959 frames), but the laps drive Bob's lap 3 (947 "
+                "frames) there",
+        table + ", rank 2: serves Bob's lap 3 (990 frames), but the laps drive Ann's lap 1",
+        "2 rows are not"}},
+      {"which lap: Ann's later lap of the same time",
+       "UPDATE bests SET lap = 2 WHERE player = 1",
+       1,
+       {table + ", rank 2: serves Ann's lap 2 (959 frames), but the laps drive Ann's lap 1",
+        "1 row is not"}},
+      {"whose lap: Bob's row on Ann's lap",
+       "UPDATE bests SET lap = 1 WHERE player = 2",
+       1,
+       {table + ", rank 1: serves Bob's lap 1 (947 frames), but the laps drive Bob's lap 3"}},
+      {"a row gone",
+       "DELETE FROM bests WHERE player = 2",
+       1,
+       {table + ", rank 1: serves Ann's lap 1 (959 frames), but the laps drive Bob's lap 3",
+        table + ", rank 2: missing; the laps drive Ann's lap 1 there"}},
+      {"a lap whose keys drive no lap any more",
+       "UPDATE laps SET keys = substr(keys, 1, 9) WHERE id = 3",
+       1,
+       {"lap 3 by Bob: ",
+        table + ", rank 1: serves Bob's lap 3 (947 frames), but the laps drive Ann's lap 1",
+        table + ", rank 2: serves Ann's lap 1 (959 frames), past the 1 row the laps drive"}},
+      {"the third split",
+       "UPDATE laps SET split3 = split3 + 1 WHERE id = 3",
+       1,
+       {"lap 3 by Bob: stored as 947 frames (frames ",
+        "splits 229 457 721), but its keys drive 947 frames",
+        table + ", rank 1: serves Bob's lap 3 (947 frames) with the splits 229 457 721, but its "
+                "keys drive 229 457 720"}},
+      {"a player gone",
+       "DELETE FROM bests WHERE player = 3; DELETE FROM players WHERE id = 3",
+       1,
+       {"lap 4: its player is gone",
+        "1 table rebuilt from the laps, 0 rows are not what the board serves; 1 lap of players "
+        "gone"}},
+  };
+  int n = 0;
+  for (const audit_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string db = another_db("audited" + std::to_string(++n));
+    make_audited_board(db);
+    if (!c.sql.empty()) {
+      ASSERT_EQ(by_hand(db, c.sql), 0) << c.sql;
+    }
+    const std::string out = folder_.path + "/audit.txt";
+    EXPECT_EQ(shell(program() + " audit --db '" + db + "' >" + out + " 2>&1"), c.status);
+    const std::string report = read_text(out);
+    for (const std::string& line : c.lines)
+      EXPECT_NE(report.find(line), std::string::npos) << line << "\nnot in:\n" << report;
+  }
 }
 
 // The board's own sessions on the cluster, not counting psql's.
