@@ -23,8 +23,8 @@
 #include "board/config.h"
 #include "board/http_server.h"
 #include "board/store.h"
-#include "machine/machine.h"
 #include "platform/platform.h"
+#include "system/system.h"
 #include "vantrel_version.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "desktop/controls.h"
 #include "game/drive.h"
 #include "game/time_trial.h"
-#include "machine/machine.h"
 #include "platform/platform.h"
+#include "system/system.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "desktop/settings.h"
 #include "game/key_script_file.h"
 #include "host/picture_folders.h"
-#include "machine/machine.h"
 #include "platform/window/window.h"
+#include "system/system.h"
 #include "vantrel_version.h"
 
 int main(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include "host/png_file.h"
 #include "machine/machine.h"
 #include "picture/picture.h"
+#include "system/system.h"
 
 namespace {
 

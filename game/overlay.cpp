@@ -4,6 +4,7 @@
 
 #include "input/keyboard.h"
 #include "machine/machine.h"
+#include "system/system.h"
 
 namespace {
 constexpr int kWallHintRow = 4;    // over the sky, where the first screen's keys were

@@ -7,6 +7,7 @@
 
 #include "game/rules_drive.h"
 #include "platform/platform.h"
+#include "system/system.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "machine/machine.h"
+#include "system/system.h"
 
 namespace {
 

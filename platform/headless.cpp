@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "platform/platform.h"
+#include "system/system.h"
 
 void plat_set_video_mode(uint8_t mode) {
   if (mode == 0x13) {
@@ -33,5 +34,5 @@ void plat_run_frames(plat_frame_step frame, void* context) {
 void plat_fatal(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  plat_machine_fatal(nullptr, format, args);
+  plat_fatal_end(nullptr, format, args);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/sound_queue.h"
+#include "system/system.h"
 
 namespace {
 // 4:3, as a VGA monitor shows mode 13h.
@@ -150,5 +151,5 @@ void plat_fatal(const char* format, ...) {
   loop = frame_loop{};
   va_list args;
   va_start(args, format);
-  plat_machine_fatal(nullptr, format, args);
+  plat_fatal_end(nullptr, format, args);
 }

@@ -11,10 +11,11 @@ cd "$source" || exit 1
 # folder: the folders its files may include, itself among them. A folder's
 # subfolders are folders of their own (platform/window is not platform).
 allowed() {
-  local game="game view sound gfx input machine platform track assets host picture fpu"
+  local game="game view sound gfx input machine system platform track assets host picture fpu"
   case $1 in
     fpu) echo "fpu" ;;
     machine) echo "machine" ;;
+    system) echo "system machine" ;;
     picture) echo "picture machine" ;;
     host) echo "host picture machine" ;;
     track) echo "track" ;;
@@ -22,13 +23,13 @@ allowed() {
     input) echo "input machine" ;;
     gfx) echo "gfx machine platform track assets host" ;;
     view) echo "view gfx machine track fpu" ;;
-    game) echo "game view sound gfx input machine platform track assets host fpu" ;;
-    platform) echo "platform machine" ;;
-    platform/window) echo "platform/window platform machine picture host" ;;
+    game) echo "game view sound gfx input machine system platform track assets host fpu" ;;
+    platform) echo "platform system machine" ;;
+    platform/window) echo "platform/window platform system machine picture host" ;;
     assets) echo "assets" ;;
     # The client and the board take the track key and the board's digest from
     # board/ today, and the board the track check from tools/track/.
-    client) echo "client board host picture machine" ;;
+    client) echo "client board host picture system machine" ;;
     desktop) echo "desktop client board platform/window $game" ;;
     board) echo "board client desktop tools/track $game" ;;
     # The tools are programs over the game; a tool may use another tool's

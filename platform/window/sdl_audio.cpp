@@ -16,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "platform/sound_queue.h"
+#include "system/system.h"
 
 namespace {
 

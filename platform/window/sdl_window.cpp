@@ -23,6 +23,7 @@
 #include "platform/window/sdl_input.h"
 #include "platform/window/sdl_x11.h"
 #include "platform/window/window.h"
+#include "system/system.h"
 
 namespace {
 
@@ -517,5 +518,5 @@ void plat_fatal(const char* format, ...) {
   va_list args;
   va_start(args, format);
   // The message may quote SDL_GetError(), which SDL_Quit frees.
-  plat_machine_fatal(close_display, format, args);
+  plat_fatal_end(close_display, format, args);
 }

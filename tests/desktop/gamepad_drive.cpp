@@ -12,6 +12,7 @@
 
 #include "desktop/controls.h"
 #include "platform/platform.h"
+#include "system/system.h"
 
 namespace {
 

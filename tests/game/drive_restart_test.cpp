@@ -19,6 +19,7 @@
 #include "machine/machine.h"
 #include "machine/scan_codes.h"
 #include "platform/platform.h"
+#include "system/system.h"
 
 namespace {
 

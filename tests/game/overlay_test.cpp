@@ -16,6 +16,7 @@
 #include "input/key_script.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "system/system.h"
 #include "track/track.h"
 
 namespace {

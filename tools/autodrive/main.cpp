@@ -10,6 +10,7 @@
 #include "gfx/pcx.h"
 #include "input/key_script.h"
 #include "platform/platform.h"
+#include "system/system.h"
 #include "tools/autodrive/lap.h"
 #include "tools/autodrive/options.h"
 

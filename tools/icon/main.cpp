@@ -18,6 +18,7 @@
 #include "host/read_file.h"
 #include "picture/picture.h"
 #include "platform/platform.h"
+#include "system/system.h"
 #include "view/sprite.h"
 
 namespace {

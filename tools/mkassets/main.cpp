@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "system/system.h"
 #include "tools/mkassets/car_art.h"
 #include "tools/mkassets/circuit.h"
 #include "tools/mkassets/pcx_writer.h"

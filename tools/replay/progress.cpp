@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/platform.h"
+#include "system/system.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>

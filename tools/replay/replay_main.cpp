@@ -10,6 +10,7 @@
 
 #include "host/picture_folders.h"
 #include "platform/platform.h"
+#include "system/system.h"
 #include "tools/replay/runner.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "host/read_file.h"
 #include "picture/picture.h"
 #include "platform/platform.h"
+#include "system/system.h"
 #include "tools/replay/checksum.h"
 #include "tools/replay/gif_file.h"
 #include "tools/replay/outputs.h"

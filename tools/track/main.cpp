@@ -23,6 +23,7 @@
 #include "host/same_file.h"
 #include "host/write_file.h"
 #include "platform/platform.h"
+#include "system/system.h"
 #include "tools/mkassets/pcx_writer.h"
 #include "tools/track/import.h"
 #include "tools/track/map_picture.h"

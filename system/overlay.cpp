@@ -1,7 +1,7 @@
 // The layer over the shown picture, common to every backend.
 #include <cstring>
 
-#include "machine/machine.h"
+#include "system/system.h"
 
 namespace {
 struct overlay_layer {

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <initializer_list>
 
-#include "machine/machine.h"
+#include "system/system.h"
 
 namespace {
 volatile std::sig_atomic_t stop_requested = 0;

@@ -1,7 +1,7 @@
 // The host's monotonic clock, which no backend and no tool asks for twice.
 #include <ctime>
 
-#include "machine/machine.h"
+#include "system/system.h"
 
 uint64_t plat_clock_ns() {
   timespec t;

@@ -1,11 +1,12 @@
-// The end of a fatal error, common to every backend: the message formatted
-// while what it quotes still exists, the display closed, the program's
-// outputs closed, the keyboard back to the BIOS, one line on stderr, exit 1.
+// The program's name and messages, and the end of a fatal error, common to every backend: the
+// message formatted while what it quotes still exists, the display closed, the program's outputs
+// closed, the keyboard back to the BIOS, one line on stderr, exit 1.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "machine/machine.h"
+#include "system/system.h"
 
 namespace {
 const char* program_name = "vantrel";
@@ -42,7 +43,7 @@ void plat_set_fatal_cleanup(plat_fatal_cleanup cleanup, void* context) {
   fatal_cleanup_context = context;
 }
 
-void plat_machine_fatal(void (*close_display)(), const char* format, va_list args) {
+void plat_fatal_end(void (*close_display)(), const char* format, va_list args) {
   const std::string message = formatted(format, args);
   if (close_display) close_display();
   // Taken off first: a fatal error while closing ends the program plainly.
