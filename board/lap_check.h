@@ -9,13 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "board/lap_limits.h"
 #include "game/lap_clock.h"
 #include "game/lap_course.h"
 #include "track/track.h"
-
-// No key script on the board runs past this frame: 100,000 frames is an hour
-// and a half at the game's pace, and about 7 ms of driving by the rules.
-inline constexpr long kMaxScriptFrames = 100000;
 
 // A track ready to drive many laps on: the map and its course, built once.
 struct drivable_track {

@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "board/lap_limits.h"
 #include "client/board_account.h"
 #include "client/board_http.h"
 #include "client/outbox.h"
+#include "input/key_script.h"
 
 using nlohmann::json;
 
@@ -35,7 +37,10 @@ struct board_link {
   // too, for the request on its way, which reads it without the lock.
   std::atomic<bool> stop{false};
   std::string token;
-  bool name_refused = false;  // the board took no name: nothing more is sent this run
+  // Why the board takes nothing more this run ("": it may); a later start
+  // may mend it, with another name (refused_name) or the name's own key.
+  std::string refused;
+  bool refused_name = false;
 };
 
 namespace {
@@ -46,32 +51,47 @@ void tell(board_link* l, const std::string& line) {
   l->have_news = true;
 }
 
+// The board's state in a few words for the screen.
+void show(board_link* l, const std::string& line) {
+  const std::lock_guard<std::mutex> hold(l->lock);
+  l->news.shown = line;
+  l->have_news = true;
+}
+
 http_answer call(board_link* l, const char* method, const std::string& path,
                  const std::string& body, bool signed_in) {
   return http_call(l->setup.board, method, path, body, signed_in ? l->token : "", kRequestSeconds,
                    &l->stop);
 }
 
-// The token for the player's name, registered once; false when there is none.
-bool signed_in(board_link* l) {
-  if (!l->token.empty()) return true;
-  if (l->name_refused) return false;
-  if (read_token(l->setup.token_file, &l->token)) return true;
+enum class sign { kIn, kNoAnswer, kRefused };
+
+// The token for the player's name, registered once.
+sign signed_in(board_link* l) {
+  if (!l->token.empty()) return sign::kIn;
+  if (!l->refused.empty()) return sign::kRefused;
+  if (read_token(l->setup.token_file, &l->token)) return sign::kIn;
   const http_answer a =
       call(l, "POST", "/api/players", json{{"name", l->setup.player}}.dump(), false);
-  if (a.status == 0) return false;  // no board: the laps wait
+  if (a.status == 0 || a.status >= 500 || a.status == 429) return sign::kNoAnswer;
   const json v = json::parse(a.body, nullptr, false);
   if (a.status != 201 || !v.is_object() || !v.contains("token") || !v["token"].is_string()) {
-    l->name_refused = a.status != 0 && a.status < 500;
+    l->refused = a.status == 409 ? l->setup.player + " is taken" : answer_error(a);
+    l->refused_name = true;
     tell(l, "the board " + l->setup.board + " took no name " + l->setup.player + ": " +
-                answer_error(a) + "; laps wait in " + l->setup.outbox);
-    return false;
+                answer_error(a) +
+                (a.status == 409 ? "; if the name is yours, vantrel-board login --board " +
+                                       board_url(l->setup.board) + " --player " + l->setup.player +
+                                       " keeps its key for the game"
+                                 : "") +
+                "; else set another player = in vantrel.conf; the laps wait in " + l->setup.outbox);
+    return sign::kRefused;
   }
   l->token = v["token"].get<std::string>();
   std::string why;
   if (!keep_token(l->setup.token_file, l->setup.board, l->setup.player, l->token, &why))
     tell(l, why + " (the token lives this run only)");
-  return true;
+  return sign::kIn;
 }
 
 // The track's entry in the board's list, or null.
@@ -84,38 +104,113 @@ json track_entry(board_link* l, const std::string& track) {
   return nullptr;
 }
 
+// Whether this player may send the lap: its own, or one whose name the
+// board never took (no token kept for it), which the player's next name
+// carries. Another player's lap, with a key of its own, is never sent.
+bool ours(board_link* l, const outbox_lap& lap) {
+  if (board_url(lap.board) != board_url(l->setup.board)) return false;
+  if (lap.player == l->setup.player) return true;
+  std::string token;
+  return lap.held_name && !read_token(token_path(lap.board, lap.player), &token);
+}
+
+// Why the board would refuse the lap for what it is, or "".
+std::string refused_here(const std::string& body, const std::string& keys) {
+  std::vector<key_event> events;
+  std::string why;
+  if (!parse_key_script(keys.data(), keys.size(), &events, &why))
+    return "the keys are not a key script: " + why;
+  if (!events.empty() && events.back().frame > kMaxScriptFrames)
+    return "the keys go on to frame " + std::to_string(events.back().frame) +
+           ", past the board's limit of " + std::to_string(kMaxScriptFrames);
+  if (body.size() > kDefaultMaxBody)
+    return "the lap is " + std::to_string(body.size()) + " bytes, past the board's limit of " +
+           std::to_string(kDefaultMaxBody);
+  return "";
+}
+
+size_t laps_waiting(board_link* l) {
+  size_t n = 0;
+  for (const outbox_lap& lap : outbox_laps(l->setup.outbox)) n += ours(l, lap) ? 1 : 0;
+  return n;
+}
+
+void hold(board_link* l, outbox_lap* lap, const std::string& reason, bool for_name) {
+  std::string why;
+  if (lap->held != reason && !outbox_hold(lap, reason, for_name, &why)) tell(l, why);
+}
+
+void set_aside(board_link* l, const outbox_lap& lap, const std::string& reason) {
+  std::string why;
+  if (!outbox_refuse(lap, reason, &why)) {
+    tell(l, "the board refused a lap: " + reason + "; " + why + " (it stays in " + lap.file + ")");
+    return;
+  }
+  tell(l, "the board refused a lap: " + reason + " (set aside as " + lap.file + ".refused)");
+  show(l, "the board refused the lap: " + reason);
+}
+
+void show_rank(board_link* l, const json& v, const std::string& track) {
+  if (!v.is_object() || !v.contains("rank") || !v["rank"].is_number_integer()) return;
+  const json t = track_entry(l, track);
+  const long players = t.is_object() ? t.value("players", 0L) : 0L;
+  const std::string rank = "Rank " + std::to_string(v["rank"].get<long>()) +
+                           (players > 0 ? " of " + std::to_string(players) : "");
+  const std::lock_guard<std::mutex> hold(l->lock);
+  l->news.rank = rank;
+  l->news.shown = rank;
+  l->have_news = true;
+}
+
 // Sends the outbox's laps for this board and player, oldest first, until
-// one gets no answer; true when none is left waiting.
+// one gets no answer.
 void send_waiting(board_link* l, bool fresh) {
-  for (const outbox_lap& lap : outbox_laps(l->setup.outbox)) {
-    if (board_url(lap.board) != board_url(l->setup.board) || lap.player != l->setup.player)
+  for (outbox_lap& lap : outbox_laps(l->setup.outbox)) {
+    if (l->stop) return;
+    if (!ours(l, lap)) continue;
+    const std::string body = json{{"track", lap.track}, {"keys", lap.keys}}.dump();
+    const std::string own = refused_here(body, lap.keys);
+    if (!own.empty()) {
+      set_aside(l, lap, own + "; not sent");
       continue;
-    if (l->stop || !signed_in(l)) return;
-    const http_answer a =
-        call(l, "POST", "/api/laps", json{{"track", lap.track}, {"keys", lap.keys}}.dump(), true);
-    if (a.status == 0 || a.status >= 500 || a.status == 429) return;  // it waits
-    if (a.status == 401) {  // the token is no more: a new name is asked next time
-      l->token.clear();
-      tell(l,
-           "the board " + l->setup.board + " knows the token of " + l->setup.player + " no more");
+    }
+    const sign s = signed_in(l);
+    if (s == sign::kNoAnswer) {
+      show(l, "the board does not answer: the lap waits (" + std::to_string(laps_waiting(l)) + ")");
       return;
     }
+    if (s == sign::kRefused) {
+      hold(l, &lap, l->refused, l->refused_name);
+      show(l, "the board refused the lap: " + l->refused +
+                  (l->refused_name ? "; see vantrel.conf" : "; see vantrel-board login"));
+      continue;
+    }
+    const http_answer a = call(l, "POST", "/api/laps", body, true);
+    if (a.status == 0 || a.status >= 500) {
+      show(l, "the board does not answer: the lap waits (" + std::to_string(laps_waiting(l)) + ")");
+      return;
+    }
+    if (a.status == 429) {  // too many at once: it waits, as for a board that is down
+      show(l, "the board is busy: the lap waits (" + std::to_string(laps_waiting(l)) + ")");
+      return;
+    }
+    if (a.status == 401) {  // the kept key is not the name's: mended by a key from the player
+      l->token.clear();
+      l->refused = "the board does not know the key of " + l->setup.player;
+      l->refused_name = false;
+      tell(l, l->refused + " in " + l->setup.token_file + "; vantrel-board login --board " +
+                  board_url(l->setup.board) + " --player " + l->setup.player +
+                  " keeps the right one; the laps wait in " + l->setup.outbox);
+      hold(l, &lap, l->refused, false);
+      show(l, "the board refused the lap: " + l->refused + "; see vantrel-board login");
+      continue;
+    }
     if (a.status != 201) {
-      outbox_refuse(lap);
-      tell(l,
-           "the board refused a lap: " + answer_error(a) + " (kept as " + lap.file + ".refused)");
+      set_aside(l, lap, answer_error(a));
       continue;
     }
     outbox_remove(lap);
-    const json v = json::parse(a.body, nullptr, false);
-    if (!fresh || !v.is_object() || !v.contains("rank") || !v["rank"].is_number_integer()) continue;
-    const json t = track_entry(l, lap.track);
-    const long players = t.is_object() ? t.value("players", 0L) : 0L;
-    const std::string rank = "Rank " + std::to_string(v["rank"].get<long>()) +
-                             (players > 0 ? " of " + std::to_string(players) : "");
-    const std::lock_guard<std::mutex> hold(l->lock);
-    l->news.rank = rank;
-    l->have_news = true;
+    if (fresh) show_rank(l, json::parse(a.body, nullptr, false), lap.track);
   }
 }
 
@@ -138,7 +233,11 @@ void fetch_record(board_link* l, const std::string& track) {
 }
 
 void put_in_outbox(board_link* l, const job& j) {
-  outbox_lap lap{"", l->setup.board, l->setup.player, j.track, j.keys};
+  outbox_lap lap;
+  lap.board = l->setup.board;
+  lap.player = l->setup.player;
+  lap.track = j.track;
+  lap.keys = j.keys;
   std::string why;
   if (!outbox_put(l->setup.outbox, &lap, &why)) tell(l, why + " (the lap is not sent)");
 }

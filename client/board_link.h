@@ -29,7 +29,11 @@ struct board_setup {
 struct board_news {
   std::vector<std::string> lines;  // for stderr, one line each
   std::string rank;                // "Rank 4 of 37" for the latest lap sent this run; "": none
-  bool record = false;             // the track's record came: its keys, its player's name
+  // The board's state for the screen, a few words ("Rank 4 of 37", "the
+  // board does not answer: the lap waits (1)", "the board refused the lap:
+  // ..."); "": nothing new.
+  std::string shown;
+  bool record = false;  // the track's record came: its keys, its player's name
   std::string record_keys, record_player;
   bool no_record = false;  // the board has no record, or did not answer
 };

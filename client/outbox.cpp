@@ -15,6 +15,15 @@
 namespace {
 constexpr size_t kMaxLapFile = 8u << 20;  // a key script at the board's limit fits many times
 constexpr const char* kSuffix = ".lap.json";
+
+nlohmann::json lap_value(const outbox_lap& lap) {
+  nlohmann::json value = {
+      {"board", lap.board}, {"player", lap.player}, {"track", lap.track}, {"keys", lap.keys}};
+  if (!lap.held.empty()) value["held"] = lap.held;
+  if (lap.held_name) value["held_name"] = true;
+  return value;
+}
+
 }  // namespace
 
 std::string outbox_folder() {
@@ -25,14 +34,16 @@ std::string outbox_folder() {
 bool outbox_put(const std::string& folder, outbox_lap* lap, std::string* why) {
   static unsigned counter = 0;
   char name[96];
-  // Seconds, then the process and a counter: in order, and never one name twice.
-  std::snprintf(name, sizeof name, "/%012lld-%07d-%04u%s",
-                static_cast<long long>(std::time(nullptr)), static_cast<int>(getpid()),
+  // Microseconds, then the process and a counter: in order, and never one
+  // name twice.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long micros = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+  std::snprintf(name, sizeof name, "/%017lld-%07d-%04u%s", micros, static_cast<int>(getpid()),
                 counter++ % 10000, kSuffix);
-  const nlohmann::json value = {
-      {"board", lap->board}, {"player", lap->player}, {"track", lap->track}, {"keys", lap->keys}};
   lap->file = folder + name;
-  return write_kept_file(lap->file, "lap to send", value.dump() + "\n", why, kMakeFolders);
+  return write_kept_file(lap->file, "lap to send", lap_value(*lap).dump() + "\n", why,
+                         kMakeFolders);
 }
 
 std::vector<outbox_lap> outbox_laps(const std::string& folder) {
@@ -64,13 +75,28 @@ std::vector<outbox_lap> outbox_laps(const std::string& folder) {
       }
       *field = v[key].get<std::string>();
     }
-    if (good) laps.push_back(lap);
+    if (!good) continue;
+    if (v.contains("held") && v["held"].is_string()) lap.held = v["held"].get<std::string>();
+    lap.held_name = !lap.held.empty() && v.contains("held_name") && v["held_name"].is_boolean() &&
+                    v["held_name"].get<bool>();
+    laps.push_back(lap);
   }
   return laps;
 }
 
 void outbox_remove(const outbox_lap& lap) { std::remove(lap.file.c_str()); }
 
-void outbox_refuse(const outbox_lap& lap) {
-  std::rename(lap.file.c_str(), (lap.file + ".refused").c_str());
+bool outbox_hold(outbox_lap* lap, const std::string& reason, bool for_name, std::string* why) {
+  lap->held = reason;
+  lap->held_name = for_name;
+  return write_kept_file(lap->file, "lap to send", lap_value(*lap).dump() + "\n", why, 0);
+}
+
+bool outbox_refuse(const outbox_lap& lap, const std::string& reason, std::string* why) {
+  nlohmann::json value = lap_value(lap);
+  value["refused"] = reason;
+  if (!write_kept_file(lap.file + ".refused", "refused lap", value.dump() + "\n", why, 0))
+    return false;
+  outbox_remove(lap);
+  return true;
 }

@@ -28,8 +28,9 @@ allowed() {
     platform/window) echo "platform/window platform system machine picture host" ;;
     assets) echo "assets" ;;
     # The client and the board take the track key and the board's digest from
-    # board/ today, and the board the track check from tools/track/.
-    client) echo "client board host picture system machine" ;;
+    # board/ today (and the board's limits on laps), key scripts from input/ to
+    # check a lap before it is sent, and the board the track check from tools/track/.
+    client) echo "client board input host picture system machine" ;;
     desktop) echo "desktop client board platform/window $game" ;;
     board) echo "board client desktop tools/track $game" ;;
     # The tools are programs over the game; a tool may use another tool's
