@@ -7,9 +7,6 @@
 #include "input/key_script.h"
 #include "track/track_id.h"
 
-namespace {
-
-// The fastest of the laps, the earliest among equals; false if none.
 bool fastest_lap(const std::vector<lap_result>& laps, lap_result* fastest) {
   const lap_result* best = nullptr;
   for (const lap_result& lap : laps)
@@ -17,6 +14,8 @@ bool fastest_lap(const std::vector<lap_result>& laps, lap_result* fastest) {
   if (best) *fastest = *best;
   return best != nullptr;
 }
+
+namespace {
 
 lap_verdict drive(const drivable_track& t, const char* text, size_t size,
                   std::vector<key_event>* keys, lap_result* lap, std::string* why) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/lap_limits.h"
 #include "game/lap_clock.h"
@@ -24,6 +25,10 @@ struct drivable_track {
 };
 std::unique_ptr<drivable_track> make_drivable_track(const uint8_t* map,
                                                     const std::string& track_words);
+
+// The fastest of the laps a script drives, the earliest among equals (the
+// first to be driven keeps its place); false if there are none.
+bool fastest_lap(const std::vector<lap_result>& laps, lap_result* fastest);
 
 // The name the kept keys' replay line gives their file.
 inline constexpr const char* kKeptKeysName = "lap.keys";

@@ -4,9 +4,6 @@
 
 namespace {
 
-// Senders remembered at once; past that, the full buckets are forgotten
-// (a full bucket is what a sender who is not remembered gets).
-constexpr size_t kMaxSenders = 100000;
 constexpr double kMinuteMs = 60000.0;
 
 }  // namespace
@@ -18,11 +15,11 @@ bool rate_limit::allow(const std::string& who, int64_t now_ms) {
     return std::min(full, b.left + static_cast<double>(now_ms - b.when) * per_ms);
   };
   const std::lock_guard<std::mutex> hold(lock_);
-  if (buckets_.size() >= kMaxSenders && !buckets_.count(who)) {
+  if (buckets_.size() >= most_senders_ && !buckets_.count(who)) {
     for (auto it = buckets_.begin(); it != buckets_.end();)
       it = filled(it->second) >= full ? buckets_.erase(it) : std::next(it);
     // Still all busy: the newcomer waits until some bucket fills.
-    if (buckets_.size() >= kMaxSenders) return false;
+    if (buckets_.size() >= most_senders_) return false;
   }
   auto found = buckets_.find(who);
   bucket b = found == buckets_.end() ? bucket{full, now_ms} : found->second;

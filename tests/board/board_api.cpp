@@ -4,6 +4,10 @@
 // kill -9 in the middle of a stream of laps, two servers on one database,
 // and the audit finding a time changed by hand. Run once with --store=sqlite
 // and once with --store=postgresql (a cluster of the test's own).
+// clang-format off
+#include "tests/board/board_json.h"  // first: before anything brings in the JSON header
+// clang-format on
+
 #include <gtest/gtest.h>
 
 #include <atomic>

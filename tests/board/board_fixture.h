@@ -3,9 +3,11 @@
 // starts for itself), and plain HTTP to it.
 #pragma once
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -39,6 +42,56 @@ inline int shell(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// What stops the processes a test started however the test ends, by a crash
+// or a kill too: a shell of its own reads lines from a pipe that only the test
+// holds ("+NAME COMMAND" remembers a command, "-NAME" forgets it) and, once the
+// pipe closes, which happens when the test's process ends in any way, runs
+// every command still remembered. Spawned on first use (posix_spawn, safe
+// with threads running); the pipe's end is closed in every other child.
+inline std::mutex g_last_words_lock;
+inline int g_last_words = -1;
+
+inline void last_words_say(const std::string& line) {
+  const std::lock_guard<std::mutex> hold(g_last_words_lock);
+  if (g_last_words < 0) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    static const char kScript[] =
+        "trap '' INT TERM HUP PIPE\n"
+        "declare -A todo\n"
+        "while IFS= read -r line; do\n"
+        "  case $line in\n"
+        "    +*) name=${line%% *}; todo[${name:1}]=${line#* } ;;\n"
+        "    -*) unset \"todo[${line:1}]\" ;;\n"
+        "  esac\n"
+        "done\n"
+        "for name in \"${!todo[@]}\"; do eval \"${todo[$name]}\" >/dev/null 2>&1; done\n";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    char bash[] = "/bin/bash", dash_c[] = "-c";
+    char* argv[] = {bash, dash_c, const_cast<char*>(kScript), nullptr};
+    pid_t guard = -1;
+    const int failed = posix_spawn(&guard, bash, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[0]);
+    if (failed != 0) {
+      close(ends[1]);
+      return;
+    }
+    g_last_words = ends[1];
+  }
+  const std::string text = line + "\n";
+  if (write(g_last_words, text.data(), text.size()) < 0) {
+  }
+}
+
+// Runs `command` when the test ends unless forgotten first.
+inline void last_words_remember(const std::string& name, const std::string& command) {
+  last_words_say("+" + name + " " + command);
+}
+inline void last_words_forget(const std::string& name) { last_words_say("-" + name); }
 
 // A vantrel-board serve of our own, on a port it picks itself.
 class board_server {
@@ -66,6 +119,7 @@ class board_server {
     }
     close(out[1]);
     out_ = out[0];
+    if (pid_ > 0) last_words_remember(guard_name(), "kill -9 " + std::to_string(pid_));
     // Waits for the line that says where it listens (the store may take a
     // while to open under the sanitizers).
     std::string seen;
@@ -75,10 +129,10 @@ class board_server {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           give_up - std::chrono::steady_clock::now());
       if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
-        throw std::runtime_error("the board never said where it listens: " + seen);
+        give_up_starting("the board never said where it listens: " + seen);
       char buffer[512];
       const ssize_t n = read(out_, buffer, sizeof buffer);
-      if (n <= 0) throw std::runtime_error("the board ended before it listened: " + seen);
+      if (n <= 0) give_up_starting("the board ended before it listened: " + seen);
       seen.append(buffer, static_cast<size_t>(n));
       const size_t at = seen.find("listening on http://127.0.0.1:");
       if (at != std::string::npos && seen.find('/', at + 30) != std::string::npos)
@@ -107,6 +161,7 @@ class board_server {
     kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
+    last_words_forget(guard_name());
     pid_ = -1;
     drain_.join();
     close(out_);
@@ -116,6 +171,17 @@ class board_server {
   const std::string& log() const { return log_; }
 
  private:
+  std::string guard_name() const { return "server" + std::to_string(pid_); }
+
+  // A constructor that throws has no destructor run: the server is ended here.
+  [[noreturn]] void give_up_starting(const std::string& why) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    last_words_forget(guard_name());
+    close(out_);
+    throw std::runtime_error(why);
+  }
+
   pid_t pid_ = -1;
   int out_ = -1;
   int port_ = 0;
@@ -160,14 +226,16 @@ class postgres_cluster {
               "/server.log start >/dev/null") != 0)
       return "the server did not start: " + server_log();
     running_ = true;
+    last_words_remember(guard_name(), stop_command());
     return "";
   }
 
   std::string server_log() const { return read_text(folder_.path + "/server.log"); }
 
   ~postgres_cluster() {
-    if (running_)
-      shell(as_ + bin_ + "/pg_ctl -D " + folder_.path + "/data -m immediate stop >/dev/null 2>&1");
+    if (!running_) return;
+    shell(stop_command() + " >/dev/null 2>&1");
+    last_words_forget(guard_name());
   }
 
   std::string url(const std::string& database) const {
@@ -196,6 +264,13 @@ class postgres_cluster {
   }
 
  private:
+  std::string stop_command() const {
+    return as_ + bin_ + "/pg_ctl -D " + folder_.path + "/data -m immediate stop";
+  }
+  std::string guard_name() const {
+    return "postgres" + std::to_string(reinterpret_cast<uintptr_t>(this));
+  }
+
   static std::string find_bin() {
     for (int v = 20; v >= 11; --v) {
       const std::string bin = "/usr/lib/postgresql/" + std::to_string(v) + "/bin";

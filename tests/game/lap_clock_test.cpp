@@ -91,6 +91,11 @@ constexpr point kStart{30.5, 45.0};
 // Once round, anticlockwise as the map lies.
 const std::vector<leg> kRound = {{{85, 45}}, {{85, 15}}, {{15, 15}}, {{15, 45}}, {{30.5, 45}}};
 
+// Where a shortcut would leave the top straight, between the second and the
+// third split (TheShortcutLeavesBetweenTheSecondAndThirdSplits), and where it
+// drops onto the line through the block.
+constexpr leg kShortcut{{38.5, 15}}, kDrop{{30.5, 40.5}};
+
 std::vector<leg> operator+(std::vector<leg> a, const std::vector<leg>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -151,6 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{85, 45}},
                   {{30.5, 45}}},
                  0},
+        // Past the second split and short of the third, then straight through
+        // the block onto the line from behind, as a shortcut there would take
+        // it (the frames inside the block are frames against a wall): the
+        // third split is missed, so no lap.
+        lap_case{"AShortcutPastTheSecond", {{{85, 45}}, {{85, 15}}, kShortcut, kDrop}, 0},
         // Round the wrong way: onto the line from ahead of it.
         lap_case{
             "RoundBackwards", {{{15, 45}}, {{15, 15}}, {{85, 15}}, {{85, 45}}, {{30.5, 45}}}, 0},
@@ -188,6 +198,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {{30.5, 45}}},
                  1}),
     [](const testing::TestParamInfo<lap_case>& info) { return info.param.name; });
+
+TEST_F(LapRule, TheShortcutLeavesBetweenTheSecondAndThirdSplits) {
+  // The drop's last texel off the line and out of the block, before the line.
+  const std::vector<sample> s = drive(map_, kShortcut.to, {kDrop});
+  const long on_line = first_frame(s, 0, true);
+  ASSERT_GT(on_line, 0);
+  long last = -1;
+  for (long f = 0; f < on_line; ++f)
+    if (s[f].colour == kIce) last = f;
+  ASSERT_GE(last, 0);
+  EXPECT_LT(last, on_line - 10) << "the drop does not go through the block";
+  const uint16_t d = course_distance(*course_, s[last].x, s[last].y);
+  EXPECT_GE(d, course_->split_at[1]);
+  EXPECT_LT(d, course_->split_at[2]);
+}
 
 TEST_F(LapRule, ALapThatEndsOnTheLastFrameIsReportedInIt) {
   // The run ends in the first frame back on the line.

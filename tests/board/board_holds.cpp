@@ -1,0 +1,204 @@
+// The board holds against what a player may try: the lap it ranks among
+// those a script drives, laps after Esc, a built-in track sent as a player's,
+// the smallest limit. Run once with --store=sqlite and once with
+// --store=postgresql (a cluster of the test's own), like board_api.
+// clang-format off
+#include "tests/board/board_json.h"  // first: before anything brings in the JSON header
+// clang-format on
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/track_key.h"
+#include "tests/board/board_fixture.h"
+#include "track/track.h"
+
+using nlohmann::json;
+using namespace board_test;
+
+namespace {
+
+bool g_postgres = false;
+postgres_cluster* g_cluster = nullptr;
+
+std::string source_file(const std::string& name) {
+  return read_text(std::string(VANTREL_SOURCE_DIR) + "/" + name);
+}
+
+std::string builtin_key(int number) {
+  size_t size = 0;
+  const uint8_t* bytes = builtin_track_picture(number, &size);
+  uint8_t map[kTrackTexels];
+  map_of_picture(bytes, size, map);
+  return track_key(map);
+}
+
+// Every event of the script moved later by `frames`, the comments dropped.
+std::string shifted(const std::string& keys, long frames) {
+  std::string out;
+  std::istringstream in(keys);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t space = line.find(' ');
+    out += std::to_string(std::stol(line.substr(0, space)) + frames) + line.substr(space) + "\n";
+  }
+  return out;
+}
+
+// The script with Esc pressed in frame `at` and let go in the next, its
+// lines kept in frame order.
+std::string with_esc_at(const std::string& keys, long at) {
+  std::string out;
+  bool pressed = false;
+  std::istringstream in(shifted(keys, 0));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!pressed && std::stol(line) > at) {
+      out += std::to_string(at) + " +esc\n" + std::to_string(at + 1) + " -esc\n";
+      pressed = true;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+class holds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = g_postgres ? g_cluster->new_database() : folder_.path + "/board.sqlite";
+  }
+
+  void start(std::vector<std::string> options = {}) {
+    server_ = std::make_unique<board_server>(db_, options);
+  }
+
+  struct reply {
+    int status = 0;
+    json body;
+    std::string text;
+  };
+  reply ask(const std::string& method, const std::string& path, const std::string& body = "",
+            const std::string& token = "", const std::string& type = "application/json") {
+    httplib::Client c("127.0.0.1", server_->port());
+    c.set_read_timeout(60, 0);
+    c.set_write_timeout(60, 0);
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+    httplib::Result r = method == "GET" ? c.Get(path.c_str(), headers)
+                                        : c.Post(path.c_str(), headers, body, type.c_str());
+    reply out;
+    if (!r) return out;
+    out.status = r->status;
+    out.text = r->body;
+    out.body = json::parse(r->body, nullptr, false);
+    return out;
+  }
+
+  std::string join(const std::string& name) {
+    const reply r = ask("POST", "/api/players", json{{"name", name}}.dump());
+    EXPECT_EQ(r.status, 201) << r.text;
+    const json token = field(r.body, "token");
+    return token.is_string() ? token.get<std::string>() : "";
+  }
+
+  reply submit(const std::string& token, const std::string& track, const std::string& keys) {
+    return ask("POST", "/api/laps", json{{"track", track}, {"keys", keys}}.dump(), token);
+  }
+
+  reply add_track(const std::string& token, const std::string& picture,
+                  const std::string& query = "") {
+    return ask("POST", "/api/tracks" + query, picture, token, "image/x-pcx");
+  }
+
+  temp_folder folder_;
+  std::string db_;
+  std::unique_ptr<board_server> server_;
+};
+
+// A lap request, the status it must get, and what else must hold of it.
+struct lap_case {
+  const char* what;
+  std::string keys;
+  int status;
+  std::function<void(const json&)> check = nullptr;
+};
+
+TEST_F(holds, ranks_the_fastest_lap_a_script_drives_and_none_after_esc) {
+  start({"--laps-per-player", "1000", "--laps-per-address", "1000"});
+  const std::string one = builtin_key(1), lap = source_file("tests/runs/lap.keys");
+  const std::string token = join("Ann");
+  auto no_lap = [](const json& j) {
+    EXPECT_NE(field(j, "error").dump().find("no complete lap"), std::string::npos) << j.dump();
+  };
+  const lap_case cases[] = {
+      {"three laps, the second the fastest", source_file("tests/runs/three-laps.keys"), 201,
+       [](const json& j) {
+         EXPECT_EQ(field(j, "frames"), 1961);
+         EXPECT_EQ(field(j, "splits"), json({463, 1016, 1479}));
+       }},
+      {"Esc first, then a lap", "0 +esc\n1 -esc\n" + shifted(lap, 10), 422, no_lap},
+      {"Esc in the middle of the lap", with_esc_at(lap, 500), 422, no_lap},
+      {"Esc after the lap", shifted(lap, 0), 201,
+       [](const json& j) { EXPECT_EQ(field(j, "frames"), 959); }},
+  };
+  for (const lap_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const reply r = submit(token, one, c.keys);
+    EXPECT_EQ(r.status, c.status) << r.text.substr(0, 300);
+    if (c.check) c.check(r.body);
+  }
+  // The kept keys of the three laps stop just past the second.
+  const reply keys = ask("GET", "/api/laps/1/keys");
+  ASSERT_EQ(keys.status, 200);
+  EXPECT_NE(keys.text.find("+esc"), std::string::npos);
+  EXPECT_EQ(keys.text.find("\n9942 "), std::string::npos) << "the third lap's keys are kept";
+}
+
+TEST_F(holds, a_limit_of_one_lap_a_minute_lets_one_through) {
+  start({"--laps-per-player", "1", "--laps-per-address", "1"});
+  const std::string one = builtin_key(1), lap = source_file("tests/runs/lap.keys");
+  const std::string token = join("Ann");
+  EXPECT_EQ(submit(token, one, lap).status, 201);
+  EXPECT_EQ(submit(token, one, lap).status, 429);
+}
+
+TEST_F(holds, a_built_in_track_is_no_players_track) {
+  start();
+  const std::string token = join("Ann");
+  for (int number = 1; number <= 3; ++number) {
+    SCOPED_TRACE("track " + std::to_string(number));
+    size_t size = 0;
+    const uint8_t* bytes = builtin_track_picture(number, &size);
+    const reply r = add_track(token, std::string(bytes, bytes + size), "?name=Mine");
+    EXPECT_EQ(r.status, 409) << r.text;
+  }
+  const reply tracks = ask("GET", "/api/tracks");
+  EXPECT_EQ(tracks.body.size(), 3u) << tracks.text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::string store = "sqlite";
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--store=", 8) == 0) store = argv[i] + 8;
+  g_postgres = store == "postgresql";
+  std::unique_ptr<postgres_cluster> cluster;
+  if (g_postgres) {
+    cluster = std::make_unique<postgres_cluster>();
+    const std::string why = cluster->start();
+    if (!why.empty()) {
+      std::printf("board test on PostgreSQL skipped: %s\n", why.c_str());
+      return 77;
+    }
+    g_cluster = cluster.get();
+  }
+  return RUN_ALL_TESTS();
+}
