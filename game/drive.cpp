@@ -48,7 +48,9 @@ void keys_in(drive* d) {
 void draw_screen_lines(drive* d) {
   draw_status_line(&d->game.race.timer);
   if (d->setup.timed && d->setup.trial_line) show_trial(&d->trial);
-  if (d->setup.overlay) overlay_frame(&d->overlay, d->game);
+  if (!d->setup.overlay) return;
+  overlay_frame(&d->overlay, d->game);
+  if (d->setup.timed && d->setup.trial_line) show_trial_medal(&d->trial);
 }
 
 void make_sound(drive* d) {

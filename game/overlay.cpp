@@ -71,8 +71,13 @@ void overlay_line(uint8_t* layer, int row, const std::string& text) {
   const int columns = kScreenWidth / 8;
   const int length =
       static_cast<int>(text.size()) < columns ? static_cast<int>(text.size()) : columns;
-  if (row < 0 || row >= kScreenHeight / 8) return;
-  const int left = (kScreenWidth - 8 * length) / 2;
+  overlay_line_at(layer, row, (kScreenWidth - 8 * length) / 2, text);
+}
+
+void overlay_line_at(uint8_t* layer, int row, int left, const std::string& text) {
+  if (row < 0 || row >= kScreenHeight / 8 || left < 0) return;
+  const int room = (kScreenWidth - left) / 8;
+  const int length = static_cast<int>(text.size()) < room ? static_cast<int>(text.size()) : room;
   for (int i = 0; i < length; ++i) {
     const uint8_t* glyph = plat_glyph(static_cast<unsigned char>(text[i]));
     uint8_t* p = layer + row * 8 * kScreenWidth + left + i * 8;

@@ -51,3 +51,5 @@ std::vector<std::string> wall_hint_words(const std::string& brake, const std::st
 // A line of text in the layer, centred on a row of the 40 x 25 character
 // cells, light on dark cells as the console writes; at most 40 characters.
 void overlay_line(uint8_t* layer, int row, const std::string& text);
+// The same from pixel column left, cut at the screen's edge.
+void overlay_line_at(uint8_t* layer, int row, int left, const std::string& text);

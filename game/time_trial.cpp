@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/overlay.h"
 #include "game/rules_drive.h"
 #include "platform/platform.h"
 #include "system/system.h"
@@ -127,6 +128,9 @@ void trial_start(time_trial* t, game_state* g, const lap_course* road, bool keep
   t->line[0] = '\0';
   t->line_frames = 0;
   t->then[0] = '\0';
+  t->medals = track_medals(g->chosen);
+  t->medal_words[0] = '\0';
+  t->medal_frames = 0;
   t->ghost = ghost_car{};
   t->ghost_is_best = keep_best && show_ghost;
   if (!keep_best) return;
@@ -185,6 +189,7 @@ const lap_result* trial_target(const time_trial* t) {
 void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap_event event,
                        const lap_result& lap, bool lap_started) {
   if (lap_started) ghost_start_lap(&t->ghost, g, g->frame - 1);
+  if (t->medal_frames > 0) --t->medal_frames;
   if (t->line_frames > 0 && --t->line_frames == 0 && t->then[0]) {
     std::snprintf(t->line, sizeof t->line, "%s", t->then);
     t->then[0] = '\0';
@@ -208,6 +213,8 @@ void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap
     if (t->have_best && t->best.lap.frames() < best) best = t->best.lap.frames();
     lap_line(lap.number, lap.frames(), target_frames, best, t->line, sizeof t->line);
     t->line_frames = kTrialLineFrames;
+    medal_line(lap.frames(), t->medals, t->medal_words, sizeof t->medal_words);
+    t->medal_frames = t->medal_words[0] ? kTrialLineFrames : 0;
   }
   // Before the first lap the line holds the best to beat, while the car
   // waits on the line and a few seconds after it sets off.
@@ -239,4 +246,8 @@ void show_trial_line(const char* text) {
 
 void show_trial(const time_trial* t) {
   if (t->line_frames > 0) show_trial_line(t->line);
+}
+
+void show_trial_medal(const time_trial* t) {
+  if (t->medal_frames > 0) overlay_line_at(plat_overlay(), kLineRow + 1, 8, t->medal_words);
 }

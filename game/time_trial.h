@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/ghost.h"
 #include "game/lap_clock.h"
+#include "game/medals.h"
 
 inline constexpr int kTrialLineFrames = 55;   // about three seconds at 18.2 frames a second
 inline constexpr int kTrialLineColumns = 40;  // the screen's row of characters
@@ -34,6 +35,11 @@ struct time_trial {
   // Words added while a line shows that has no room for them: shown alone
   // once it is over. "": none.
   char then[96];
+  // The track's medals, and the words of the medal a lap just earned, shown
+  // over the picture for the line's time (medal_frames).
+  medal_times medals;
+  char medal_words[48];
+  int medal_frames;
   ghost_car ghost;
   bool ghost_is_best;  // the ghost races the best lap kept, and a new best takes over
 };
@@ -93,3 +99,6 @@ void trial_add_to_line(time_trial* trial, const char* text);
 void show_trial_line(const char* text);
 // The trial's line, while it shows: one of the screen's own lines.
 void show_trial(const time_trial* trial);
+// The medal of the lap just done, while it shows, under the trial's line in
+// the layer over the picture (plat_overlay), never in video memory.
+void show_trial_medal(const time_trial* trial);
