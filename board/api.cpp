@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <nlohmann/json.hpp>
 
+#include "board/cache_tags.h"
 #include "board/lap_check.h"
 #include "board/players.h"
 #include "board/site_files.h"
@@ -214,11 +216,37 @@ json track_json(board_service& b, const std::string& key, const std::string& nam
   return t;
 }
 
+// The answer kept in the server's memory under `slot`, or the one `make`
+// reads from the store, kept there for the next read while the store tells
+// of every change (board/table_memory.h).
+api_response from_memory(board_service& b, const std::string& slot,
+                         const std::function<api_response()>& make) {
+  // The ticket first: a drop between it and the read refuses what was read.
+  const uint64_t ticket = b.memory.ticket();
+  const bool heard = b.store->hearing_changes();
+  kept_answer kept;
+  api_response answer;
+  if (heard && b.memory.find(slot, &kept)) {
+    answer.body = std::move(kept.body);
+    answer.etag = std::move(kept.etag);
+  } else {
+    answer = make();
+    if (answer.status != 200) return answer;
+    mark_cacheable(&answer, cache_kind::kChanging);
+    if (heard) b.memory.keep(ticket, slot, {answer.body, answer.etag});
+  }
+  mark_cacheable(&answer, cache_kind::kChanging);
+  return answer;
+}
+
 api_response list_tracks(board_service& b) {
-  json all = json::array();
-  for (const auto& t : b.tracks.builtin()) all.push_back(track_json(b, t->key, t->name, t->number));
-  for (const track_row& t : b.store->tracks()) all.push_back(track_json(b, t.key, t.name, 0));
-  return json_response(200, all);
+  return from_memory(b, table_memory::kTrackList, [&b] {
+    json all = json::array();
+    for (const auto& t : b.tracks.builtin())
+      all.push_back(track_json(b, t->key, t->name, t->number));
+    for (const track_row& t : b.store->tracks()) all.push_back(track_json(b, t.key, t.name, 0));
+    return json_response(200, all);
+  });
 }
 
 // A whole number in [0, most] from the query, or false with *refusal.
@@ -246,21 +274,25 @@ api_response track_table(board_service& b, const api_request& r, const std::stri
   if (!query_number(r, "limit", kDefaultRows, kMaxRows, &limit, &refusal) ||
       !query_number(r, "offset", 0, kMaxOffset, &offset, &refusal))
     return refusal;
-  json rows = json::array();
-  for (const table_row& row : b.store->table(t->key, limit, offset)) {
-    json j = lap_json(row.lap);
-    j.erase("track");
-    j["rank"] = row.rank;
-    rows.push_back(j);
-  }
-  return json_response(200, rows);
+  return from_memory(b, table_slot(t->key, limit, offset), [&] {
+    json rows = json::array();
+    for (const table_row& row : b.store->table(t->key, limit, offset)) {
+      json j = lap_json(row.lap);
+      j.erase("track");
+      j["rank"] = row.rank;
+      rows.push_back(j);
+    }
+    return json_response(200, rows);
+  });
 }
 
 api_response track_picture(board_service& b, const std::string& word) {
   api_response refusal;
   const auto t = named_track(b, word, 404, &refusal);
   if (!t) return refusal;
-  return {200, "image/x-pcx", std::string(t->picture.begin(), t->picture.end())};
+  api_response picture{200, "image/x-pcx", std::string(t->picture.begin(), t->picture.end())};
+  mark_cacheable(&picture, cache_kind::kPicture);
+  return picture;
 }
 
 api_response add_track(board_service& b, const api_request& r) {
@@ -314,8 +346,10 @@ api_response find_lap(board_service& b, const std::string& word, bool keys) {
   lap_row lap;
   if (!lap_number(word, &id) || !b.store->find_lap(id, keys, &lap))
     return error_response(404, "no lap " + word.substr(0, 24) + " on the board");
-  if (keys) return {200, "text/plain; charset=utf-8", lap.keys};
-  return json_response(200, lap_json(lap));
+  api_response answer = keys ? api_response{200, "text/plain; charset=utf-8", lap.keys}
+                             : json_response(200, lap_json(lap));
+  mark_cacheable(&answer, keys ? cache_kind::kForGood : cache_kind::kChanging);
+  return answer;
 }
 
 std::vector<std::string> path_words(const std::string& path) {
@@ -368,7 +402,9 @@ api_response handle_request(board_service& b, const api_request& r) {
     return error_response(404, "no such thing on the board");
   }
   try {
-    return route(b, r);
+    api_response answer = route(b, r);
+    answer_if_changed(r, &answer);
+    return answer;
   } catch (const store_error& e) {
     // The reason names files and hosts: it goes to the log, not to the client.
     std::fprintf(stderr, "vantrel-board: %s\n", e.what());

@@ -9,6 +9,7 @@
 
 #include "board/rate_limit.h"
 #include "board/store.h"
+#include "board/table_memory.h"
 #include "board/track_shelf.h"
 
 struct api_request {
@@ -17,10 +18,14 @@ struct api_request {
   std::map<std::string, std::string> query;  // the arguments after ?
   std::string authorization;                 // the header, if sent
   std::string body;
-  std::string address;  // the sender's, for the limits
+  std::string address;        // the sender's, for the limits
+  std::string if_none_match;  // the ETags the sender has kept, if any
 };
 
 struct api_response {
+  api_response() = default;
+  api_response(int s, std::string t, std::string b)
+      : status(s), type(std::move(t)), body(std::move(b)) {}
   int status = 200;
   std::string type = "application/json";
   std::string body;
@@ -28,23 +33,34 @@ struct api_response {
   // the HTTP server owns it and closes it. -1: none.
   int file = -1;
   uint64_t file_size = 0;
+  std::string etag;   // board/cache_tags.h; empty: none
+  std::string cache;  // Cache-Control; empty: no-store for JSON
 };
 
 struct board_limits {
   long laps_per_player_minute = 30;
   long laps_per_address_minute = 120;
+  long table_memory_mib = 64;  // tables kept to answer reads (board/table_memory.h); 0: none
 };
 
+// The store's changes drop tables from `memory`: the store is closed (its
+// threads stopped) before the service goes.
 struct board_service {
   board_service(board_store* s, const board_limits& limits)
       : store(s),
         tracks(s),
         per_player(limits.laps_per_player_minute),
-        per_address(limits.laps_per_address_minute) {}
+        per_address(limits.laps_per_address_minute),
+        memory(static_cast<size_t>(limits.table_memory_mib) << 20) {
+    store->watch_changes([this](const std::string& track) { memory.drop(track); });
+  }
+  board_service(const board_service&) = delete;
+  board_service& operator=(const board_service&) = delete;
   board_store* store;
   track_shelf tracks;
   rate_limit per_player;
   rate_limit per_address;
+  table_memory memory;
   std::string site;  // the page's built site to serve beside the API; empty: none
 };
 

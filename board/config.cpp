@@ -25,6 +25,8 @@ const board_option kBoardOptions[] = {
      [](board_config& c) { return &c.limits.laps_per_player_minute; }},
     {"--laps-per-address", "N", "laps a minute from one address", 1, kMostCount, nullptr,
      [](board_config& c) { return &c.limits.laps_per_address_minute; }},
+    {"--table-memory", "MIB", "memory for tables kept to answer reads (0: none)", 0, 65536, nullptr,
+     [](board_config& c) { return &c.limits.table_memory_mib; }},
     {"--threads", "N", "threads answering requests (0: two for each core)", 0, 256, nullptr,
      [](board_config& c) { return &c.http.threads; }},
     {"--max-connections", "N", "connections open at once", 1, kMostCount, nullptr,

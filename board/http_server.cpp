@@ -165,7 +165,11 @@ MHD_Result answer(http_server& server, MHD_Connection* c, const api_response& r)
   }
   MHD_add_response_header(response, "Content-Type", r.type.c_str());
   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-  if (r.type == "application/json") MHD_add_response_header(response, "Cache-Control", "no-store");
+  if (!r.etag.empty()) MHD_add_response_header(response, "ETag", r.etag.c_str());
+  if (!r.cache.empty())
+    MHD_add_response_header(response, "Cache-Control", r.cache.c_str());
+  else if (r.type == "application/json")
+    MHD_add_response_header(response, "Cache-Control", "no-store");
   // A client refused for its size has nothing more to say on this connection.
   if (r.status == 413) MHD_add_response_header(response, "Connection", "close");
   const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(r.status), response);
@@ -224,6 +228,8 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
   MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, collect_argument, &r.query);
   const char* authorization = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Authorization");
   if (authorization) r.authorization = authorization;
+  const char* tags = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "If-None-Match");
+  if (tags) r.if_none_match = tags;
   r.body = std::move(p->body);
   r.address = request_address(server, c);
   api_response response = server.handler(r);

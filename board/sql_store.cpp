@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "board/change_listener.h"
 #include "board/digest.h"
 #include "board/sql_link.h"
 #include "board/store.h"
@@ -178,7 +179,9 @@ class sql_store : public board_store {
           "$3))",
           {sql_text(lap.track), sql_int(number(best.at(0)[0])), sql_int(number(best.at(0)[1]))});
       receipt.rank = static_cast<long>(number(ahead.at(0).at(0))) + 1;
+      tell_other_servers(db, lap.track);
     });
+    tell_watcher(lap.track);
     return receipt;
   }
 
@@ -222,7 +225,9 @@ class sql_store : public board_store {
                       sql_text(hex_of(t.picture.data(), t.picture.size())), sql_int(player_id),
                       sql_int(t.when)})
                    .empty();
+      if (added) tell_other_servers(db, t.key);
     });
+    if (added) tell_watcher(t.key);
     return added;
   }
 
@@ -300,7 +305,39 @@ class sql_store : public board_store {
     }
   }
 
+  void watch_changes(std::function<void(const std::string&)> changed) override {
+    const std::lock_guard<std::mutex> hold(watch_lock_);
+    watcher_ = std::move(changed);
+  }
+
+  bool hearing_changes() const override {
+    return listener_ ? listener_->hearing() : own_changes_only_;
+  }
+
+  // SQLite's file has this server alone writing it: its own commits are
+  // every change there is.
+  void hear_own_changes() { own_changes_only_ = true; }
+
+  // PostgreSQL's other servers: each lap's transaction tells them, and a
+  // connection of this server's own hears what they tell.
+  void hear_other_servers(const std::string& url) {
+    notify_ = kNotifyChange;
+    listener_ = std::make_unique<change_listener>(
+        url, [this](const std::string& track) { tell_watcher(track); });
+  }
+
  private:
+  // In the lap's own transaction, so the others hear of it at its commit
+  // and never of one rolled back.
+  void tell_other_servers(sql_link& db, const std::string& track) {
+    if (notify_) db.query(notify_, {sql_text(track)});
+  }
+
+  void tell_watcher(const std::string& track) {
+    const std::lock_guard<std::mutex> hold(watch_lock_);
+    if (watcher_) watcher_(track);
+  }
+
   static track_row track_of(const std::vector<std::string>& r) {
     track_row t;
     t.key = r[0];
@@ -474,6 +511,13 @@ class sql_store : public board_store {
   std::vector<std::unique_ptr<sql_link>> idle_;
   int busy_ = 0;
   reconnect_pace reader_pace_;
+  // Who hears of changed tables (board/table_memory.h), and how.
+  std::mutex watch_lock_;
+  std::function<void(const std::string&)> watcher_;
+  bool own_changes_only_ = false;
+  const char* notify_ = nullptr;
+  // Last, so it is stopped first: its thread tells the watcher.
+  std::unique_ptr<change_listener> listener_;
 };
 
 // PostgreSQL's writers: enough to keep its own group commit busy, a fifth of
@@ -515,16 +559,19 @@ std::unique_ptr<board_store> open_sqlite_store(const std::string& path,
   auto store = std::make_unique<sql_store>(
       [path](bool writer) { return connect_sqlite(path, writer); }, 1, readers);
   store->make_schema(sqlite_dialect());
+  store->hear_own_changes();
   return store;
 }
 
 std::unique_ptr<board_store> open_postgres_store(const std::string& url,
                                                  const store_options& options) {
   const int writers = postgres_writers(options.connections);
-  const int readers = static_cast<int>(std::max<long>(1, options.connections - writers));
+  // One of the connections is the one that listens for other servers' laps.
+  const int readers = static_cast<int>(std::max<long>(1, options.connections - writers - 1));
   auto store =
       std::make_unique<sql_store>([url](bool) { return connect_postgres(url); }, writers, readers);
   store->make_schema(postgres_dialect());
+  store->hear_other_servers(url);
   return store;
 }
 

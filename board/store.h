@@ -95,6 +95,18 @@ class board_store {
   virtual void each_lap(const std::function<void(const lap_row&)>& f) = 0;
   // Every track's table as the API serves it: by track, then in its order.
   virtual void each_best(const std::function<void(const best_row&)>& f) = 0;
+
+  // Who to tell of every table that may have changed from now on: a track's
+  // key once a lap on it (or the track itself) is committed, by this server
+  // or, on PostgreSQL, by any other on the database; "" for every table at
+  // once. nullptr: no one. Called from the store's own threads.
+  virtual void watch_changes(std::function<void(const std::string& track)> changed) {
+    (void)changed;
+  }
+  // Whether every change is being told now: while false (a store that
+  // cannot tell, or PostgreSQL's listening connection away), tables are
+  // read from the store each time.
+  virtual bool hearing_changes() const { return false; }
 };
 
 // How a store uses its database.

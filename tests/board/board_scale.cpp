@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "board/track_key.h"
 #include "gfx/pcx.h"
@@ -37,6 +38,28 @@ std::string builtin_key(int number) {
 // The address a refusal names, or a lap's id: the JSON of a reply, or null.
 json body_of(const http_reply& r) { return json::parse(r.body, nullptr, false); }
 
+// A header of the reply, "" when it has none.
+std::string head(const http_reply& r, const std::string& name) {
+  const auto found = r.header.find(name);
+  return found == r.header.end() ? "" : found->second;
+}
+
+// How long a change on one server may take to reach another's tables: a
+// second, as the board promises, and more under the sanitizers, which slow
+// every program several times over.
+constexpr auto kReachWithin = std::chrono::milliseconds(1000 * VANTREL_SLOWER);
+
+// Waits until `holds` is true, looking again every 10 ms, at most `within`.
+template <typename F>
+bool within(std::chrono::milliseconds bound, F holds) {
+  const auto give_up = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if (holds()) return true;
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 class scale : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,6 +82,36 @@ class scale : public ::testing::Test {
     headers.push_back("Authorization: Bearer " + token);
     return http_call(port, from, "POST", "/api/laps", headers,
                      json{{"track", track_}, {"keys", keys_}}.dump());
+  }
+
+  // The table of track 1 as one server answers it.
+  http_reply table(int port, std::vector<std::string> headers = {}) {
+    return http_call(port, "127.0.0.1", "GET", "/api/tracks/" + track_ + "/laps", headers);
+  }
+
+  // The players' names in a server's table of track 1, in its order.
+  std::string names(int port) {
+    const json rows = body_of(table(port));
+    std::string all;
+    if (!rows.is_array()) return "(no table)";
+    for (const json& row : rows) all += row.value("player", "?") + " ";
+    return all;
+  }
+
+  // Whether a server's table of track 1 holds the lap of that reply.
+  bool holds(int port, const http_reply& lap) {
+    const json j = body_of(lap), rows = body_of(table(port));
+    if (!j.is_object() || !j.contains("id") || !rows.is_array()) return false;
+    for (const json& row : rows)
+      if (row.value("id", json()) == j["id"]) return true;
+    return false;
+  }
+
+  // Changes the store behind the servers' backs, as no lap does.
+  void by_hand(const std::string& sql) {
+    const int status = g_postgres ? g_cluster->sql(db_, sql)
+                                  : shell("sqlite3 " + db_ + " \"" + sql + "\" >/dev/null");
+    ASSERT_EQ(status, 0) << sql;
   }
 
   temp_folder folder_;
@@ -124,6 +177,156 @@ TEST_F(scale, refuses_a_trust_proxy_that_names_no_address) {
   const std::string said = read_text(err);
   EXPECT_EQ(said.rfind("vantrel-board: option --trust-proxy: 'proxy.example' is not", 0), 0u)
       << said;
+}
+
+TEST_F(scale, tags_what_may_be_kept_and_answers_304) {
+  board_server server(db_);
+  const int port = server.port();
+  const std::string token = join(port, "Ann");
+  const http_reply first = lap(port, "127.0.0.1", token);
+  ASSERT_EQ(first.status, 201) << first.body;
+  const std::string id = std::to_string(body_of(first)["id"].get<long>());
+  struct kept_case {
+    std::string path;
+    const char* cache;  // the Cache-Control it must carry
+  };
+  const kept_case cases[] = {
+      {"/api/tracks/" + track_ + "/laps", "no-cache"},
+      {"/api/tracks/" + track_ + "/laps?limit=1", "no-cache"},
+      {"/api/tracks", "no-cache"},
+      {"/api/tracks/" + track_ + "/picture", "public, max-age=86400"},
+      {"/api/laps/" + id, "no-cache"},
+      {"/api/laps/" + id + "/keys", "public, max-age=31536000, immutable"},
+  };
+  for (const kept_case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const http_reply fresh = http_call(port, "127.0.0.1", "GET", c.path);
+    ASSERT_EQ(fresh.status, 200) << fresh.body;
+    const std::string tag = head(fresh, "etag");
+    EXPECT_EQ(tag.size(), 18u) << tag;
+    EXPECT_EQ(tag.front(), '"');
+    EXPECT_EQ(head(fresh, "cache-control"), c.cache);
+    // The same again: the same tag, and 304 with no body when it is sent back.
+    EXPECT_EQ(http_call(port, "127.0.0.1", "GET", c.path).header["etag"], tag);
+    for (const std::string& sent :
+         std::vector<std::string>{tag, "W/" + tag, "\"0000000000000000\", " + tag, "*"}) {
+      const http_reply again =
+          http_call(port, "127.0.0.1", "GET", c.path, {"If-None-Match: " + sent});
+      EXPECT_EQ(again.status, 304) << sent;
+      EXPECT_EQ(again.body, "") << sent;
+      EXPECT_EQ(head(again, "etag"), tag) << sent;
+      EXPECT_EQ(head(again, "cache-control"), c.cache) << sent;
+    }
+    const http_reply other =
+        http_call(port, "127.0.0.1", "GET", c.path, {"If-None-Match: \"0123456789abcdef\""});
+    EXPECT_EQ(other.status, 200);
+    EXPECT_EQ(other.body, fresh.body);
+  }
+  // A new lap on the table is a new table: a new tag, and the old one gets it whole.
+  const http_reply before = table(port),
+                   list_before = http_call(port, "127.0.0.1", "GET", "/api/tracks");
+  const http_reply second = lap(port, "127.0.0.1", join(port, "Bob"));
+  ASSERT_EQ(second.status, 201) << second.body;
+  const http_reply after = table(port, {"If-None-Match: " + head(before, "etag")});
+  EXPECT_EQ(after.status, 200);
+  EXPECT_NE(head(after, "etag"), head(before, "etag"));
+  EXPECT_TRUE(holds(port, second)) << after.body;
+  const http_reply list_after = http_call(port, "127.0.0.1", "GET", "/api/tracks",
+                                          {"If-None-Match: " + head(list_before, "etag")});
+  EXPECT_EQ(list_after.status, 200);
+  EXPECT_NE(head(list_after, "etag"), head(list_before, "etag"));
+  // Errors and writes are never kept.
+  const http_reply missing =
+      http_call(port, "127.0.0.1", "GET", "/api/laps/999999", {"If-None-Match: *"});
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.header.count("etag"), 0u);
+  EXPECT_EQ(head(missing, "cache-control"), "no-store");
+  EXPECT_EQ(second.header.count("etag"), 0u);
+  EXPECT_EQ(head(second, "cache-control"), "no-store");
+}
+
+TEST_F(scale, answers_tables_from_memory_until_a_lap_changes_them) {
+  board_server server(db_);
+  const int port = server.port();
+  const std::string token = join(port, "Ann");
+  ASSERT_EQ(lap(port, "127.0.0.1", token).status, 201);
+  EXPECT_EQ(names(port), "Ann ");
+  // A name changed behind the server's back is not seen: the table comes
+  // from memory...
+  by_hand("UPDATE players SET name = 'Zed' WHERE name = 'Ann'");
+  EXPECT_EQ(names(port), "Ann ");
+  const http_reply list = http_call(port, "127.0.0.1", "GET", "/api/tracks");
+  // ...until a lap on the track is committed, which drops it at once.
+  const http_reply bob = lap(port, "127.0.0.1", join(port, "Bob"));
+  ASSERT_EQ(bob.status, 201) << bob.body;
+  EXPECT_EQ(names(port), "Zed Bob ");
+  EXPECT_NE(http_call(port, "127.0.0.1", "GET", "/api/tracks").body.find("Zed"), std::string::npos)
+      << list.body;
+}
+
+TEST_F(scale, without_table_memory_reads_the_store_each_time) {
+  board_server server(db_, {"--table-memory", "0"});
+  const int port = server.port();
+  ASSERT_EQ(lap(port, "127.0.0.1", join(port, "Ann")).status, 201);
+  EXPECT_EQ(names(port), "Ann ");
+  by_hand("UPDATE players SET name = 'Zed' WHERE name = 'Ann'");
+  EXPECT_EQ(names(port), "Zed ");
+}
+
+TEST_F(scale, a_lap_on_one_server_is_on_the_others_table_within_a_second) {
+  if (!g_postgres) GTEST_SKIP() << "servers share a board through PostgreSQL";
+  board_server a(db_), b(db_);
+  const std::string token = join(a.port(), "Ann");
+  EXPECT_EQ(names(b.port()), "");  // kept in b's memory, empty
+  const http_reply ann = lap(a.port(), "127.0.0.1", token);
+  ASSERT_EQ(ann.status, 201) << ann.body;
+  EXPECT_TRUE(holds(a.port(), ann));  // the server that took it: at once
+  EXPECT_TRUE(within(kReachWithin, [&] { return holds(b.port(), ann); })) << names(b.port());
+  // b keeps its table in memory again (a name changed by hand is not seen)...
+  by_hand("UPDATE players SET name = 'Zed' WHERE name = 'Ann'");
+  EXPECT_EQ(names(b.port()), "Ann ");
+  // ...and hears of the next lap sent to a as well.
+  const http_reply bob = lap(a.port(), "127.0.0.1", join(a.port(), "Bob"));
+  ASSERT_EQ(bob.status, 201) << bob.body;
+  EXPECT_TRUE(within(kReachWithin, [&] { return holds(b.port(), bob); })) << names(b.port());
+  EXPECT_EQ(names(b.port()), "Zed Bob ");
+}
+
+TEST_F(scale, a_server_that_cannot_listen_reads_the_database_until_it_can) {
+  if (!g_postgres) GTEST_SKIP() << "servers hear of each other's laps through PostgreSQL";
+  board_server a(db_), b(db_);
+  const std::string token = join(a.port(), "Ann");
+  ASSERT_EQ(lap(a.port(), "127.0.0.1", token).status, 201);
+  EXPECT_EQ(names(b.port()), "Ann ");
+  // The listening connections are cut, and no new connection is let in:
+  // b, no longer hearing, must read its tables from the database.
+  const size_t name_at = db_.find("@/") + 2;
+  const std::string database = db_.substr(name_at, db_.find('?') - name_at);
+  by_hand("UPDATE players SET name = 'Zed' WHERE name = 'Ann'");
+  const std::string cluster = g_cluster->url("postgres");
+  ASSERT_EQ(g_cluster->sql(cluster, "ALTER DATABASE " + database + " ALLOW_CONNECTIONS false"), 0);
+  ASSERT_EQ(g_cluster->sql(cluster,
+                           "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                           "WHERE application_name = 'vantrel-board listener'"),
+            0);
+  EXPECT_TRUE(within(kReachWithin * 5, [&] { return names(b.port()) == "Zed "; }))
+      << names(b.port());
+  const http_reply bob = lap(a.port(), "127.0.0.1", join(a.port(), "Bob"));
+  ASSERT_EQ(bob.status, 201) << bob.body;
+  EXPECT_TRUE(holds(b.port(), bob)) << names(b.port());
+  // Let back in, b listens again and answers from memory once more: a name
+  // changed by hand stops showing, and a lap on a is heard of.
+  ASSERT_EQ(g_cluster->sql(cluster, "ALTER DATABASE " + database + " ALLOW_CONNECTIONS true"), 0);
+  int round = 0;
+  EXPECT_TRUE(within(std::chrono::seconds(30), [&] {
+    const std::string name = "N" + std::to_string(++round);
+    const std::string shown = names(b.port());
+    g_cluster->sql(db_, "UPDATE players SET name = '" + name + "' WHERE name <> 'Bob'");
+    return names(b.port()) == shown;
+  }));
+  const http_reply cy = lap(a.port(), "127.0.0.1", join(a.port(), "Cy"));
+  ASSERT_EQ(cy.status, 201) << cy.body;
+  EXPECT_TRUE(within(kReachWithin, [&] { return holds(b.port(), cy); })) << names(b.port());
 }
 
 }  // namespace

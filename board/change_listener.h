@@ -1,0 +1,47 @@
+// How one server on PostgreSQL hears of the laps every other server commits:
+// a connection of its own that LISTENs on the board's channel, on a thread
+// of its own. Each lap's transaction sends the track's key there (NOTIFY is
+// delivered at commit, and only then), so every listening server hears of it
+// as it is committed. A listening connection that fails, or stops answering
+// the heartbeat, is opened again; until then the server is not hearing, and
+// reads its tables from the database.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The channel, and the statement each lap's transaction runs with the key.
+constexpr const char* kChangeChannel = "vantrel_tables";
+constexpr const char* kNotifyChange = "SELECT pg_notify('vantrel_tables', $1)";
+
+class change_listener {
+ public:
+  // Starts listening on the database at `url`; `heard` gets each track's
+  // key, and "" whenever changes may have been missed (the connection was
+  // lost, or is new): before hearing() turns false, and before it turns true.
+  change_listener(std::string url, std::function<void(const std::string& track)> heard);
+  ~change_listener();
+  change_listener(const change_listener&) = delete;
+  change_listener& operator=(const change_listener&) = delete;
+
+  bool hearing() const { return hearing_.load(); }
+
+ private:
+  void run();
+  // Listens on one connection until it fails or the listener stops.
+  void listen_once(struct pg_conn* db);
+  bool wait_stopping(int ms);
+
+  std::string url_;
+  std::function<void(const std::string&)> heard_;
+  std::atomic<bool> hearing_{false};
+  int wake_[2] = {-1, -1};  // a pipe: a byte in it ends the wait on the socket
+  std::mutex lock_;
+  std::condition_variable stop_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
