@@ -164,6 +164,14 @@ api_response add_player(board_service& b, const api_request& r) {
   return json_response(201, {{"name", name}, {"token", token}});
 }
 
+// The name a key is the player's of: a client checks a key before it keeps it.
+api_response who_signs(board_service& b, const api_request& r) {
+  api_response refusal;
+  player_row player;
+  if (!signed_in(b, r, &player, &refusal)) return refusal;
+  return json_response(200, {{"name", player.name}});
+}
+
 api_response add_lap(board_service& b, const api_request& r) {
   api_response refusal;
   player_row player;
@@ -370,6 +378,8 @@ api_response route(board_service& b, const api_request& r) {
   const size_t n = w.size();
   if (n == 2 && w[1] == "players") {
     if (post) return add_player(b, r);
+  } else if (n == 3 && w[1] == "players" && w[2] == "me") {
+    if (get) return who_signs(b, r);
   } else if (n == 2 && w[1] == "laps") {
     if (post) return add_lap(b, r);
   } else if (n == 2 && w[1] == "tracks") {

@@ -1,14 +1,18 @@
 // The board from the command line: a lap sent, a table read, a row's keys
-// fetched, against any board's URL.
+// fetched, a player's key kept, against any board's URL, through the
+// clients' link (client/: libcurl, the token file, the board's error line).
 //
-//   vantrel-board submit FILE --board URL --track N|FILE.pcx|KEY --player NAME
-//   vantrel-board top --board URL --track ... [--limit N]
-//   vantrel-board ghost --board URL --track ... [--rank R] -o FILE
+//   vantrel-board submit FILE [--board URL] --track N|FILE.pcx|NAME|KEY [--name NAME]
+//                             [--player NAME]
+//   vantrel-board top [--board URL] --track ... [--limit N]
+//   vantrel-board ghost [--board URL] --track ... [--rank R] -o FILE
+//   vantrel-board login [--board URL] [--player NAME] [--key-file FILE]
 //
-// A player's token is kept where the game keeps its own files,
-// $XDG_DATA_HOME/vantrel/ (else ~/.local/share/vantrel/), one file for each
-// board and name, readable by the player alone; the first submit registers
-// the name.
+// --board and --player, left out, are the settings file's board = and
+// player =. A player's key (the token) is kept where the game keeps it
+// (client/board_account.h); the first submit registers the name, and login
+// keeps a key the player has already (from the page, or another machine),
+// checked with the board first.
 #pragma once
 
 #include <string>
@@ -18,5 +22,5 @@
 // command line that makes no sense), having said what happened.
 int client_command(const std::string& command, const std::vector<std::string>& args);
 
-// The usage lines of the three commands.
+// The usage lines of the four commands.
 extern const char* const kClientUsage;

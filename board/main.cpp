@@ -3,7 +3,7 @@
 //   vantrel-board serve [--db FILE|URL] [--listen ADDR:PORT] [--site DIR] [limits]
 //   vantrel-board audit [--db FILE|URL | --from EXPORT]
 //   vantrel-board export [--db FILE|URL]
-//   vantrel-board submit|top|ghost ... (board/client.h)
+//   vantrel-board submit|top|ghost|login ... (board/client.h)
 //
 // Exit status: 0 done (audit: every lap drives its time), 1 a failure (audit:
 // a lap that does not), 2 a command line that makes no sense.
@@ -140,7 +140,7 @@ int serve(const board_config& c) {
 int main(int argc, char** argv) {
   plat_set_program_name("vantrel-board");
   if (argc < 2)
-    return usage_error("expected a command: serve, audit, export, submit, top or ghost");
+    return usage_error("expected a command: serve, audit, export, submit, top, ghost or login");
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" || command == "-h") {
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     if (!export_board(store.get(), stdout, &error)) fatal(error);
     return 0;
   }
-  if (command == "submit" || command == "top" || command == "ghost")
+  if (command == "submit" || command == "top" || command == "ghost" || command == "login")
     return client_command(command, args);
   return usage_error("unknown command '" + command + "'");
 }

@@ -27,7 +27,7 @@ void http_start() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
 http_answer http_call(const std::string& board, const char* method, const std::string& path,
                       const std::string& body, const std::string& token, long seconds,
-                      const std::atomic<bool>* stop) {
+                      const std::atomic<bool>* stop, const char* type) {
   http_answer answer;
   CURL* curl = curl_easy_init();
   if (!curl) {
@@ -41,7 +41,8 @@ http_answer http_call(const std::string& board, const char* method, const std::s
   const std::string bearer = "Authorization: Bearer " + token;
   if (!token.empty()) headers = curl_slist_append(headers, bearer.c_str());
   if (!body.empty()) {
-    headers = curl_slist_append(headers, "Content-Type: application/json");
+    const std::string content = std::string("Content-Type: ") + type;
+    headers = curl_slist_append(headers, content.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   }
@@ -74,7 +75,12 @@ http_answer http_call(const std::string& board, const char* method, const std::s
 std::string answer_error(const http_answer& answer) {
   if (answer.status == 0) return "no answer from the board: " + answer.error;
   const nlohmann::json value = nlohmann::json::parse(answer.body, nullptr, false);
-  if (value.is_object() && value.contains("error") && value["error"].is_string())
-    return value["error"].get<std::string>();
+  if (value.is_object() && value.contains("error") && value["error"].is_string()) {
+    std::string line = value["error"].get<std::string>();
+    if (value.contains("problems") && value["problems"].is_array())
+      for (const nlohmann::json& p : value["problems"])
+        if (p.is_string()) line += "\n  " + p.get<std::string>();
+    return line;
+  }
   return "the board answered " + std::to_string(answer.status);
 }

@@ -17,13 +17,15 @@ inline constexpr size_t kMaxAnswerBytes = 4u << 20;
 // Once per program, before any thread calls http_call.
 void http_start();
 
-// METHOD board + path (path starts with "/api/"), with a JSON body when body
-// is not empty and "Authorization: Bearer TOKEN" when token is not. Gives up
-// after `seconds`, or soon after *stop turns true.
+// METHOD board + path (path starts with "/api/"), with a body of that type
+// when body is not empty and "Authorization: Bearer TOKEN" when token is not.
+// Gives up after `seconds`, or soon after *stop turns true (stop may be
+// nullptr).
 http_answer http_call(const std::string& board, const char* method, const std::string& path,
                       const std::string& body, const std::string& token, long seconds,
-                      const std::atomic<bool>* stop);
+                      const std::atomic<bool>* stop, const char* type = "application/json");
 
 // The board's own line from an answer that is not a success: its JSON
-// "error", else "the board answered STATUS".
+// "error" (with its "problems" on lines of their own, indented), else "the
+// board answered STATUS"; with no answer, "no answer from the board: WHY".
 std::string answer_error(const http_answer& answer);

@@ -21,6 +21,7 @@
 #include "gfx/pcx.h"
 #include "platform/platform.h"
 #include "tests/board/board_fixture.h"
+#include "tests/board/ring_track.h"
 #include "tools/mkassets/pcx_writer.h"
 #include "track/track.h"
 
@@ -42,27 +43,6 @@ std::string builtin_key(int number) {
   uint8_t map[kTrackTexels];
   map_of_picture(bytes, size, map);
   return track_key(map);
-}
-
-// A small sound track of the test's own: a ring road round a block, the
-// finish line across its bottom stretch under the car's start.
-std::string ring_track_picture() {
-  std::vector<uint8_t> pixels(64000, 2);  // plain ground
-  auto put = [&](int x, int y, uint8_t c) { pixels[y * 320 + x] = c; };
-  // The outer wall's corners cut at 45 degrees, so that no corner traps a car.
-  constexpr int kLeft = 40, kRight = 160, kTop = 100, kBottom = 196, kCut = 12;
-  for (int y = kTop; y <= kBottom; ++y)
-    for (int x = kLeft; x <= kRight; ++x) {
-      const int in_x = std::min(x - kLeft, kRight - x), in_y = std::min(y - kTop, kBottom - y);
-      const bool outer = (in_x == 0 || in_y == 0) && in_x + in_y >= kCut;
-      const bool corner = in_x + in_y == kCut || in_x + in_y == kCut + 1;
-      const bool inner = x >= 62 && x <= 118 && y >= 135 && y <= 160;
-      if (outer || (corner && in_x <= kCut && in_y <= kCut) || inner) put(x, y, kWallBlue);
-    }
-  for (int y = 161; y < kBottom; ++y)
-    for (int x = 74; x <= 75; ++x) put(x, y, kFinishFirst + (y & 1));
-  const std::vector<uint8_t> pcx = pcx_encode(pixels.data(), plat_default_palette());
-  return std::string(pcx.begin(), pcx.end());
 }
 
 // Every event of the script moved later by `frames`, the comments dropped.
@@ -629,8 +609,8 @@ TEST_F(board, client_commands_send_read_and_fetch) {
   ASSERT_EQ(said("submit " + lap + " --board " + url + " --track 1 --player Ann"), 0)
       << read_text(err);
   EXPECT_NE(read_text(out).find("Ann: registered on " + url), std::string::npos) << read_text(out);
-  EXPECT_NE(read_text(out).find("lap 1: 959 frames (52.67 s), splits 230 460 727, rank 1 of 1, a "
-                                "new best"),
+  EXPECT_NE(read_text(out).find("lap 959 frames, 52.67 s, rank 1 of 1, a new best (lap #1 on the "
+                                "board)"),
             std::string::npos)
       << read_text(out);
   // The token is the player's alone, and used again without registering.
@@ -640,13 +620,16 @@ TEST_F(board, client_commands_send_read_and_fetch) {
       said("submit " + lap + " --board " + url + "/ --track " + builtin_key(1) + " --player ann"),
       0)
       << read_text(err);
-  EXPECT_EQ(read_text(out), "lap 2: 959 frames (52.67 s), splits 230 460 727, rank 1 of 1\n");
+  EXPECT_EQ(read_text(out), "lap 959 frames, 52.67 s, rank 1 of 1 (lap #2 on the board)\n");
   ASSERT_EQ(said("top --board " + url + " --track 1"), 0) << read_text(err);
   EXPECT_EQ(read_text(out), "   1  Ann                          959  52.67\n");
 
   const std::string ghost = folder_.path + "/ghost.keys";
   ASSERT_EQ(said("ghost --board " + url + " --track 1 -o " + ghost), 0) << read_text(err);
-  EXPECT_EQ(read_text(ghost), ask("GET", "/api/laps/1/keys").text);
+  // The board's keys, their replay line naming the file written.
+  std::string kept = ask("GET", "/api/laps/1/keys").text;
+  kept.replace(kept.find("--keys lap.keys"), 15, "--keys " + ghost);
+  EXPECT_EQ(read_text(ghost), kept);
   const std::string runner = std::string(VANTREL_BINARY_DIR) + "/tools/vantrel-replay";
   ASSERT_EQ(shell(runner + " --keys " + ghost + " --laps --frames 5000 >" + out), 0);
   EXPECT_EQ(read_text(out), "lap 1: 959 frames (52.67 s) splits 230 460 727\n");
