@@ -63,9 +63,11 @@ for _ in $(seq 900); do laps_on_board | grep -q '"player":"Tess"' && break; slee
 table=$(laps_on_board)
 grep -q "\"frames\":$frames,.*\"player\":\"Tess\"" <<<"$table" ||
   fail_now "the board's table is not Tess's lap of $frames frames: $table; the game said: $(cat game.err)"
-# The rank comes after the lap's line, which has no room for it: F12 until a
-# screenshot shows it, "Rank 1 of 1" alone in the line's row (white ink only
-# in its first 11 characters, 8 pixels each at twice the size), at most 20 s.
+# The rank joins the lap's line ("Lap 1 52.67 s, the best  Rank 1 of 1"),
+# or follows it alone where the line has no room: F12 until a screenshot shows
+# it, ink past the lap's 23 characters (columns 26 to 36, 8 pixels each at
+# twice the size), or "Rank 1 of 1" alone in the line's row (white ink only in
+# its first 11 characters), at most 20 s.
 white() {  # white pixels of the shot in the line's row from x, w wide
   convert "$1" -crop "$3x19+$2+19" -fill black -fuzz 10% +opaque white -fill white -opaque white \
     -format '%[fx:round(mean*w*h)]' info:
@@ -76,7 +78,8 @@ for i in $(seq 40); do
   sleep 0.35
   shot=$(ls -t pictures/vantrel-*.png 2>/dev/null | head -1)
   [ -n "$shot" ] || continue
-  if [ "$(white "$shot" 0 176)" -gt 20 ] && [ "$(white "$shot" 200 440)" = 0 ]; then
+  if [ "$(white "$shot" 400 176)" -gt 20 ] ||
+    { [ "$(white "$shot" 0 176)" -gt 20 ] && [ "$(white "$shot" 200 440)" = 0 ]; }; then
     ranked=$shot
     break
   fi
