@@ -4,6 +4,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,12 +16,23 @@
 #include <mutex>
 #include <thread>
 
+#include "board/address_group.h"
+#include "machine/machine.h"
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
 
 // How often the deadline keeper looks at the connections.
 constexpr auto kDeadlineLook = std::chrono::milliseconds(200);
+
+// Connections the library may hold past --max-connections: those cut to make
+// room for a new one, until it sees them closed.
+long connection_slack(long max_connections) { return std::max(16L, max_connections / 8); }
+
+// Descriptors beyond two for each connection (its socket, and a site file it
+// sends): the store's connections, the log, the library's own.
+constexpr long kOtherFiles = 256;
 
 // Where a connection is, each step with a deadline of its own but the board's.
 enum class step {
@@ -34,9 +46,11 @@ enum class step {
 // step must end.
 struct connection_watch {
   int fd = -1;
+  std::string group;  // whom it counts against (board/address_group.h)
   step now = step::head;
-  clock_type::time_point began;     // of its request (or of its wait for one)
-  clock_type::time_point deadline;  // of its step; none while the board works
+  clock_type::time_point began;       // of its request (or of its wait for one)
+  clock_type::time_point step_began;  // of its step
+  clock_type::time_point deadline;    // of its step; none while the board works
   bool cut = false;
 };
 
@@ -56,15 +70,18 @@ class http_server {
   MHD_Daemon* daemon = nullptr;
   std::mutex watch_lock;
   std::map<MHD_Connection*, connection_watch*> watched;
+  std::map<std::string, long> groups;  // connections open from each address group
+  long live = 0;                       // connections open and not cut
   std::thread keeper;
   std::mutex keeper_lock;
   std::condition_variable keeper_wake;
   bool stopping = false;
 
   // Moves the connection to its next step and sets that step's deadline:
-  // a request's head and body within --request-seconds of its start; an
-  // answer of `bytes` within --request-seconds and what the slowest reader
-  // allowed needs for its bytes.
+  // a request's head within --head-seconds of its start (or of the answer
+  // before it), its body within --request-seconds; an answer of `bytes`
+  // within --request-seconds and what the slowest reader allowed needs for
+  // its bytes.
   void set_step(MHD_Connection* c, step next, uint64_t bytes = 0) {
     const std::lock_guard<std::mutex> hold(watch_lock);
     auto found = watched.find(c);
@@ -72,13 +89,46 @@ class http_server {
     connection_watch& w = *found->second;
     const auto now = clock_type::now();
     const std::chrono::seconds request(options.request_seconds);
-    if (next == step::head) w.began = now;
-    if (next == step::head || next == step::body) w.deadline = w.began + request;
+    w.step_began = now;
+    if (next == step::head) {
+      w.began = now;
+      w.deadline = now + std::chrono::seconds(options.head_seconds);
+    }
+    if (next == step::body) w.deadline = w.began + request;
     if (next == step::sending) {
       const uint64_t rate = static_cast<uint64_t>(options.slowest_reader) * 1024;
       w.deadline = now + request + std::chrono::seconds(bytes / rate);
     }
     w.now = next;
+  }
+
+  // Shuts the connection's socket; the library then sees it closed and lets
+  // it go. Under watch_lock.
+  void cut(connection_watch& w) {
+    shutdown(w.fd, SHUT_RDWR);
+    w.cut = true;
+    --live;
+  }
+
+  // With every place taken, the connection longest in its step (the idlest
+  // or the slowest: a sound client's steps are short) is cut for a new one;
+  // never one the board is answering. False if none could go. Under
+  // watch_lock.
+  bool make_room(const connection_watch* newcomer) {
+    connection_watch* oldest = nullptr;
+    for (auto& [connection, w] : watched)
+      if (w != newcomer && !w->cut && w->now != step::board &&
+          (!oldest || w->step_began < oldest->step_began))
+        oldest = w;
+    if (!oldest) return false;
+    cut(*oldest);
+    return true;
+  }
+
+  // Whether a peer's address is one whose connections are not counted: a
+  // trusted proxy speaks for many clients.
+  bool counted(const std::string& group) const {
+    return options.trusted_proxies.empty() || !address_trusted(options.trusted_proxies, group);
   }
 
   // Shuts the socket of every connection past its step's deadline; the
@@ -89,10 +139,7 @@ class http_server {
       const auto now = clock_type::now();
       const std::lock_guard<std::mutex> hold(watch_lock);
       for (auto& [connection, watch] : watched)
-        if (!watch->cut && watch->now != step::board && now > watch->deadline) {
-          shutdown(watch->fd, SHUT_RDWR);
-          watch->cut = true;
-        }
+        if (!watch->cut && watch->now != step::board && now > watch->deadline) cut(*watch);
     }
   }
 };
@@ -101,14 +148,7 @@ namespace {
 
 std::string client_address(MHD_Connection* c) {
   const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  if (!info || !info->client_addr) return "unknown";
-  char text[INET6_ADDRSTRLEN] = "unknown";
-  const sockaddr* a = info->client_addr;
-  if (a->sa_family == AF_INET)
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
-  else if (a->sa_family == AF_INET6)
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
-  return text;
+  return address_text(info ? info->client_addr : nullptr);
 }
 
 MHD_Result join_forwarded(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -246,23 +286,53 @@ void on_completed(void* cls, MHD_Connection* c, void** context, MHD_RequestTermi
   server.set_step(c, step::head);
 }
 
+// Before a connection is taken: refused if its address group has its
+// connections already.
+MHD_Result on_accept(void* cls, const sockaddr* address, socklen_t) {
+  http_server& server = *static_cast<http_server*>(cls);
+  const std::string group = address_group(address);
+  const std::lock_guard<std::mutex> hold(server.watch_lock);
+  if (!server.counted(address_text(address))) return MHD_YES;
+  auto found = server.groups.find(group);
+  return found == server.groups.end() || found->second < server.options.address_connections
+             ? MHD_YES
+             : MHD_NO;
+}
+
 void on_connection(void* cls, MHD_Connection* c, void** socket_context,
                    MHD_ConnectionNotificationCode code) {
   http_server& server = *static_cast<http_server*>(cls);
   const std::lock_guard<std::mutex> hold(server.watch_lock);
   if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    const MHD_ConnectionInfo* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    const MHD_ConnectionInfo* peer = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    const sockaddr* address = peer ? peer->client_addr : nullptr;
     const auto now = clock_type::now();
     auto* watch = new connection_watch;
-    watch->fd = info ? info->connect_fd : -1;
-    watch->began = now;
-    watch->deadline = now + std::chrono::seconds(server.options.request_seconds);
+    watch->fd = fd ? fd->connect_fd : -1;
+    if (server.counted(address_text(address))) watch->group = address_group(address);
+    watch->began = watch->step_began = now;
+    watch->deadline = now + std::chrono::seconds(server.options.head_seconds);
     *socket_context = watch;
-    if (watch->fd >= 0) server.watched[c] = watch;
+    if (watch->fd < 0) return;
+    server.watched[c] = watch;
+    ++server.live;
+    // Two from one group may pass the look before either is counted: the
+    // later is cut here.
+    const bool crowded =
+        !watch->group.empty() && ++server.groups[watch->group] > server.options.address_connections;
+    if (crowded || (server.live > server.options.max_connections && !server.make_room(watch)))
+      server.cut(*watch);
   } else {
-    server.watched.erase(c);
-    delete static_cast<connection_watch*>(*socket_context);
+    auto* watch = static_cast<connection_watch*>(*socket_context);
     *socket_context = nullptr;
+    if (!watch) return;
+    if (server.watched.erase(c) != 0) {
+      if (!watch->cut) --server.live;
+      if (!watch->group.empty() && --server.groups[watch->group] <= 0)
+        server.groups.erase(watch->group);
+    }
+    delete watch;
   }
 }
 
@@ -294,10 +364,35 @@ bool parse_listen_address(const std::string& text, std::string* address, int* po
   return true;
 }
 
+// Makes room for the connections among the descriptors the process may open:
+// the soft limit raised as far as it needs (and the hard limit lets), else
+// --max-connections lowered to what fits, and said.
+void fit_descriptor_limit(http_options* options) {
+  auto needed = [](long connections) {
+    return 2 * (connections + connection_slack(connections)) + kOtherFiles;
+  };
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  const rlim_t want = static_cast<rlim_t>(needed(options->max_connections));
+  if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < want) {
+    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? want : std::min(want, files.rlim_max);
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) getrlimit(RLIMIT_NOFILE, &files);
+  }
+  if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= want) return;
+  long fits = options->max_connections;
+  while (fits > 1 && static_cast<rlim_t>(needed(fits)) > files.rlim_cur) --fits;
+  plat_message("at most %lu files open (ulimit -n): --max-connections %ld lowered to %ld",
+               static_cast<unsigned long>(files.rlim_cur), options->max_connections, fits);
+  options->max_connections = fits;
+  options->address_connections = std::min(options->address_connections, fits);
+}
+
 http_server* http_start(const http_options& options, http_handler handler, int* port,
                         std::string* error) {
   auto* server = new http_server;
   server->options = options;
+  fit_descriptor_limit(&server->options);
+  const long connections = server->options.max_connections;
   server->handler = std::move(handler);
   sockaddr_storage where{};
   unsigned flags =
@@ -307,7 +402,8 @@ http_server* http_start(const http_options& options, http_handler handler, int* 
     a->sin6_family = AF_INET6;
     a->sin6_port = htons(static_cast<uint16_t>(options.port));
     inet_pton(AF_INET6, options.address.c_str(), &a->sin6_addr);
-    flags |= MHD_USE_IPv6;
+    // [::] is every address, IPv4's too, as servers take it.
+    flags |= IN6_IS_ADDR_UNSPECIFIED(&a->sin6_addr) ? MHD_USE_DUAL_STACK : MHD_USE_IPv6;
   } else {
     auto* a = reinterpret_cast<sockaddr_in*>(&where);
     a->sin_family = AF_INET;
@@ -317,14 +413,13 @@ http_server* http_start(const http_options& options, http_handler handler, int* 
   unsigned threads = static_cast<unsigned>(options.threads);
   if (threads == 0) threads = std::max(4u, 2 * std::thread::hardware_concurrency());
   server->daemon = MHD_start_daemon(
-      flags, static_cast<uint16_t>(options.port), nullptr, nullptr, on_request, server,
+      flags, static_cast<uint16_t>(options.port), on_accept, server, on_request, server,
       MHD_OPTION_EXTERNAL_LOGGER, log_library, nullptr, MHD_OPTION_SOCK_ADDR, &where,
       MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT,
-      static_cast<unsigned>(options.max_connections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-      static_cast<unsigned>(options.address_connections), MHD_OPTION_CONNECTION_TIMEOUT,
-      static_cast<unsigned>(options.idle_seconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-      options.max_head, MHD_OPTION_NOTIFY_COMPLETED, on_completed, server,
-      MHD_OPTION_NOTIFY_CONNECTION, on_connection, server, MHD_OPTION_END);
+      static_cast<unsigned>(connections + connection_slack(connections)),
+      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options.idle_seconds),
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, options.max_head, MHD_OPTION_NOTIFY_COMPLETED,
+      on_completed, server, MHD_OPTION_NOTIFY_CONNECTION, on_connection, server, MHD_OPTION_END);
   if (!server->daemon) {
     *error = "cannot listen on " + options.address + ":" + std::to_string(options.port) + ": " +
              std::strerror(errno);

@@ -19,8 +19,9 @@ struct http_options {
   int port = 8080;   // 0: any free port
   long threads = 0;  // 0: two for each core
   long max_connections = 1000;
-  long address_connections = 100;  // at once from one address
+  long address_connections = 100;  // at once from one address (an IPv6 one's /64)
   long idle_seconds = 10;
+  long head_seconds = 5;       // from a connection's start or last answer to a request's head
   long request_seconds = 10;   // from a request's first byte to its answer
   long slowest_reader = 16;    // KiB a second: an answer's deadline is --request-seconds and its
                                // bytes at this rate

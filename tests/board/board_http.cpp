@@ -294,13 +294,10 @@ TEST_F(board_http, serves_site_files_beneath_its_folder_only) {
     const char* body;  // the whole body of a 200
   };
   const row rows[] = {
-      {"/", 200, "<p>page</p>"},
-      {"/inner/app.js", 200, "go()"},
+      {"/", 200, "<p>page</p>"},         {"/inner/app.js", 200, "go()"},
       {"/app.js", 200, "go()"},  // a link that stays within the folder
-      {"/passwd.txt", 404, nullptr},
-      {"/climbing.txt", 404, nullptr},
-      {"/out/passwd.txt", 404, nullptr},
-      {"/inner", 404, nullptr},  // a folder is no file
+      {"/passwd.txt", 404, nullptr},     {"/climbing.txt", 404, nullptr},
+      {"/out/passwd.txt", 404, nullptr}, {"/inner", 404, nullptr},  // a folder is no file
   };
   for (const row& r : rows) {
     http_socket s(port());
@@ -329,6 +326,73 @@ TEST_F(board_http, cuts_a_slow_second_request_on_a_kept_alive_connection) {
     cut = !kept.send_text(second.substr(i % second.size(), 1)) || kept.ended_within(0.1);
   EXPECT_TRUE(cut) << "still connected after " << seconds_since(began) << " s";
   EXPECT_LT(seconds_since(began), 15.0);
+}
+
+TEST_F(board_http, a_full_pool_of_half_sent_requests_gives_way_to_a_new_client) {
+  HTTP_ONLY();
+  // The deadlines far off: only making room lets the probe in.
+  start({"--max-connections", "40", "--address-connections", "10", "--head-seconds", "600",
+         "--request-seconds", "600", "--idle-seconds", "600"});
+  const std::string half = "GET /api/tracks HTTP/1.1\r\nHost: x\r\nX-Holding: ";
+  std::vector<std::unique_ptr<http_socket>> holders;
+  auto hold_from = [&](int first, int last) {
+    for (int a = first; a <= last; ++a)
+      for (int i = 0; i < 10; ++i) {
+        holders.push_back(std::make_unique<http_socket>(port(), "127.0.0." + std::to_string(a)));
+        ASSERT_TRUE(holders.back()->connected());
+        holders.back()->send_text(half);
+      }
+  };
+  hold_from(2, 5);  // forty, the pool full
+  ASSERT_FALSE(HasFatalFailure());
+  // An eleventh from one address is turned away.
+  http_socket eleventh(port(), "127.0.0.2");
+  eleventh.send_text(half);
+  EXPECT_TRUE(eleventh.ended_within(5)) << "the eleventh from 127.0.0.2 was kept";
+  for (int round = 0; round < 3; ++round) {
+    const auto began = steady::now();
+    http_socket probe(port(), "127.0.0.1");
+    ASSERT_TRUE(probe.connected());
+    probe.send_text(kGetTracks);
+    EXPECT_EQ(status_of(probe.answer(30)), 200)
+        << "round " << round << ", after " << seconds_since(began) << " s";
+    hold_from(6 + 4 * round, 9 + 4 * round);  // forty more from four other addresses
+    ASSERT_FALSE(HasFatalFailure());
+  }
+  // The first holders, the longest waiting, were the ones let go.
+  EXPECT_TRUE(holders.front()->ended_within(30));
+  EXPECT_FALSE(holders.back()->ended_within(0.2));
+}
+
+TEST_F(board_http, gives_a_head_less_time_than_a_body) {
+  HTTP_ONLY();
+  start({"--head-seconds", "1", "--request-seconds", "30"});
+  {
+    // A head a byte at a time, far sooner than the idle limit: cut at its
+    // own deadline.
+    http_socket slow_head(port());
+    const auto began = steady::now();
+    bool cut = false;
+    for (int i = 0; i < 300 && !cut; ++i)
+      cut = !slow_head.send_text("X") || slow_head.ended_within(0.05);
+    EXPECT_TRUE(cut) << "still connected after " << seconds_since(began) << " s";
+    EXPECT_LT(seconds_since(began), 10.0);
+  }
+  {
+    // The head at once, then a body over four seconds: answered.
+    http_socket slow_body(port());
+    const std::string body = R"({"name": "Slow Sender"})";
+    slow_body.send_text(
+        "POST /api/players HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n");
+    for (char c : body) {
+      slow_body.send_text(std::string(1, c));
+      // The client's own pace, not a wait for the server.
+      std::this_thread::sleep_for(std::chrono::milliseconds(4000 / body.size()));
+    }
+    EXPECT_EQ(status_of(slow_body.answer(30)), 201);
+  }
 }
 
 }  // namespace
