@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "board/address_group.h"
-#include "machine/machine.h"
+#include "system/system.h"
 
 namespace {
 

@@ -134,9 +134,10 @@ class board_server {
       const ssize_t n = read(out_, buffer, sizeof buffer);
       if (n <= 0) give_up_starting("the board ended before it listened: " + seen);
       seen.append(buffer, static_cast<size_t>(n));
-      const size_t at = seen.find("listening on http://127.0.0.1:");
-      if (at != std::string::npos && seen.find('/', at + 30) != std::string::npos)
-        port_ = std::atoi(seen.c_str() + at + 30);
+      // "listening on http://127.0.0.1:PORT/" or "http://[::]:PORT/".
+      const size_t at = seen.find("listening on http://");
+      const size_t end = at == std::string::npos ? at : seen.find('/', at + 20);
+      if (end != std::string::npos) port_ = std::atoi(seen.c_str() + seen.rfind(':', end) + 1);
     }
     // The request log keeps coming; it is read so the board never waits on it.
     drain_ = std::thread([this, seen] {

@@ -50,6 +50,24 @@ long open_files(pid_t pid) {
   return n;
 }
 
+// Connections made to the port and not yet taken by the server: the accept
+// queue of its listening socket (the receive queue /proc/net/tcp shows for a
+// socket listening on 127.0.0.1); -1 if none listens there.
+long waiting_to_be_taken(int port) {
+  std::istringstream in(read_text("/proc/net/tcp"));
+  std::string line;
+  char wanted[32];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string slot, local, remote, state, queues;
+    words >> slot >> local >> remote >> state >> queues;
+    if (local == wanted && state == "0A")
+      return std::strtol(queues.c_str() + queues.find(':') + 1, nullptr, 16);
+  }
+  return -1;
+}
+
 // Waits up to `seconds` for `ready`, looking every 20 ms; whether it came.
 template <typename condition>
 bool wait_for(double seconds, condition ready) {
@@ -201,8 +219,8 @@ class board_http : public ::testing::Test {
   }
   // The cases where the store plays no part run once, on SQLite.
   bool store_plays_no_part() { return g_postgres; }
-  void start(std::vector<std::string> options = {}) {
-    server_ = std::make_unique<board_server>(db_, options);
+  void start(std::vector<std::string> options = {}, std::vector<std::string> wrapper = {}) {
+    server_ = std::make_unique<board_server>(db_, options, wrapper);
   }
   int port() const { return server_->port(); }
 
@@ -342,6 +360,9 @@ TEST_F(board_http, a_full_pool_of_half_sent_requests_gives_way_to_a_new_client) 
         ASSERT_TRUE(holders.back()->connected());
         holders.back()->send_text(half);
       }
+    // Every one taken by the server before the next comes, so that they are
+    // seen in the order made.
+    ASSERT_TRUE(wait_for(60, [&] { return waiting_to_be_taken(port()) == 0; }));
   };
   hold_from(2, 5);  // forty, the pool full
   ASSERT_FALSE(HasFatalFailure());
@@ -393,6 +414,69 @@ TEST_F(board_http, gives_a_head_less_time_than_a_body) {
     }
     EXPECT_EQ(status_of(slow_body.answer(30)), 201);
   }
+}
+
+// The soft limit on open files of a process, from /proc; -1 if not found.
+long open_file_limit(pid_t pid) {
+  std::istringstream in(read_text("/proc/" + std::to_string(pid) + "/limits"));
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("Max open files", 0) == 0) return std::atol(line.c_str() + 26);
+  return -1;
+}
+
+TEST_F(board_http, fits_its_connections_in_the_files_it_may_open) {
+  HTTP_ONLY();
+  if (shell("command -v prlimit >/dev/null") != 0) GTEST_SKIP() << "no prlimit";
+  rlimit mine{};
+  getrlimit(RLIMIT_NOFILE, &mine);
+  if (mine.rlim_max != RLIM_INFINITY && mine.rlim_max < 2048)
+    GTEST_SKIP() << "the test itself may open only " << mine.rlim_max << " files";
+  if (mine.rlim_cur < 2048) {
+    mine.rlim_cur = 2048;
+    setrlimit(RLIMIT_NOFILE, &mine);
+  }
+  {
+    // Room to raise: the server takes what 1,000 connections need.
+    start({}, {"prlimit", "--nofile=1024:4096"});
+    EXPECT_GE(open_file_limit(server_->pid()), 2000);
+    server_.reset();
+  }
+  // No room: the connections are lowered to fit, and that is said; a
+  // thousand holders from ten addresses then leave room for a probe.
+  const std::string err = folder_.path + "/err.txt";
+  start({}, {"prlimit", "--nofile=1024:1024", "sh", "-c", "exec \"$0\" \"$@\" 2>" + err});
+  EXPECT_EQ(open_file_limit(server_->pid()), 1024);
+  const std::string said = read_text(err);
+  EXPECT_NE(said.find("--max-connections 1000 lowered to"), std::string::npos) << said;
+  std::vector<std::unique_ptr<http_socket>> holders;
+  for (int a = 2; a <= 11; ++a)
+    for (int i = 0; i < 100; ++i) {
+      holders.push_back(std::make_unique<http_socket>(port(), "127.0.0." + std::to_string(a)));
+      holders.back()->send_text("GET /api/tracks HTTP/1.1\r\nHost: x\r\n");
+    }
+  http_socket probe(port(), "127.0.0.1");
+  probe.send_text(kGetTracks);
+  EXPECT_EQ(status_of(probe.answer(30)), 200);
+}
+
+TEST_F(board_http, listens_on_ipv4_and_ipv6_at_once_on_every_address) {
+  HTTP_ONLY();
+  const int six = socket(AF_INET6, SOCK_STREAM, 0);
+  if (six < 0) GTEST_SKIP() << "no IPv6 here";
+  close(six);
+  start({"--listen", "[::]:0"});
+  for (const char* to : {"127.0.0.1", "::1"}) {
+    http_socket s(port(), "", 0, to);
+    ASSERT_TRUE(s.connected()) << to;
+    s.send_text(kGetTracks);
+    EXPECT_EQ(status_of(s.answer(30)), 200) << to;
+  }
+  EXPECT_EQ(server_->stop(SIGTERM), 0);
+  // An IPv4 client is logged as such, not as ::ffff:127.0.0.1.
+  EXPECT_NE(server_->log().find("\n127.0.0.1 GET /api/tracks 200"), std::string::npos)
+      << server_->log();
+  EXPECT_NE(server_->log().find("\n::1 GET /api/tracks 200"), std::string::npos) << server_->log();
 }
 
 }  // namespace
