@@ -64,4 +64,7 @@ pg_ctl=$bin/pg_ctl
 echo "PostgreSQL:"
 serve "postgresql://board@/postgres?host=$work&port=5432"
 "$load" http --port "$port" --threads "$threads" --seconds "$seconds"
+# A player's laps on several connections at once: the writers' rows collide.
+echo "PostgreSQL, 8 players each on $((threads / 8)) connections:"
+"$load" http --port "$port" --threads "$threads" --players 8 --reads 0 --seconds "$seconds"
 stop

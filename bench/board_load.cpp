@@ -108,19 +108,22 @@ void run_stage(const char* what, int threads, long count, double seconds, Work w
               s.failed ? (", " + std::to_string(s.failed.load()) + " FAILED").c_str() : "");
 }
 
-int http(int port, int threads, long laps, long reads, double seconds) {
+int http(int port, int threads, int players, long laps, long reads, double seconds) {
   size_t size = 0;
   const uint8_t* picture = builtin_track_picture(1, &size);
   uint8_t map[kTrackTexels];
   map_of_picture(picture, size, map);
   const std::string track = track_key(map);
   const std::string body = json{{"track", track}, {"keys", lap_keys()}}.dump();
-  // One player a connection, each registered first.
+  // One player a connection, or `players` shared among them in turn (then
+  // one player's laps are on their way at once, as from a player's several
+  // devices or a script): each registered first.
+  if (players <= 0 || players > threads) players = threads;
   std::vector<std::string> tokens;
   httplib::Client first("127.0.0.1", port);
   const std::string run =
       std::to_string(std::chrono::system_clock::now().time_since_epoch().count() % 1000000);
-  for (int t = 0; t < threads; ++t) {
+  for (int t = 0; t < players; ++t) {
     auto r =
         first.Post("/api/players", json{{"name", "load " + run + " " + std::to_string(t)}}.dump(),
                    "application/json");
@@ -134,13 +137,14 @@ int http(int port, int threads, long laps, long reads, double seconds) {
     auto c = std::make_shared<httplib::Client>("127.0.0.1", port);
     c->set_keep_alive(true);
     c->set_tcp_nodelay(true);  // a POST goes as head and body: no waiting on the first ACK
-    const httplib::Headers headers = {{"Authorization", "Bearer " + tokens[t]}};
+    const httplib::Headers headers = {{"Authorization", "Bearer " + tokens[t % players]}};
     return [c, headers, &body] {
       auto r = c->Post("/api/laps", headers, body, "application/json");
       return r && r->status == 201;
     };
   });
   const std::string table = "/api/tracks/" + track + "/laps?limit=10";
+  if (reads == 0) return 0;
   run_stage("read table", threads, reads, seconds, [&](int) {
     auto c = std::make_shared<httplib::Client>("127.0.0.1", port);
     c->set_keep_alive(true);
@@ -161,12 +165,14 @@ int main(int argc, char** argv) {
   if (command == "http")
     return http(std::stoi(option(argc, argv, "--port", "8080")),
                 std::stoi(option(argc, argv, "--threads", "32")),
+                std::stoi(option(argc, argv, "--players", "0")),
                 std::stol(option(argc, argv, "--laps", "20000")),
                 std::stol(option(argc, argv, "--reads", "200000")),
                 std::stod(option(argc, argv, "--seconds", "10")));
   std::fprintf(
       stderr,
       "usage: board_load verify [--laps N]\n"
-      "       board_load http --port P [--threads T] [--laps N] [--reads N] [--seconds S]\n");
+      "       board_load http --port P [--threads T] [--players N] [--laps N] [--reads N]\n"
+      "                       [--seconds S]\n");
   return 2;
 }

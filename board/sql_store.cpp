@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <exception>
@@ -50,10 +51,26 @@ lap_row lap_of(const std::vector<std::string>& r) {
 
 using write_work = std::function<void(sql_link&)>;
 
+// A write and where it goes in its commit. Every commit takes its rows'
+// locks in one order, by this key (the table, then the row's key: a lap's
+// track, then its player), so that two writers' commits can never each wait
+// for the other's (a deadlock, which PostgreSQL breaks only after a second).
 struct write_job {
   write_work work;
+  std::string order;
   std::promise<void> done;
 };
+
+struct write_queue {
+  std::deque<write_job*> jobs;
+  std::condition_variable ready;
+};
+
+std::string lap_order(const std::string& track, int64_t player) {
+  char id[24];
+  std::snprintf(id, sizeof id, "%020lld", static_cast<long long>(player));
+  return "laps " + track + " " + id;
+}
 
 // When a connection that failed may be tried again: soon after the first
 // failure, then less and less often, so that a database that is down is not
@@ -109,11 +126,12 @@ class sql_store : public board_store {
       }
     }
     for (int r = 0; r < readers; ++r) idle_.push_back(std::move(links[writers + r]));
+    for (int w = 0; w < writers; ++w) queues_.push_back(std::make_unique<write_queue>());
     try {
       for (int w = 0; w < writers; ++w) {
         auto own = std::make_shared<writer_link>();
         own->link = std::move(links[w]);
-        writers_.emplace_back([this, own] { write_loop(*own); });
+        writers_.emplace_back([this, own, w] { write_loop(*own, *queues_[w]); });
       }
     } catch (const std::system_error& e) {
       stop_writers();
@@ -124,7 +142,7 @@ class sql_store : public board_store {
   ~sql_store() override { stop_writers(); }
 
   void make_schema(const sql_dialect& dialect) {
-    write([&dialect](sql_link& db) {
+    write("", [&dialect](sql_link& db) {
       for (const std::string& statement : dialect.schema) db.run(statement);
     });
   }
@@ -132,7 +150,7 @@ class sql_store : public board_store {
   bool add_player(const std::string& name, const std::string& key, const std::string& hash,
                   int64_t when) override {
     bool added = false;
-    write([&](sql_link& db) {
+    write("players " + key, [&](sql_link& db) {
       added = !db.query(
                      "INSERT INTO players (name, name_key, token_hash, created) "
                      "VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING RETURNING id",
@@ -153,7 +171,7 @@ class sql_store : public board_store {
 
   lap_receipt add_lap(const lap_row& lap, const std::string& address) override {
     lap_receipt receipt;
-    write([&](sql_link& db) {
+    write(lap_order(lap.track, lap.player_id), [&](sql_link& db) {
       const sql_rows id = db.query(
           "INSERT INTO laps (track, player, frames, first_frame, last_frame, split1, split2, "
           "split3, keys, address, created) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) "
@@ -217,7 +235,7 @@ class sql_store : public board_store {
 
   bool add_track(const track_row& t, int64_t player_id) override {
     bool added = false;
-    write([&](sql_link& db) {
+    write("tracks " + t.key, [&](sql_link& db) {
       added = !db.query(
                      "INSERT INTO tracks (key, name, picture, player, created) "
                      "VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING RETURNING key",
@@ -347,15 +365,19 @@ class sql_store : public board_store {
     return t;
   }
 
-  // Runs the work in the writer's next commit and waits for that commit.
-  void write(write_work work) {
-    write_job job{std::move(work), {}};
+  // Runs the work in its writer's next commit and waits for that commit.
+  // The writer is the row's own, by its key: two writers never want the
+  // same row (which one would wait on until the other commits), and a
+  // player's laps on a track come in the order they were sent.
+  void write(std::string order, write_work work) {
+    write_job job{std::move(work), std::move(order), {}};
     std::future<void> done = job.done.get_future();
+    write_queue& queue = *queues_[std::hash<std::string>{}(job.order) % queues_.size()];
     {
       const std::lock_guard<std::mutex> hold(queue_lock_);
-      queue_.push_back(&job);
+      queue.jobs.push_back(&job);
     }
-    queue_ready_.notify_one();
+    queue.ready.notify_one();
     done.get();
   }
 
@@ -364,23 +386,27 @@ class sql_store : public board_store {
       const std::lock_guard<std::mutex> hold(queue_lock_);
       stopping_ = true;
     }
-    queue_ready_.notify_all();
+    for (auto& queue : queues_) queue->ready.notify_all();
     for (std::thread& w : writers_) w.join();
     writers_.clear();
   }
 
-  void write_loop(writer_link& own) {
+  void write_loop(writer_link& own, write_queue& queue) {
     for (;;) {
       std::vector<write_job*> batch;
       {
         std::unique_lock<std::mutex> hold(queue_lock_);
-        queue_ready_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        while (!queue_.empty() && batch.size() < kMaxBatch) {
-          batch.push_back(queue_.front());
-          queue_.pop_front();
+        queue.ready.wait(hold, [this, &queue] { return stopping_ || !queue.jobs.empty(); });
+        if (queue.jobs.empty()) return;
+        while (!queue.jobs.empty() && batch.size() < kMaxBatch) {
+          batch.push_back(queue.jobs.front());
+          queue.jobs.pop_front();
         }
       }
+      // In the one order every commit keeps; a player's own laps stay in
+      // the order they came.
+      std::stable_sort(batch.begin(), batch.end(),
+                       [](const write_job* a, const write_job* b) { return a->order < b->order; });
       // Usually the whole batch goes in one commit. When one job fails it
       // is rolled back and each job is done again in a commit of its own,
       // so that the one that fails alone hears of it.
@@ -499,9 +525,9 @@ class sql_store : public board_store {
   }
 
   connector connect_;
+  // Each writer's queue, all under one lock.
   std::mutex queue_lock_;
-  std::condition_variable queue_ready_;
-  std::deque<write_job*> queue_;
+  std::vector<std::unique_ptr<write_queue>> queues_;
   bool stopping_ = false;
   std::vector<std::thread> writers_;
   // The reading connections: at most readers_, idle_ and busy_ together.

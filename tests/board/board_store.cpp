@@ -115,6 +115,15 @@ class store : public ::testing::Test {
     return shell("sqlite3 '" + db + "' '" + sql + "'");
   }
 
+  // Runs a file of SQL on a store as it is written (triggers and foreign
+  // keys as the store has them); its status.
+  int sql_file(const std::string& db, const std::string& sql) {
+    const std::string file = folder_.path + "/edit.sql";
+    std::ofstream(file) << sql;
+    if (g_postgres) return shell("psql -q -X -v ON_ERROR_STOP=1 '" + db + "' -f " + file);
+    return shell("sqlite3 '" + db + "' <" + file);
+  }
+
   temp_folder folder_;
   std::string db_;
   std::unique_ptr<board_server> server_;
@@ -253,6 +262,120 @@ TEST_F(store, audit_rebuilds_the_tables_and_finds_them_edited_by_hand) {
     for (const std::string& line : c.lines)
       EXPECT_NE(report.find(line), std::string::npos) << line << "\nnot in:\n" << report;
   }
+}
+
+// Many laps of the same players at once, on several connections each (a
+// player's devices, a script): PostgreSQL's writers never deadlock on the
+// table's rows, and every lap is answered.
+TEST_F(store, writers_never_deadlock_on_one_players_laps_sent_at_once) {
+  if (!g_postgres) GTEST_SKIP() << "SQLite has one writer";
+  start({kUnlimited[0], kUnlimited[1], kUnlimited[2], kUnlimited[3]});
+  auto deadlocks = [] {
+    const std::string log = g_cluster->server_log();
+    long n = 0;
+    for (size_t at = log.find("deadlock detected"); at != std::string::npos;
+         at = log.find("deadlock detected", at + 1))
+      ++n;
+    return n;
+  };
+  const long before = deadlocks();
+  const std::string one = builtin_key(1), keys = source_file("tests/runs/lap.keys");
+  constexpr int kPlayers = 6, kConnectionsEach = 8, kLapsEach = 6;
+  std::vector<std::string> tokens;
+  for (int p = 0; p < kPlayers; ++p) tokens.push_back(join(port(), "Player " + std::to_string(p)));
+  std::atomic<int> answered{0};
+  std::map<int, int> refused;
+  std::mutex lock;
+  std::vector<std::thread> senders;
+  for (int c = 0; c < kPlayers * kConnectionsEach; ++c)
+    senders.emplace_back([&, c] {
+      for (int k = 0; k < kLapsEach; ++k) {
+        const reply r = submit(port(), tokens[c % kPlayers], one, shifted(keys, (c + k) % 9));
+        if (r.status == 201) {
+          ++answered;
+          continue;
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        ++refused[r.status];
+      }
+    });
+  for (std::thread& t : senders) t.join();
+  EXPECT_EQ(answered, kPlayers * kConnectionsEach * kLapsEach);
+  for (const auto& [status, count] : refused) ADD_FAILURE() << count << " laps told " << status;
+  EXPECT_EQ(deadlocks(), before) << "PostgreSQL broke deadlocks between the board's writers";
+  const reply table = ask(port(), "GET", "/api/tracks/" + one + "/laps");
+  EXPECT_EQ(table.body.size(), static_cast<size_t>(kPlayers)) << table.text;
+}
+
+// No lap is answered before its commit: a commit made to fail at COMMIT
+// itself (a deferred foreign key, which the store checks only then) is
+// answered 503, and nothing of it is kept; once it can commit, 201. A board
+// that answered first would say 201 for a lap that is not there.
+TEST_F(store, no_lap_is_answered_before_its_commit) {
+  start();
+  const std::string one = builtin_key(1), keys = source_file("tests/runs/lap.keys");
+  const std::string ann = join(port(), "Ann");
+  const std::string gate =
+      g_postgres
+          ? "CREATE TABLE gate_parent (id BIGINT PRIMARY KEY);\n"
+            "CREATE TABLE gate (x BIGINT REFERENCES gate_parent (id) DEFERRABLE INITIALLY "
+            "DEFERRED);\n"
+            "CREATE FUNCTION gate_lap() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN INSERT INTO "
+            "gate VALUES (NEW.id); RETURN NEW; END $$;\n"
+            "CREATE TRIGGER gate_laps AFTER INSERT ON laps FOR EACH ROW EXECUTE FUNCTION "
+            "gate_lap();\n"
+          : "CREATE TABLE gate_parent (id INTEGER PRIMARY KEY);\n"
+            "CREATE TABLE gate (x INTEGER REFERENCES gate_parent (id) DEFERRABLE INITIALLY "
+            "DEFERRED);\n"
+            "CREATE TRIGGER gate_laps AFTER INSERT ON laps BEGIN INSERT INTO gate VALUES (NEW.id); "
+            "END;\n";
+  ASSERT_EQ(sql_file(db_, gate), 0);
+  for (int i = 0; i < 3; ++i) {
+    const reply r = submit(port(), ann, one, keys);
+    EXPECT_EQ(r.status, 503) << r.text;
+  }
+  EXPECT_EQ(ask(port(), "GET", "/api/tracks/" + one + "/laps").text, "[]");
+  EXPECT_EQ(ask(port(), "GET", "/api/laps/1").status, 404);
+  ASSERT_EQ(
+      sql_file(db_, "DROP TRIGGER gate_laps" + std::string(g_postgres ? " ON laps" : "") + ";\n"),
+      0);
+  const reply lap = submit(port(), ann, one, keys);
+  ASSERT_EQ(lap.status, 201) << lap.text;
+  EXPECT_EQ(ask(port(), "GET", "/api/laps/" + std::to_string(lap.body.value("id", 0))).status, 200);
+}
+
+// A full disk: the lap is refused (503) and the log names the cause as the
+// database said it, not the rollback that followed; what was answered stays.
+TEST_F(store, a_full_disk_is_named_in_the_log) {
+  if (g_postgres) GTEST_SKIP() << "the disk under PostgreSQL is its own";
+  if (shell("unshare -rm true 2>/dev/null") != 0)
+    GTEST_SKIP() << "no mount namespace of our own (unshare -rm) for a small disk";
+  // A small disk of its own: a tmpfs mounted in a namespace of the server's.
+  const std::string disk = folder_.path + "/disk";
+  ASSERT_EQ(shell("mkdir " + disk), 0);
+  board_server server(
+      disk + "/board.sqlite", {kUnlimited[0], kUnlimited[1], kUnlimited[2], kUnlimited[3]},
+      {"unshare", "-rm", "sh", "-c",
+       "mount -t tmpfs -o size=256k tmpfs " + disk + " && exec \"$0\" \"$@\" 2>&1"});
+  const std::string one = builtin_key(1), keys = source_file("tests/runs/lap.keys");
+  const std::string ann = join(server.port(), "Ann");
+  std::vector<long> answered;
+  reply refused;
+  for (int i = 0; i < 500 && refused.status == 0; ++i) {
+    const reply r = submit(server.port(), ann, one, shifted(keys, i % 50));
+    if (r.status == 201)
+      answered.push_back(r.body.value("id", 0L));
+    else
+      refused = r;
+  }
+  EXPECT_EQ(refused.status, 503) << refused.text;
+  EXPECT_FALSE(answered.empty());
+  for (long id : answered)
+    EXPECT_EQ(ask(server.port(), "GET", "/api/laps/" + std::to_string(id)).status, 200) << id;
+  EXPECT_EQ(ask(server.port(), "GET", "/api/tracks").status, 200);
+  server.stop(SIGTERM);
+  EXPECT_NE(server.log().find("database or disk is full"), std::string::npos) << server.log();
+  EXPECT_EQ(server.log().find("cannot rollback"), std::string::npos) << server.log();
 }
 
 // The board's own sessions on the cluster, not counting psql's.
