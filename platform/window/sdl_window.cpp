@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/whole_number.h"
 #include "machine/pc_timer.h"
 #include "picture/picture_scale.h"
 #include "platform/platform.h"
@@ -40,6 +41,7 @@ struct window_state {
   scaling_mode scaling = scaling_mode::sharp;
   bool close_requested = false;
   uint64_t start_ns = 0;
+  uint64_t clock_speed = 1;  // the timer's ticks for each of the host's (kClockSpeedVariable)
   uint64_t ticks_since_start = 0;
   uint16_t first_tick = 0;
   // Paused, the tick stands still, so no frame runs; the clock the tick
@@ -56,9 +58,31 @@ window_state display;  // the one window, and what the backend keeps of it
 
 window_config config;  // what the program asked for
 
+// A test of the whole that is not about timing runs the window's clock this
+// many times as fast (1 to kMostClockSpeed): the same frames, sooner.
+constexpr const char* kClockSpeedVariable = "VANTREL_CLOCK_SPEED";
+constexpr long kMostClockSpeed = 64;
+
 uint64_t ticks_at(uint64_t ns) {
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(ns - display.start_ns) * kTimerHz /
-                               (kPulsesPerTick * 1000000000ull));
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(ns - display.start_ns) * kTimerHz *
+                               display.clock_speed / (kPulsesPerTick * 1000000000ull));
+}
+
+// When tick number ticks since the start is due.
+uint64_t tick_due_ns(uint64_t ticks) {
+  return display.start_ns +
+         static_cast<uint64_t>(static_cast<unsigned __int128>(ticks) * kPulsesPerTick *
+                               1000000000ull / (kTimerHz * display.clock_speed));
+}
+
+void read_clock_speed() {
+  const char* text = std::getenv(kClockSpeedVariable);
+  if (!text) return;
+  long speed = 1;
+  std::string why;
+  if (!parse_whole(text, 1, kMostClockSpeed, &speed, &why))
+    plat_fatal("%s: %s", kClockSpeedVariable, why.c_str());
+  display.clock_speed = static_cast<uint64_t>(speed);
 }
 
 // The BIOS's timer interrupt, caught up with the clock.
@@ -458,6 +482,7 @@ void window_configure(const window_config& c) { config = c; }
 void plat_set_video_mode(uint8_t mode) {
   if (mode == 0x13) {
     if (!display.start_ns) {
+      read_clock_speed();
       display.start_ns = plat_clock_ns();
       display.first_tick = *plat_tick_word();
       plat_catch_stop_signals();
@@ -489,8 +514,7 @@ void show_and_sleep() {
   update_tick();
   if (*plat_tick_word() == before) {
     // Sleep until the next tick is due, or a host event wakes us sooner.
-    const uint64_t due_ns = display.start_ns + (display.ticks_since_start + 1) * kPulsesPerTick *
-                                                   1000000000ull / kTimerHz;
+    const uint64_t due_ns = tick_due_ns(display.ticks_since_start + 1);
     const uint64_t now = plat_clock_ns();
     const int wait_ms = due_ns > now ? static_cast<int>((due_ns - now + 999999) / 1000000) : 0;
     SDL_Event e;

@@ -56,7 +56,10 @@ export XDG_PICTURES_DIR=$work/pictures
 printf 'board = %s\nplayer = Tess\n' "$url" >"$XDG_CONFIG_HOME/vantrel/vantrel.conf"
 
 # ---- The board up: the lap on its table, the rank on the lap's line ---------
-"$game" --keys drive.keys 2>game.err &
+# The keys are the script's, so the game's clock may run faster than the PC's
+# (VANTREL_CLOCK_SPEED): the same frames, sooner; twice, here, so that the
+# rank stays on the line for the screenshots to catch.
+VANTREL_CLOCK_SPEED=2 "$game" --keys drive.keys 2>game.err &
 game_pid=$!
 wait_for_window game.err
 for _ in $(seq 900); do laps_on_board | grep -q '"player":"Tess"' && break; sleep 0.1; done
@@ -115,7 +118,7 @@ for _ in $(seq 50); do grep -q listening silent.out && break; sleep 0.1; done
 grep -q listening silent.out || fail_now "no silent listener on $port: $(cat silent.out)"
 rm -f "$XDG_DATA_HOME"/vantrel/best-*.keys  # the same lap is a new best again
 printf 'board = %s\nplayer = Uma\n' "$url" >"$XDG_CONFIG_HOME/vantrel/vantrel.conf"
-"$game" --keys drive.keys 2>game.err &
+VANTREL_CLOCK_SPEED=8 "$game" --keys drive.keys 2>game.err &
 game_pid=$!
 wait_for_window game.err
 for _ in $(seq 900); do ls "$XDG_DATA_HOME/vantrel/outbox"/*.lap.json >/dev/null 2>&1 && break; sleep 0.1; done

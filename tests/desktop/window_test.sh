@@ -81,7 +81,8 @@ status=$?
 
 # A window that cannot be shown is an error, not a game played to nobody:
 # no X server at DISPLAY (SDL would fall back on drawing off screen), or a
-# driver chosen that draws to nothing, or none that exists. Each case: the
+# driver chosen that draws to nothing, or none that exists, or a clock speed
+# (for the tests) that is not one. Each case: the
 # environment, the message after the program's name. For the game and for the
 # runner's window alike: one printable line, status 1, at once.
 free=749
@@ -106,6 +107,9 @@ XDG_RUNTIME_DIR= DISPLAY=:$free|no display answers at DISPLAY=:$free; run it on 
 SDL_VIDEODRIVER=dummy|SDL_VIDEODRIVER=dummy cannot show a window; unset it to play in one
 SDL_VIDEODRIVER=offscreen|SDL_VIDEODRIVER=offscreen cannot show a window; unset it to play in one
 SDL_VIDEODRIVER=bogus|cannot open a window with SDL_VIDEODRIVER=bogus: bogus not available
+VANTREL_CLOCK_SPEED=0|VANTREL_CLOCK_SPEED: '0' is not from 1 to 64
+VANTREL_CLOCK_SPEED=65|VANTREL_CLOCK_SPEED: '65' is not from 1 to 64
+VANTREL_CLOCK_SPEED=fast|VANTREL_CLOCK_SPEED: 'fast' is not a whole number
 EOF
 
 # A pipe named like a picture is not waited on: the game starts with the
