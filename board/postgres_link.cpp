@@ -14,8 +14,13 @@ constexpr const char* kConnectSeconds = "5";
 std::string one_line(const char* message) {
   std::string line = message ? message : "the database failed";
   while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.pop_back();
-  for (char& c : line)
-    if (c == '\n') c = ' ';
+  // libpq's messages run over lines, the later ones indented with a tab.
+  std::string one;
+  for (char c : line) {
+    if (c == '\n' || c == '\t') c = ' ';
+    if (c != ' ' || (!one.empty() && one.back() != ' ')) one += c;
+  }
+  line = one;
   return "postgresql: " + line;
 }
 

@@ -431,18 +431,9 @@ class sql_store : public board_store {
   // that cannot roll back, or has gone, is dropped and opened again later.
   bool commit(writer_link& own, const std::vector<write_job*>& jobs, std::exception_ptr* failed) {
     std::string why;
-    if (!own.link) {
-      if (!own.pace.due(&why)) return fail(why, failed);
-      try {
-        own.link = connect_(true);
-        own.pace.opened();
-      } catch (const store_error& e) {
-        own.pace.failed(e.what());
-        return fail(e.what(), failed);
-      }
-    }
+    if (!own.link && !open_writer(own, &why)) return fail(why, failed);
     try {
-      own.link->run("BEGIN");
+      begin(own);
       for (write_job* job : jobs) job->work(*own.link);
       own.link->run("COMMIT");
       return true;
@@ -460,6 +451,35 @@ class sql_store : public board_store {
     return fail(why, failed);
   }
 
+  bool open_writer(writer_link& own, std::string* why) {
+    if (!own.pace.due(why)) return false;
+    try {
+      own.link = connect_(true);
+      own.pace.opened();
+      return true;
+    } catch (const store_error& e) {
+      own.pace.failed(e.what());
+      *why = e.what();
+      return false;
+    }
+  }
+
+  // BEGIN, on a new connection when the one held is found gone (a database
+  // restarted while this writer was idle): nothing was sent on it yet, so
+  // trying again on another cannot do anything twice.
+  void begin(writer_link& own) {
+    try {
+      own.link->run("BEGIN");
+      return;
+    } catch (const store_error&) {
+      if (!own.link->broken()) throw;
+    }
+    own.link.reset();
+    std::string why;
+    if (!open_writer(own, &why)) throw store_error(why);
+    own.link->run("BEGIN");
+  }
+
   static bool fail(const std::string& why, std::exception_ptr* failed) {
     if (failed) *failed = std::make_exception_ptr(store_error(why));
     return false;
@@ -468,15 +488,22 @@ class sql_store : public board_store {
   // A read on one of the reading connections. One that fails is dropped, and
   // its place opened again by a later read (once its pace allows), so the
   // number of connections never grows past the store's bound.
+  // A read is tried once more when its connection is found gone, on a new
+  // one: the idle ones went with it (the database restarted, say), and are
+  // dropped too, so one read finds that out for all of them.
   sql_rows read(const char* sql, const std::vector<sql_value>& params) {
-    std::unique_ptr<sql_link> link = take_reader();
-    try {
-      sql_rows rows = link->query(sql, params);
-      give_back(std::move(link));
-      return rows;
-    } catch (const std::exception&) {
-      give_back(nullptr);
-      throw;
+    for (int attempt = 0;; ++attempt) {
+      std::unique_ptr<sql_link> link = take_reader();
+      try {
+        sql_rows rows = link->query(sql, params);
+        give_back(std::move(link));
+        return rows;
+      } catch (const std::exception&) {
+        const bool gone = link->broken();
+        link.reset();
+        give_back(nullptr, gone);
+        if (!gone || attempt > 0) throw;
+      }
     }
   }
 
@@ -514,14 +541,17 @@ class sql_store : public board_store {
     }
   }
 
-  // The connection back in the pool; nullptr for one dropped.
-  void give_back(std::unique_ptr<sql_link> link) {
+  // The connection back in the pool; nullptr for one dropped, and with it
+  // every idle one when `all_stale`.
+  void give_back(std::unique_ptr<sql_link> link, bool all_stale = false) {
+    std::vector<std::unique_ptr<sql_link>> stale;
     {
       const std::lock_guard<std::mutex> hold(pool_lock_);
       --busy_;
       if (link) idle_.push_back(std::move(link));
+      if (all_stale) stale.swap(idle_);
     }
-    reader_free_.notify_one();
+    reader_free_.notify_all();
   }
 
   connector connect_;

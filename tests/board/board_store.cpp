@@ -145,9 +145,15 @@ TEST_F(store, answers_laps_again_once_postgresql_is_back) {
     return r.status == 201;
   };
 
-  // Restarted while the board is idle: every connection it holds is gone.
+  // Restarted while the board is idle: every connection it holds is gone,
+  // which the first read and the first lap find out, and go on with new ones.
   ASSERT_EQ(g_cluster->stop(), "");
   ASSERT_EQ(g_cluster->start_again(), "");
+  const reply read = ask(port(), "GET", "/api/laps/1");
+  EXPECT_EQ(read.status, 200) << read.text;
+  const reply lap = submit(port(), ann, one, keys);
+  EXPECT_EQ(lap.status, 201) << lap.text;
+  laps += lap.status == 201;
   EXPECT_TRUE(within(30, lap_answered)) << "no lap answered after PostgreSQL restarted";
 
   // Away for a while, laps sent meanwhile: each is told 503 at once, and
