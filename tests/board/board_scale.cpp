@@ -329,6 +329,107 @@ TEST_F(scale, a_server_that_cannot_listen_reads_the_database_until_it_can) {
   EXPECT_TRUE(within(kReachWithin, [&] { return holds(b.port(), cy); })) << names(b.port());
 }
 
+// nginx in front of the servers named, or the test skipped (with why).
+#define START_NGINX(proxy, ...)                                         \
+  do {                                                                  \
+    const std::string nginx_why = (proxy).start({__VA_ARGS__});         \
+    if (nginx_why.rfind("no nginx", 0) == 0) GTEST_SKIP() << nginx_why; \
+    ASSERT_EQ(nginx_why, "");                                           \
+  } while (false)
+
+TEST_F(scale, through_nginx_a_lap_is_on_both_servers_tables) {
+  if (!g_postgres) GTEST_SKIP() << "two servers share a board through PostgreSQL";
+  board_server a(db_, {"--trust-proxy", "127.0.0.2"}), b(db_, {"--trust-proxy", "127.0.0.2"});
+  nginx_proxy proxy;
+  START_NGINX(proxy, a.port(), b.port());
+  const std::string token = join(proxy.port(), "Ann");
+  // Both tables read once, so both servers keep them in memory.
+  EXPECT_EQ(names(a.port()), "");
+  EXPECT_EQ(names(b.port()), "");
+  const http_reply ann = lap(proxy.port(), "127.0.0.1", token);
+  ASSERT_EQ(ann.status, 201) << ann.body;
+  // The server nginx chose has it at once; the other hears of it.
+  EXPECT_TRUE(holds(a.port(), ann) || holds(b.port(), ann));
+  EXPECT_TRUE(within(kReachWithin, [&] { return holds(a.port(), ann) && holds(b.port(), ann); }))
+      << names(a.port()) << "/ " << names(b.port());
+  // Laps through the proxy land on both servers in turn, and every one is
+  // on both tables.
+  std::vector<http_reply> laps;
+  for (const char* name : {"Bob", "Cy", "Dee", "Eve"}) {
+    laps.push_back(lap(proxy.port(), "127.0.0.1", join(proxy.port(), name)));
+    ASSERT_EQ(laps.back().status, 201) << laps.back().body;
+  }
+  EXPECT_TRUE(within(kReachWithin,
+                     [&] {
+                       for (const http_reply& l : laps)
+                         if (!holds(a.port(), l) || !holds(b.port(), l)) return false;
+                       return true;
+                     }))
+      << names(a.port()) << "/ " << names(b.port());
+  EXPECT_EQ(names(a.port()), names(b.port()));
+  // One table, one tag, from either server and through the proxy: 304.
+  const std::string tag = head(table(a.port()), "etag");
+  EXPECT_EQ(head(table(b.port()), "etag"), tag);
+  const std::string path = "/api/tracks/" + track_ + "/laps";
+  for (int i = 0; i < 4; ++i) {  // each server in turn
+    const http_reply again =
+        http_call(proxy.port(), "127.0.0.1", "GET", path, {"If-None-Match: " + tag});
+    EXPECT_EQ(again.status, 304);
+    EXPECT_EQ(again.body, "");
+    EXPECT_EQ(head(again, "etag"), tag);
+  }
+  const http_reply fay = lap(proxy.port(), "127.0.0.1", join(proxy.port(), "Fay"));
+  ASSERT_EQ(fay.status, 201) << fay.body;
+  EXPECT_TRUE(within(kReachWithin, [&] { return holds(a.port(), fay) && holds(b.port(), fay); }));
+  for (int i = 0; i < 2; ++i) {
+    const http_reply changed =
+        http_call(proxy.port(), "127.0.0.1", "GET", path, {"If-None-Match: " + tag});
+    EXPECT_EQ(changed.status, 200);
+    EXPECT_NE(head(changed, "etag"), tag);
+    EXPECT_NE(changed.body.find("Fay"), std::string::npos);
+  }
+}
+
+TEST_F(scale, behind_nginx_each_forwarded_client_is_limited_apart) {
+  // One server, so that one count of each address decides; nginx reaches
+  // it from 127.0.0.2, and 127.0.0.3 stands for a proxy in front of nginx
+  // (a CDN, say) that names its own clients.
+  board_server server(db_, {"--trust-proxy", "127.0.0.2,127.0.0.3", "--laps-per-address", "2",
+                            "--laps-per-player", "1000"});
+  nginx_proxy proxy;
+  START_NGINX(proxy, server.port());
+  const int via = proxy.port();
+  const std::string token = join(via, "Ann");
+  const std::string front = "127.0.0.3";
+  EXPECT_EQ(lap(via, front, token, {"X-Forwarded-For: 192.0.2.1"}).status, 201);
+  EXPECT_EQ(lap(via, front, token, {"X-Forwarded-For: 192.0.2.1"}).status, 201);
+  const http_reply third = lap(via, front, token, {"X-Forwarded-For: 192.0.2.1"});
+  EXPECT_EQ(third.status, 429);
+  EXPECT_NE(third.body.find("192.0.2.1"), std::string::npos) << third.body;
+  EXPECT_EQ(lap(via, front, token, {"X-Forwarded-For: 192.0.2.2"}).status, 201);
+  EXPECT_EQ(lap(via, front, token, {"X-Forwarded-For: 192.0.2.2"}).status, 201);
+  EXPECT_EQ(lap(via, front, token, {"X-Forwarded-For: 192.0.2.2"}).status, 429);
+  // A client that forges the header through nginx is the address nginx saw.
+  EXPECT_EQ(lap(via, "127.0.0.1", token, {"X-Forwarded-For: 192.0.2.3"}).status, 201);
+  EXPECT_EQ(lap(via, "127.0.0.1", token, {"X-Forwarded-For: 192.0.2.4"}).status, 201);
+  const http_reply forged = lap(via, "127.0.0.1", token, {"X-Forwarded-For: 192.0.2.5"});
+  EXPECT_EQ(forged.status, 429);
+  EXPECT_NE(forged.body.find("127.0.0.1"), std::string::npos) << forged.body;
+  // And one that goes round nginx to the server is itself.
+  EXPECT_EQ(lap(server.port(), "127.0.0.4", token, {"X-Forwarded-For: 192.0.2.6"}).status, 201);
+  EXPECT_EQ(lap(server.port(), "127.0.0.4", token, {"X-Forwarded-For: 192.0.2.7"}).status, 201);
+  const http_reply round = lap(server.port(), "127.0.0.4", token, {"X-Forwarded-For: 192.0.2.8"});
+  EXPECT_EQ(round.status, 429);
+  EXPECT_NE(round.body.find("127.0.0.4"), std::string::npos) << round.body;
+  proxy.stop();
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+  const std::string& log = server.log();
+  EXPECT_NE(log.find("192.0.2.1 POST /api/laps 429"), std::string::npos) << log;
+  EXPECT_NE(log.find("192.0.2.2 POST /api/laps 201"), std::string::npos) << log;
+  for (const char* forged_name : {"192.0.2.3", "192.0.2.4", "192.0.2.5", "192.0.2.6"})
+    EXPECT_EQ(log.find(forged_name), std::string::npos) << forged_name << " in\n" << log;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
