@@ -85,6 +85,12 @@ int json_depth(const std::string& text) {
 
 // The body as a JSON object, or false with *refusal set.
 bool body_object(const api_request& r, json* body, api_response* refusal) {
+  // The parser stops at a NUL as at the text's end, and would take what
+  // follows it unread; no JSON text holds one.
+  if (r.body.find('\0') != std::string::npos) {
+    *refusal = error_response(400, "the body is not JSON: a NUL byte in it");
+    return false;
+  }
   if (json_depth(r.body) > kMaxJsonDepth) {
     *refusal = error_response(
         400, "the body nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
@@ -117,23 +123,36 @@ bool string_member(const json& body, const char* name, std::string* value, api_r
   return true;
 }
 
+std::string lowercase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The token of an Authorization header: the scheme "Bearer" in any case, as
+// HTTP's schemes are, then spaces and the token; false if it is not so.
+bool bearer_token(const std::string& header, std::string* token) {
+  const std::string kBearer = "bearer";
+  if (header.size() <= kBearer.size() || lowercase(header.substr(0, kBearer.size())) != kBearer ||
+      header[kBearer.size()] != ' ')
+    return false;
+  const size_t start = header.find_first_not_of(' ', kBearer.size());
+  if (start == std::string::npos) return false;
+  *token = header.substr(start);
+  return true;
+}
+
 // The player whose token the request carries, or false with *refusal.
 bool signed_in(board_service& b, const api_request& r, player_row* player, api_response* refusal) {
-  const std::string kBearer = "Bearer ";
-  if (r.authorization.compare(0, kBearer.size(), kBearer) != 0) {
+  std::string token;
+  if (!bearer_token(r.authorization, &token)) {
     *refusal = error_response(401, "no token: send Authorization: Bearer TOKEN");
     return false;
   }
-  if (!b.store->find_player(token_hash(r.authorization.substr(kBearer.size())), player)) {
+  if (!b.store->find_player(token_hash(token), player)) {
     *refusal = error_response(401, "the token is no player's");
     return false;
   }
   return true;
-}
-
-std::string lowercase(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // The track the path names, or nullptr with *refusal.
@@ -399,6 +418,20 @@ api_response route(board_service& b, const api_request& r) {
   return error_response(405, r.method.substr(0, 16) + " is not for " + r.path.substr(0, 80));
 }
 
+// A body is read only as the type its route takes: a track's picture as
+// image/x-pcx, everything else as application/json; 415 otherwise.
+bool body_type_taken(const api_request& r, api_response* refusal) {
+  if (r.method != "POST") return true;
+  const char* wanted = path_words(r.path) == std::vector<std::string>{"api", "tracks"}
+                           ? "image/x-pcx"
+                           : "application/json";
+  if (r.content_type == wanted) return true;
+  *refusal =
+      error_response(415, std::string("send the body as ") + wanted + ", not " +
+                              (r.content_type.empty() ? "no type" : r.content_type.substr(0, 80)));
+  return false;
+}
+
 }  // namespace
 
 api_response error_response(int status, const std::string& why) {
@@ -411,6 +444,8 @@ api_response handle_request(board_service& b, const api_request& r) {
       return site_file(b.site, r.path);
     return error_response(404, "no such thing on the board");
   }
+  api_response refusal;
+  if (!body_type_taken(r, &refusal)) return refusal;
   try {
     api_response answer = route(b, r);
     answer_if_changed(r, &answer);

@@ -17,6 +17,7 @@ struct api_request {
   std::string path;                          // as sent, before any ?
   std::map<std::string, std::string> query;  // the arguments after ?
   std::string authorization;                 // the header, if sent
+  std::string content_type;                  // the body's type, lower case, no parameters
   std::string body;
   std::string address;        // the sender's, for the limits
   std::string if_none_match;  // the ETags the sender has kept, if any

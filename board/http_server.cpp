@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "board/address_group.h"
 #include "system/system.h"
@@ -57,9 +58,57 @@ struct connection_watch {
 // One request being read: its body so far.
 struct pending_request {
   std::string body;
-  bool answered = false;  // refused on its head alone
-  bool too_big = false;   // its body went past the limit
+  bool headed = false;              // its head has been looked at
+  bool answered = false;            // refused on its head alone
+  bool too_big = false;             // its body went past the limit
+  bool too_many_arguments = false;  // its query had more than the server reads
 };
+
+// What one request's head says of its body: every Content-Length and
+// Transfer-Encoding it sent.
+struct body_framing {
+  std::vector<std::string> lengths, encodings;
+};
+
+MHD_Result collect_framing(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  auto* framing = static_cast<body_framing*>(cls);
+  if (strcasecmp(key, "Content-Length") == 0) framing->lengths.push_back(value ? value : "");
+  if (strcasecmp(key, "Transfer-Encoding") == 0) framing->encodings.push_back(value ? value : "");
+  return MHD_YES;
+}
+
+// What is wrong with a request's head, with the status that says so; "" if
+// nothing. Where two readers of the head could disagree on where its body
+// ends (a proxy in front and this server), the request is refused rather
+// than read one way.
+std::string head_problem(MHD_Connection* c, const char* version, int* status) {
+  *status = 400;
+  if (version && std::strcmp(version, "HTTP/1.1") == 0 &&
+      !MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Host"))
+    return "an HTTP/1.1 request needs a Host header";
+  body_framing framing;
+  MHD_get_connection_values(c, MHD_HEADER_KIND, collect_framing, &framing);
+  if (!framing.lengths.empty() && !framing.encodings.empty())
+    return "a request has a Content-Length or a Transfer-Encoding, not both";
+  for (const std::string& length : framing.lengths)
+    if (length != framing.lengths.front()) return "two different Content-Lengths";
+  if (framing.encodings.size() > 1) return "more than one Transfer-Encoding";
+  if (!framing.encodings.empty() && strcasecmp(framing.encodings.front().c_str(), "chunked") != 0) {
+    *status = 501;
+    return "no Transfer-Encoding is taken but chunked";
+  }
+  return "";
+}
+
+// The body's type as the API compares it: lower case, without parameters.
+std::string body_type(MHD_Connection* c) {
+  const char* type = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Content-Type");
+  std::string out;
+  for (const char* t = type; t && *t && *t != ';'; ++t)
+    if (*t != ' ' && *t != '\t')
+      out += static_cast<char>(std::tolower(static_cast<unsigned char>(*t)));
+  return out;
+}
 
 }  // namespace
 
@@ -192,7 +241,10 @@ void log_request(const std::string& address, const char* method, const char* url
 
 uint64_t answer_bytes(const api_response& r) { return r.file >= 0 ? r.file_size : r.body.size(); }
 
-MHD_Result answer(http_server& server, MHD_Connection* c, const api_response& r) {
+// `close`: the connection ends after it (a request refused on its head, whose
+// body, if any, is not read).
+MHD_Result answer(http_server& server, MHD_Connection* c, const api_response& r,
+                  bool close_after = false) {
   // A file goes from the disk as the client reads it (the library's own
   // sending from a descriptor, which closes it): never whole in memory.
   MHD_Response* response =
@@ -210,8 +262,10 @@ MHD_Result answer(http_server& server, MHD_Connection* c, const api_response& r)
     MHD_add_response_header(response, "Cache-Control", r.cache.c_str());
   else if (r.type == "application/json")
     MHD_add_response_header(response, "Cache-Control", "no-store");
-  // A client refused for its size has nothing more to say on this connection.
-  if (r.status == 413) MHD_add_response_header(response, "Connection", "close");
+  // A client refused for its size or for a request not as HTTP has it has
+  // nothing more to say on this connection.
+  if (close_after || r.status == 400 || r.status == 413)
+    MHD_add_response_header(response, "Connection", "close");
   const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(r.status), response);
   MHD_destroy_response(response);
   if (queued == MHD_YES) server.set_step(c, step::sending, answer_bytes(r));
@@ -219,11 +273,11 @@ MHD_Result answer(http_server& server, MHD_Connection* c, const api_response& r)
 }
 
 MHD_Result refuse_early(http_server& server, MHD_Connection* c, pending_request* p, int status,
-                        const char* why, const char* method, const char* url) {
+                        const std::string& why, const char* method, const char* url) {
   p->answered = true;
   const api_response r = error_response(status, why);
   log_request(request_address(server, c), method, url, status, r.body.size(), clock_type::now());
-  return answer(server, c, r);
+  return answer(server, c, r, true);
 }
 
 MHD_Result collect_argument(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -233,13 +287,25 @@ MHD_Result collect_argument(void* cls, MHD_ValueKind, const char* key, const cha
 }
 
 MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char* method,
-                      const char*, const char* upload, size_t* upload_size, void** context) {
+                      const char* version, const char* upload, size_t* upload_size,
+                      void** context) {
   http_server& server = *static_cast<http_server*>(cls);
   auto* p = static_cast<pending_request*>(*context);
-  if (!p) {
+  if (!p) {  // on_uri makes it; this is for a head the library took without
     p = new pending_request;
     *context = p;
+  }
+  if (!p->headed) {
+    p->headed = true;
     server.set_step(c, step::body);
+    if (p->too_many_arguments)
+      return refuse_early(
+          server, c, p, 414,
+          "more than " + std::to_string(server.options.max_arguments) + " query arguments", method,
+          url);
+    int status = 0;
+    const std::string problem = head_problem(c, version, &status);
+    if (!problem.empty()) return refuse_early(server, c, p, status, problem, method, url);
     const char* length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Content-Length");
     if (length && std::strtoull(length, nullptr, 10) > server.options.max_body)
       return refuse_early(server, c, p, 413, "the body is larger than 1 MiB", method, url);
@@ -268,6 +334,7 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
   MHD_get_connection_values(c, MHD_GET_ARGUMENT_KIND, collect_argument, &r.query);
   const char* authorization = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Authorization");
   if (authorization) r.authorization = authorization;
+  r.content_type = body_type(c);
   const char* tags = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "If-None-Match");
   if (tags) r.if_none_match = tags;
   r.body = std::move(p->body);
@@ -284,6 +351,25 @@ void on_completed(void* cls, MHD_Connection* c, void** context, MHD_RequestTermi
   http_server& server = *static_cast<http_server*>(cls);
   // The next request on this connection starts its clock now.
   server.set_step(c, step::head);
+}
+
+// As soon as a request's line is in, before the library reads its query:
+// one with more arguments than the server reads has them dropped here (the
+// library would otherwise fill the connection's memory with them and answer
+// nothing) and is refused once its head is in.
+void* on_uri(void* cls, const char* uri, MHD_Connection*) {
+  const http_server& server = *static_cast<http_server*>(cls);
+  auto* p = new pending_request;
+  char* query = const_cast<char*>(std::strchr(uri, '?'));
+  if (query) {
+    long arguments = 1;
+    for (const char* q = query; *q; ++q) arguments += *q == '&' || *q == ';';
+    if (arguments > server.options.max_arguments) {
+      p->too_many_arguments = true;
+      query[1] = '\0';
+    }
+  }
+  return p;
 }
 
 // Before a connection is taken: refused if its address group has its
@@ -419,7 +505,8 @@ http_server* http_start(const http_options& options, http_handler handler, int* 
       static_cast<unsigned>(connections + connection_slack(connections)),
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options.idle_seconds),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, options.max_head, MHD_OPTION_NOTIFY_COMPLETED,
-      on_completed, server, MHD_OPTION_NOTIFY_CONNECTION, on_connection, server, MHD_OPTION_END);
+      on_completed, server, MHD_OPTION_NOTIFY_CONNECTION, on_connection, server,
+      MHD_OPTION_URI_LOG_CALLBACK, on_uri, server, MHD_OPTION_END);
   if (!server->daemon) {
     *error = "cannot listen on " + options.address + ":" + std::to_string(options.port) + ": " +
              std::strerror(errno);

@@ -27,6 +27,7 @@ struct http_options {
                                // bytes at this rate
   size_t max_head = 16 << 10;  // the request line and headers
   size_t max_body = 1 << 20;
+  long max_arguments = 32;  // a query's; past them, 414 at once
   // Peers whose X-Forwarded-For names the client (--trust-proxy).
   std::vector<address_range> trusted_proxies;
 };

@@ -87,8 +87,12 @@ class board : public ::testing::Test {
     httplib::Client c = client(port);
     httplib::Headers headers;
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+    // A track's picture goes as its own type, as the clients send it.
+    const char* type = path.rfind("/api/tracks", 0) == 0 && path.find('/', 5) == std::string::npos
+                           ? "image/x-pcx"
+                           : "application/json";
     httplib::Result r = method == "GET"    ? c.Get(path.c_str(), headers)
-                        : method == "POST" ? c.Post(path.c_str(), headers, body, "application/json")
+                        : method == "POST" ? c.Post(path.c_str(), headers, body, type)
                                            : c.Delete(path.c_str(), headers);
     reply out;
     if (!r) return out;

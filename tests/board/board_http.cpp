@@ -479,6 +479,141 @@ TEST_F(board_http, listens_on_ipv4_and_ipv6_at_once_on_every_address) {
   EXPECT_NE(server_->log().find("\n::1 GET /api/tracks 200"), std::string::npos) << server_->log();
 }
 
+// A request as raw bytes: its line and headers, then its body.
+std::string raw(const std::string& line, const std::string& headers, const std::string& body = "") {
+  return line + "\r\n" + headers + "\r\n" + body;
+}
+
+TEST_F(board_http, refuses_what_http_does_not_allow_and_closes) {
+  HTTP_ONLY();
+  start();
+  const std::string json_type = "Content-Type: application/json\r\n";
+  const std::string ann = R"({"name": "Ann"})";
+  const std::string length = "Content-Length: " + std::to_string(ann.size()) + "\r\n";
+  std::string query;
+  for (int i = 0; i < 1000; ++i) query += (i ? "&a" : "?a") + std::to_string(i) + "=1";
+  struct row {
+    const char* what;
+    std::string request;
+    int status;
+    bool closes;
+  };
+  const row rows[] = {
+      {"a length and chunks",
+       raw("POST /api/players HTTP/1.1",
+           "Host: x\r\n" + json_type + length + "Transfer-Encoding: chunked\r\n",
+           "f\r\n" + ann + "\r\n0\r\n\r\n"),
+       400, true},
+      {"two different lengths",
+       raw("POST /api/players HTTP/1.1",
+           "Host: x\r\n" + json_type + length + "Content-Length: 3\r\n", ann),
+       400, true},
+      {"HTTP/1.1 without Host", raw("GET /api/tracks HTTP/1.1", ""), 400, true},
+      {"an encoding not chunked",
+       raw("POST /api/players HTTP/1.1", "Host: x\r\n" + json_type + "Transfer-Encoding: gzip\r\n",
+           ann),
+       501, true},
+      {"JSON, a NUL and junk",
+       raw("POST /api/players HTTP/1.1",
+           "Host: x\r\n" + json_type + "Content-Length: " + std::to_string(ann.size() + 5) + "\r\n",
+           ann + std::string(1, '\0') + "junk"),
+       400, true},
+      {"a body as text",
+       raw("POST /api/players HTTP/1.1", "Host: x\r\nContent-Type: text/plain\r\n" + length, ann),
+       415, false},
+      {"a body of no type", raw("POST /api/players HTTP/1.1", "Host: x\r\n" + length, ann), 415,
+       false},
+      {"a track as JSON",
+       raw("POST /api/tracks?name=T HTTP/1.1", "Host: x\r\n" + json_type + "Content-Length: 2\r\n",
+           "{}"),
+       415, false},
+      {"a thousand query arguments", raw("GET /api/tracks" + query + " HTTP/1.1", "Host: x\r\n"),
+       414, true},
+      {"HTTP/1.0 without Host", raw("GET /api/tracks HTTP/1.0", ""), 200, true},
+      {"a few query arguments", raw("GET /api/tracks?a=1&b=2&c=3 HTTP/1.1", "Host: x\r\n"), 200,
+       false},
+      {"JSON with its charset",
+       raw("POST /api/players HTTP/1.1",
+           "Host: x\r\nContent-Type: Application/JSON; charset=utf-8\r\n" + length, ann),
+       201, false},
+  };
+  for (const row& r : rows) {
+    http_socket s(port());
+    const auto began = steady::now();
+    s.send_text(r.request);
+    const std::string answer = s.answer(30);
+    EXPECT_EQ(status_of(answer), r.status) << r.what << ": " << answer.substr(0, 300);
+    EXPECT_LT(seconds_since(began), 3.0) << r.what << ": not answered at once";
+    if (r.closes) {
+      EXPECT_TRUE(s.ended_within(10)) << r.what << ": the connection stays open";
+    } else {
+      // Still open for the next request.
+      s.send_text(kGetTracks);
+      EXPECT_EQ(status_of(s.answer(30)), 200) << r.what << ": the connection ended";
+    }
+  }
+}
+
+TEST_F(board_http, takes_the_bearer_scheme_in_any_case) {
+  HTTP_ONLY();
+  start();
+  http_socket s(port());
+  const std::string body = R"({"name": "Ann"})";
+  s.send_text(raw("POST /api/players HTTP/1.1",
+                  "Host: x\r\nContent-Type: application/json\r\nContent-Length: " +
+                      std::to_string(body.size()) + "\r\n",
+                  body));
+  const std::string joined = s.answer(30);
+  const json player = json::parse(joined.substr(joined.find("\r\n\r\n") + 4), nullptr, false);
+  ASSERT_TRUE(player.is_object() && player.contains("token")) << joined;
+  const std::string token = player["token"];
+  struct row {
+    std::string header;
+    int status;
+  };
+  const row rows[] = {
+      {"Bearer " + token, 200}, {"bearer " + token, 200},
+      {"BEARER " + token, 200}, {"bEaReR  " + token, 200},
+      {"Basic " + token, 401},  {"Bearer", 401},
+      {"Bearer" + token, 401},  {"Bearer " + std::string(32, 'a'), 401},
+  };
+  for (const row& r : rows) {
+    s.send_text(
+        raw("GET /api/players/me HTTP/1.1", "Host: x\r\nAuthorization: " + r.header + "\r\n"));
+    const std::string answer = s.answer(30);
+    EXPECT_EQ(status_of(answer), r.status) << r.header.substr(0, 10) << ": " << answer;
+  }
+}
+
+TEST_F(board_http, sees_nesting_through_escapes_in_strings) {
+  HTTP_ONLY();
+  start();
+  const std::string deep = std::string(12, '[') + "1" + std::string(12, ']');
+  struct row {
+    const char* what;
+    std::string body;
+    int status;
+    const char* words;  // in the error
+  };
+  const row rows[] = {
+      {"an escaped backslash ends its string", R"({"name": "x\\", "k": )" + deep + "}", 400,
+       "nests"},
+      {"an escaped quote does not", R"({"name": "\"[[[[[[[[[[[[\""})", 422, ""},
+      {"brackets in a string are no nesting", R"({"name": "[[[[[[[[[[[[{{{{{{{{"})", 422, ""},
+      {"nesting itself", R"({"name": "x", "k": )" + deep + "}", 400, "nests"},
+  };
+  for (const row& r : rows) {
+    http_socket s(port());
+    s.send_text(raw("POST /api/players HTTP/1.1",
+                    "Host: x\r\nContent-Type: application/json\r\nContent-Length: " +
+                        std::to_string(r.body.size()) + "\r\n",
+                    r.body));
+    const std::string answer = s.answer(30);
+    EXPECT_EQ(status_of(answer), r.status) << r.what << ": " << answer;
+    EXPECT_NE(answer.find(r.words), std::string::npos) << r.what << ": " << answer;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -188,9 +188,10 @@ describe('the page with a board', () => {
   test('"Race" on a row races that lap: the ghost\'s pixels where the runner\'s --ghost puts them', async (t) => {
     // Bea's lap is the committed ghost lap, sent through the API as any client does.
     const joined = await fetch(new URL('api/players', boardAddress), { method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ name: 'Bea' }) }).then((r) => r.json());
     const sent = await fetch(new URL('api/laps', boardAddress), { method: 'POST',
-      headers: { Authorization: `Bearer ${joined.token}` },
+      headers: { Authorization: `Bearer ${joined.token}`, 'Content-Type': 'application/json' },
       body: JSON.stringify({ track: track1, keys: ghostKeys }) });
     assert.equal(sent.status, 201);
     const lap = await sent.json();
