@@ -34,7 +34,7 @@ const board_option kBoardOptions[] = {
     {"--address-connections", "N", "connections open at once from one address", 1, kMostCount,
      nullptr, [](board_config& c) { return &c.http.address_connections; }},
     {"--db-connections", "N",
-     "connections to the database at once, readers and writers (PostgreSQL: a fifth write)", 2,
+     "connections to the database at once, readers and writers (PostgreSQL: a fifth write)", 3,
      10000, nullptr, [](board_config& c) { return &c.store.connections; }},
     {"--idle-seconds", "N", "of silence that ends a connection", 1, 3600, nullptr,
      [](board_config& c) { return &c.http.idle_seconds; }},

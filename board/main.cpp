@@ -55,8 +55,8 @@ int usage_error(const std::string& what) {
 [[noreturn]] void fatal(const std::string& what) { plat_fatal("%s", what.c_str()); }
 
 // The audit and the export read one thing at a time: a writer (for the
-// schema) and a reader are all they need.
-const store_options kOneAtATime = {2};
+// schema) and a reader are all they need, and on PostgreSQL the listener.
+const store_options kOneAtATime = {3};
 
 // Parses the options a command takes into *c; "" or why not.
 std::string parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
