@@ -28,8 +28,6 @@ const char* const kScreenshotKey = "F12";
 const char* const kGhostKey = "G";
 const char* const kMapKey = "N";
 
-constexpr size_t kLineWidth = 38;  // characters of a line over the picture: 40 less a margin
-
 // The keys bound to a control as the player reads them: the first two, "Up/W".
 std::string keys_of(const settings& s, control c) {
   std::string words;
@@ -46,12 +44,12 @@ bool taken_by_a_control(const settings& s, const char* key) {
   return false;
 }
 
-// Phrases into lines of at most kLineWidth characters, two spaces between
+// Phrases into lines of at most kSkyLineColumns characters, two spaces between
 // them on a line; a longer phrase has a line to itself.
 std::vector<std::string> packed(const std::vector<std::string>& phrases) {
   std::vector<std::string> lines;
   for (const std::string& phrase : phrases) {
-    if (!lines.empty() && lines.back().size() + 2 + phrase.size() <= kLineWidth)
+    if (!lines.empty() && lines.back().size() + 2 + phrase.size() <= kSkyLineColumns)
       lines.back() += "  " + phrase;
     else
       lines.push_back(phrase);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "host/data_folders.h"
 #include "host/read_file.h"
@@ -241,7 +242,8 @@ settings parse_settings(const std::string& text, const std::string& file, key_na
   std::string_view all(text);
   if (all.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     all.remove_prefix(kByteOrderMark.size());
-  size_t found = 0;  // problems found, shown or not
+  size_t found = 0;                                     // problems found, shown or not
+  std::vector<std::pair<std::string, int>> good_lines;  // each good line's setting and number
   size_t at = 0;
   for (int number = 1; at < all.size(); ++number) {
     size_t end = all.find('\n', at);
@@ -256,13 +258,48 @@ settings parse_settings(const std::string& text, const std::string& file, key_na
     else
       apply(trim(line.substr(0, equals)), trim(line.substr(equals + 1)), number, known_key, &s,
             &lines, &said);
+    if (equals != std::string_view::npos && said.empty()) {
+      // A good line: the last of a setting's lines is the one used.
+      const std::string name(trim(line.substr(0, equals)));
+      for (const auto& [earlier, on] : good_lines)
+        if (earlier == name)
+          said.push_back(name + " is set on line " + std::to_string(on) +
+                         " too; this line's is used");
+      good_lines.emplace_back(name, number);
+    }
     for (const std::string& p : said)
       if (found++ < kMostMessages)
         problems->push_back(file + ":" + std::to_string(number) + ": " + p);
   }
-  if (found > kMostMessages)
-    problems->push_back(file + ": " + std::to_string(found - kMostMessages) +
-                        " more problems not shown");
+  // A control whose keys all went to others falls back to its default keys
+  // that no other control holds.
+  const settings defaults;
+  for (int c = 0; c < kControls; ++c) {
+    if (!s.keys[c].empty()) continue;
+    std::vector<std::string> free;
+    for (const std::string& key : defaults.keys[c]) {
+      bool taken = false;
+      for (const std::vector<std::string>& others : s.keys)
+        for (const std::string& k : others) taken = taken || same_key(k, key);
+      if (!taken) free.push_back(key);
+    }
+    const std::string name = kControlNames[c];
+    std::string said;
+    if (free.empty()) {
+      said = name + " has no key, and its default keys " + key_list(defaults.keys[c]) +
+             " are bound to other controls: it cannot be used";
+    } else {
+      s.keys[c] = free;
+      lines.of[c].assign(free.size(), 0);
+      said = name + " has no key left; its default keys are used, " + in_use(name, s);
+    }
+    if (found++ < kMostMessages) problems->push_back(file + ": " + said);
+  }
+  if (found > kMostMessages) {
+    const size_t more = found - kMostMessages;
+    problems->push_back(file + ": " + std::to_string(more) +
+                        (more == 1 ? " more problem not shown" : " more problems not shown"));
+  }
   return s;
 }
 

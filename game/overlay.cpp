@@ -7,8 +7,7 @@
 #include "system/system.h"
 
 namespace {
-constexpr int kWallHintRow = 4;    // over the sky, where the first screen's keys were
-constexpr size_t kLineWidth = 38;  // characters of a line: the screen's 40 less a margin
+constexpr int kWallHintRow = 4;  // over the sky, where the first screen's keys were
 }  // namespace
 
 std::vector<std::string> wall_hint_words(const std::string& brake, const std::string& left,
@@ -22,7 +21,7 @@ std::vector<std::string> wall_hint_words(const std::string& brake, const std::st
     size_t end = text.find(' ', at);
     if (end == std::string::npos) end = text.size();
     const std::string word = text.substr(at, end - at);
-    if (!lines.empty() && lines.back().size() + 1 + word.size() <= kLineWidth)
+    if (!lines.empty() && lines.back().size() + 1 + word.size() <= kSkyLineColumns)
       lines.back() += " " + word;
     else if (!word.empty())
       lines.push_back(word);
@@ -61,7 +60,7 @@ void overlay_frame(screen_overlay* o, const game_state& g) {
   }
   if (o->wall.shown) {
     int row = kWallHintRow;
-    for (const std::string& line : o->wall_words) overlay_line(layer, row++, line);
+    for (const std::string& line : o->wall_words) overlay_line_at(layer, row++, kSkyLineLeft, line);
   }
 }
 

@@ -15,6 +15,12 @@
 #include "game/track_inset.h"
 #include "game/wall_hint.h"
 
+// Lines of words over the sky (the wall hint, the first screen's keys) run
+// from the screen's second column for at most this many characters, so that
+// they end short of the map in the top right corner.
+inline constexpr int kSkyLineLeft = 8;
+inline constexpr size_t kSkyLineColumns = (kInsetLeft - kSkyLineLeft) / 8;  // 30
+
 struct overlay_setup {
   bool map_shown = true;
   // The lines that tell the way off a wall in the player's own keys; none:
@@ -43,8 +49,8 @@ void overlay_frame(screen_overlay* overlay, const game_state& g);
 void overlay_clear();
 
 // The lines that tell the way off a wall with these keys ("Down/S",
-// "Left/A", "Right/D"): "Stuck: hold Down/S to back off and", "steer with
-// Left/A or Right/D", each at most 38 characters where the keys allow.
+// "Left/A", "Right/D"): "Stuck: hold Down/S to back off", "and steer with Left/A or",
+// "Right/D", each at most kSkyLineColumns characters where the keys allow.
 std::vector<std::string> wall_hint_words(const std::string& brake, const std::string& left,
                                          const std::string& right);
 

@@ -1,5 +1,7 @@
 #include "game/track_choice.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -48,6 +50,15 @@ std::string track_picture_path(const track_choice& choice, const char* asset_dir
 
 bool track_choice_readable(const track_choice& choice, std::string* error) {
   if (choice.file.empty()) return true;
+  // A PNG first, whether it can be read or not: it is the player's painting,
+  // which the track tool makes into a track picture.
+  const std::string& f = choice.file;
+  if (f.size() > 4 && strcasecmp(f.c_str() + f.size() - 4, ".png") == 0) {
+    const std::string pcx = f.substr(0, f.size() - 4) + ".pcx";
+    *error = f + ": a PNG is not a track picture; import it first with vantrel-track import " +
+             shell_word(f) + " -o " + shell_word(pcx) + ", then drive --track " + shell_word(pcx);
+    return false;
+  }
   // Read whole here, so that a pipe, a device or a huge file is refused
   // before the game starts rather than waited on when the track is drawn.
   std::string bytes, why;

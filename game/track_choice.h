@@ -23,7 +23,8 @@ std::string picture_path(const char* asset_dir, const char* name);
 std::string track_picture_path(const track_choice& choice, const char* asset_dir);
 
 // For a chosen file: false with *error ("FILE: cannot open: ...") when it
-// cannot be read, so that a program can refuse before it starts. A built-in
+// cannot be read, or is a PNG (which says how to import it), so that a
+// program can refuse before it starts. A built-in
 // track always can be: its picture is compiled in.
 bool track_choice_readable(const track_choice& choice, std::string* error);
 

@@ -332,9 +332,16 @@ const uint8_t* compose() {
   if (hint_showing()) {
     // Over the sky, clear of the status lines at the top.
     int row = 4;
-    for (const std::string& line : config.hint) put_line(display.composed, row++, line.c_str());
+    for (const std::string& line : config.hint)
+      put_line_at(display.composed, row++, 8, line.c_str());
   }
-  if (display.paused) put_line(display.composed, 12, " PAUSED ");
+  if (display.paused) {
+    // Paused by a key or by losing the keyboard, the way on is the same.
+    const std::string sign = config.pause_keys.empty()
+                                 ? " PAUSED "
+                                 : " PAUSED  " + config.pause_keys.front() + " goes on ";
+    put_line(display.composed, 12, sign.c_str());
+  }
   if (sdl_audio_muted() && !config.mute_keys.empty()) {
     // Bottom left, clear of the car.
     const std::string sign = "Sound off (" + config.mute_keys.front() + ")";

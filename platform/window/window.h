@@ -43,7 +43,8 @@ struct window_config {
   pc_key pad[kPadControls] = {};  // what each gamepad control sends; none: nothing
   // The window's own keys, kept from the game (Alt+Enter is full screen too).
   std::vector<std::string> fullscreen_keys, pause_keys, screenshot_keys, mute_keys;
-  // Lines over the sky of the first screen, for the first hint_seconds of
+  // Lines over the sky of the first screen, from its second column (the
+  // program keeps them short of what it draws on the right), for the first hint_seconds of
   // play (paused time not counted) or until the first key or pad button.
   std::vector<std::string> hint;
   int hint_seconds = 10;

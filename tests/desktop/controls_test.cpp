@@ -29,30 +29,30 @@ TEST_P(HintLines, NameTheKeysAsBound) {
     if (!c.keys[k].empty()) s.keys[k] = c.keys[k];
   EXPECT_EQ(hint_lines(s), c.first_screen);
   EXPECT_EQ(wall_hint_lines(s), c.wall);
-  for (const std::string& line : hint_lines(s)) EXPECT_LE(line.size(), 38u) << line;
+  for (const std::string& line : hint_lines(s)) EXPECT_LE(line.size(), kSkyLineColumns) << line;
   EXPECT_EQ(desktop_window_config(s).hint, hint_lines(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Bindings, HintLines,
     testing::Values(
-        hint_case{"Defaults",
-                  {},
-                  {"Up/W throttle  Down/S brake", "Left/A Right/D steer  Enter restarts",
-                   "Esc quits  P pause  G ghost  M sound", "N map  F11 full screen"},
-                  {"Stuck: hold Down/S to back off and", "steer with Left/A or Right/D"}},
         hint_case{
-            "BoundElsewhere",
-            {{"Space"}, {"Left Shift", "Keypad 2", "B"}, {"J"}, {"L"}},
-            {"Space throttle", "Left Shift/Keypad 2 brake  J L steer",
-             "Enter restarts  Esc quits  P pause", "G ghost  M sound  N map", "F11 full screen"},
-            {"Stuck: hold Left Shift/Keypad 2 to", "back off and steer with J or L"}},
+            "Defaults",
+            {},
+            {"Up/W throttle  Down/S brake", "Left/A Right/D steer", "Enter restarts  Esc quits",
+             "P pause  G ghost  M sound", "N map  F11 full screen"},
+            {"Stuck: hold Down/S to back off", "and steer with Left/A or", "Right/D"}},
+        hint_case{"BoundElsewhere",
+                  {{"Space"}, {"Left Shift", "Keypad 2", "B"}, {"J"}, {"L"}},
+                  {"Space throttle", "Left Shift/Keypad 2 brake", "J L steer  Enter restarts",
+                   "Esc quits  P pause  G ghost", "M sound  N map", "F11 full screen"},
+                  {"Stuck: hold Left Shift/Keypad", "2 to back off and steer with J", "or L"}},
         // A control on G or N takes it: the ghost or the map is not told.
         hint_case{"GAndNTaken",
                   {{}, {}, {"G"}, {"n"}},
-                  {"Up/W throttle  Down/S brake  G n steer", "Enter restarts  Esc quits  P pause",
-                   "M sound  F11 full screen"},
-                  {"Stuck: hold Down/S to back off and", "steer with G or n"}}),
+                  {"Up/W throttle  Down/S brake", "G n steer  Enter restarts",
+                   "Esc quits  P pause  M sound", "F11 full screen"},
+                  {"Stuck: hold Down/S to back off", "and steer with G or n"}}),
     [](const testing::TestParamInfo<hint_case>& info) { return info.param.name; });
 
 }  // namespace

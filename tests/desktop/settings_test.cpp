@@ -252,9 +252,54 @@ INSTANTIATE_TEST_SUITE_P(
                   {"space"},
                   {"Down", "S"},
                   {"Left", "A"},
-                  {},
+                  {"Right", "D"},
                   {"v.conf:3: 'Space' was bound to right on line 1; now it is bound to throttle "
-                   "only, and right has no key"}},
+                   "only, and right has no key",
+                   "v.conf: right has no key left; its default keys are used, right = Right, D"}},
+        // The throttle's one key taken by a later line: it falls back to its own.
+        keys_case{
+            "a_control_left_with_no_key",
+            "throttle = Space, Foo\nright = Right, D, Space\n",
+            {"Up", "W"},
+            {"Down", "S"},
+            {"Left", "A"},
+            {"Right", "D", "Space"},
+            {"v.conf:1: 'Foo' is not a key's name; throttle = Space is used",
+             "v.conf:2: 'Space' was bound to throttle on line 1; now it is bound to right "
+             "only, and throttle has no key",
+             "v.conf: throttle has no key left; its default keys are used, throttle = Up, W"}},
+        // Only the defaults no other control holds come back.
+        keys_case{"a_default_key_held_elsewhere",
+                  "brake = W\nthrottle = Space\nleft = Space\n",
+                  {"Up"},
+                  {"W"},
+                  {"Space"},
+                  {"Right", "D"},
+                  {"v.conf:1: 'W' was bound to throttle by default; now it is bound to brake only",
+                   "v.conf:3: 'Space' was bound to throttle on line 2; now it is bound to left "
+                   "only, and throttle has no key",
+                   "v.conf: throttle has no key left; its default keys are used, throttle = Up"}},
+        keys_case{
+            "every_default_key_held_elsewhere",
+            "brake = W, Up\nthrottle = Space\nleft = Space\n",
+            {},
+            {"W", "Up"},
+            {"Space"},
+            {"Right", "D"},
+            {"v.conf:1: 'W' was bound to throttle by default; now it is bound to brake only",
+             "v.conf:1: 'Up' was bound to throttle by default; now it is bound to brake only, "
+             "and throttle has no key",
+             "v.conf:3: 'Space' was bound to throttle on line 2; now it is bound to left "
+             "only, and throttle has no key",
+             "v.conf: throttle has no key, and its default keys Up, W are bound to other "
+             "controls: it cannot be used"}},
+        keys_case{"a_control_set_twice",
+                  "left = A\nright = D\nleft = Left\n",
+                  {"Up", "W"},
+                  {"Down", "S"},
+                  {"Left"},
+                  {"D"},
+                  {"v.conf:3: left is set on line 1 too; this line's is used"}},
         keys_case{"named_twice_in_one_line",
                   "throttle = Up, up, W\n",
                   {"Up", "W"},
@@ -320,6 +365,20 @@ TEST(Settings, AFewMessagesThenACount) {
   ASSERT_EQ(problems.size(), 9u);
   EXPECT_EQ(problems[7], "v.conf:8: 'junk' is not name = value; the line is passed over");
   EXPECT_EQ(problems[8], "v.conf: 92 more problems not shown");
+  problems.clear();
+  parse_settings(junk.substr(0, 9 * 5), "v.conf", known, &problems);
+  ASSERT_EQ(problems.size(), 9u);
+  EXPECT_EQ(problems[8], "v.conf: 1 more problem not shown");
+}
+
+TEST(Settings, ASettingGivenTwiceSaysWhichLineIsUsed) {
+  std::vector<std::string> problems;
+  const settings s = parse_settings("volume = 20\nmap = off\nvolume = 70\nvolume = loud\n",
+                                    "v.conf", known, &problems);
+  EXPECT_EQ(s.volume, 70);
+  EXPECT_EQ(problems, (std::vector<std::string>{
+                          "v.conf:3: volume is set on line 1 too; this line's is used",
+                          "v.conf:4: volume is 0 to 100, not 'loud'; volume = 70 is used"}));
 }
 
 TEST(SettingsFile, MissingIsTheDefaultsWithoutAWord) {

@@ -58,20 +58,23 @@ sleep 0.3
 expect_colour $(at 119 35) $sky "the sky once a key is pressed"
 
 # ---- Pause: P, and the keyboard lost ----------------------------------------
-# Screen pixel (131, 97) is the black before PAUSED, otherwise sky.
+# Screen pixels (85, 97) and (233, 97) are the black before " PAUSED  P
+# goes on " and after it, otherwise sky: the sign says how to go on.
 hold p 0.15
 sleep 0.3
-expect_colour $(at 131 97) 000000 "PAUSED after P"
+expect_colour $(at 85 97) 000000 "PAUSED after P"
+expect_colour $(at 233 97) 000000 "P goes on, after P"
 hold p 0.15
 sleep 0.3
-expect_colour $(at 131 97) $sky "the sky after P again"
+expect_colour $(at 85 97) $sky "the sky after P again"
 root=$(xwininfo -root | awk '/Window id/ {print $4}')
 xdotool windowfocus --sync "$root"
 sleep 0.3
-expect_colour $(at 131 97) 000000 "PAUSED once the window lost the keyboard"
+expect_colour $(at 85 97) 000000 "PAUSED once the window lost the keyboard"
+expect_colour $(at 233 97) 000000 "P goes on, once the window lost the keyboard"
 xdotool windowfocus --sync "$window"
 sleep 0.3
-expect_colour $(at 131 97) 000000 "still PAUSED when the keyboard came back"
+expect_colour $(at 85 97) 000000 "still PAUSED when the keyboard came back"
 
 # ---- F12: the screen as a PNG in the pictures folder ------------------------
 hold F12 0.15

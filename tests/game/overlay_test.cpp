@@ -148,13 +148,16 @@ TEST(Overlay, TellsTheWayOffAWallAndDotsTheCar) {
   EXPECT_EQ(shown_to, moved);
 }
 
-TEST(Overlay, TheWallHintFitsTheScreen) {
+// Left of the map: 30 characters from the second column end at pixel 248,
+// the map begins at 250.
+TEST(Overlay, TheWallHintFitsTheSkyLeftOfTheMap) {
   EXPECT_EQ(wall_hint_words("Down/S", "Left/A", "Right/D"),
-            (std::vector<std::string>{"Stuck: hold Down/S to back off and",
-                                      "steer with Left/A or Right/D"}));
+            (std::vector<std::string>{"Stuck: hold Down/S to back off", "and steer with Left/A or",
+                                      "Right/D"}));
+  EXPECT_LE(kSkyLineLeft + 8 * static_cast<int>(kSkyLineColumns), kInsetLeft);
   for (const std::string& line :
        wall_hint_words("Keypad 2/Left Shift", "Keypad 4/Right Ctrl", "Keypad 6/Right Alt"))
-    EXPECT_LE(line.size(), 38u) << line;
+    EXPECT_LE(line.size(), kSkyLineColumns) << line;
 }
 
 }  // namespace

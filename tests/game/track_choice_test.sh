@@ -43,4 +43,14 @@ if [ -x "$game" ]; then
   [ $? -eq 2 ] && grep -qx "vantrel: $work: cannot open the track: Is a directory" err ||
     fail "game --track FOLDER: $(cat err)"
   "$game" --help | grep -q -- "--track FILE.pcx" || fail "the game's --help does not tell of --track"
+  # A PNG, there or not, is told how to import before anything else.
+  for png in "$work/painted.png" "$work/my track.PNG"; do
+    [ "$png" = "$work/painted.png" ] && : >"$png"
+    DISPLAY= "$game" --track "$png" >/dev/null 2>err
+    [ $? -eq 2 ] && [ "$(wc -l <err)" -eq 1 ] &&
+      grep -qF "vantrel: $png: a PNG is not a track picture; import it first with vantrel-track import" err ||
+      fail "game --track $png: $(cat err)"
+  done
+  grep -qF "import '$work/my track.PNG' -o '$work/my track.pcx', then drive --track '$work/my track.pcx'" err ||
+    fail "the import's words are not the shell's: $(cat err)"
 fi
