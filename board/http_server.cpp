@@ -27,6 +27,9 @@ using clock_type = std::chrono::steady_clock;
 // How often the deadline keeper looks at the connections.
 constexpr auto kDeadlineLook = std::chrono::milliseconds(200);
 
+// How often a stopping server looks whether the requests in hand are answered.
+constexpr auto kDrainLook = std::chrono::milliseconds(20);
+
 // Connections the library may hold past --max-connections: those cut to make
 // room for a new one, until it sees them closed.
 long connection_slack(long max_connections) { return std::max(16L, max_connections / 8); }
@@ -125,6 +128,7 @@ class http_server {
   std::mutex keeper_lock;
   std::condition_variable keeper_wake;
   bool stopping = false;
+  std::atomic<bool> closing{false};  // stopping: every answer closes its connection
 
   // Moves the connection to its next step and sets that step's deadline:
   // a request's head within --head-seconds of its start (or of the answer
@@ -264,7 +268,7 @@ MHD_Result answer(http_server& server, MHD_Connection* c, const api_response& r,
     MHD_add_response_header(response, "Cache-Control", "no-store");
   // A client refused for its size or for a request not as HTTP has it has
   // nothing more to say on this connection.
-  if (close_after || r.status == 400 || r.status == 413)
+  if (close_after || r.status == 400 || r.status == 413 || server.closing)
     MHD_add_response_header(response, "Connection", "close");
   const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(r.status), response);
   MHD_destroy_response(response);
@@ -522,8 +526,27 @@ http_server* http_start(const http_options& options, http_handler handler, int* 
 void http_stop(http_server* server) {
   // No new connections from here on; the listening socket is ours to close.
   const MHD_socket listening = MHD_quiesce_daemon(server->daemon);
-  MHD_stop_daemon(server->daemon);
   if (listening != MHD_INVALID_SOCKET) close(listening);
+  // Every request in hand is answered, the connection closed after it; one
+  // waiting for a request (or still sending its head) is closed now. The
+  // steps' deadlines still bound how long a client can hold this up.
+  server->closing = true;
+  for (;;) {
+    {
+      const std::lock_guard<std::mutex> hold(server->watch_lock);
+      long in_hand = 0;
+      for (auto& [connection, watch] : server->watched) {
+        if (watch->cut) continue;
+        if (watch->now == step::head)
+          server->cut(*watch);
+        else
+          ++in_hand;
+      }
+      if (in_hand == 0) break;
+    }
+    std::this_thread::sleep_for(kDrainLook);
+  }
+  MHD_stop_daemon(server->daemon);
   {
     const std::lock_guard<std::mutex> hold(server->keeper_lock);
     server->stopping = true;

@@ -614,6 +614,71 @@ TEST_F(board_http, sees_nesting_through_escapes_in_strings) {
   }
 }
 
+// The JSON body of an answer, or null.
+json body_of(const std::string& answer) {
+  const size_t at = answer.find("\r\n\r\n");
+  return at == std::string::npos ? json() : json::parse(answer.substr(at + 4), nullptr, false);
+}
+
+TEST_F(board_http, answers_every_request_in_hand_before_it_stops) {
+  start();
+  const std::string lap = read_text(std::string(VANTREL_SOURCE_DIR) + "/tests/runs/lap.keys");
+  ASSERT_FALSE(lap.empty());
+  http_socket idle(port());  // kept alive between requests: not in hand
+  const std::string name = R"({"name": "Ann"})";
+  idle.send_text(raw("POST /api/players HTTP/1.1",
+                     "Host: x\r\nContent-Type: application/json\r\nContent-Length: " +
+                         std::to_string(name.size()) + "\r\n",
+                     name));
+  const json player = body_of(idle.answer(30));
+  ASSERT_TRUE(player.is_object() && player.contains("token")) << player.dump();
+  idle.send_text(kGetTracks);
+  const json tracks = body_of(idle.answer(30));
+  std::string one;
+  for (const json& t : tracks)
+    if (t.is_object() && t.value("number", 0) == 1) one = t.value("id", "");
+  ASSERT_FALSE(one.empty()) << tracks.dump();
+  // Two laps whose heads the server has (it asked for their bodies), the
+  // bodies not yet sent.
+  const std::string body = json{{"track", one}, {"keys", lap}}.dump();
+  std::vector<std::unique_ptr<http_socket>> laps;
+  for (int i = 0; i < 2; ++i) {
+    laps.push_back(std::make_unique<http_socket>(port()));
+    laps.back()->send_text(raw(
+        "POST /api/laps HTTP/1.1",
+        "Host: x\r\nContent-Type: application/json\r\nAuthorization: Bearer " +
+            player["token"].get<std::string>() +
+            "\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n"));
+    ASSERT_TRUE(wait_for(30, [&] {
+      laps.back()->read_some(100);
+      return laps.back()->got().find("100 Continue\r\n\r\n") != std::string::npos;
+    })) << laps.back()->got();
+    laps.back()->drop(laps.back()->got().size());
+  }
+  const auto began = steady::now();
+  kill(server_->pid(), SIGTERM);
+  // It takes no more connections...
+  ASSERT_TRUE(wait_for(30, [&] { return waiting_to_be_taken(port()) < 0; }));
+  // ...and lets the idle one go, but answers the two in hand, and closes them.
+  EXPECT_TRUE(idle.ended_within(10));
+  for (auto& l : laps) {
+    l->send_text(body);
+    const std::string answer = l->answer(30);
+    EXPECT_EQ(status_of(answer), 201) << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    EXPECT_TRUE(l->ended_within(10));
+  }
+  EXPECT_EQ(server_->stop(SIGTERM), 0);
+  EXPECT_LT(seconds_since(began), 30.0);
+  // Both were stored before the answer.
+  start();
+  for (const char* id : {"1", "2"}) {
+    http_socket s(port());
+    s.send_text(std::string("GET /api/laps/") + id + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(status_of(s.answer(30)), 200) << "lap " << id;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
