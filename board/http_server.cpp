@@ -485,8 +485,12 @@ http_server* http_start(const http_options& options, http_handler handler, int* 
   const long connections = server->options.max_connections;
   server->handler = std::move(handler);
   sockaddr_storage where{};
+  // poll(), not epoll: with a pool of threads over epoll, the library's
+  // quiesce at the stop races a worker taking the listening socket out of its
+  // own epoll set and aborts the server (seen once in a few hundred SIGTERMs
+  // with requests in flight); over poll the quiesce only signals each worker.
   unsigned flags =
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
   if (options.address.find(':') != std::string::npos) {
     auto* a = reinterpret_cast<sockaddr_in6*>(&where);
     a->sin6_family = AF_INET6;

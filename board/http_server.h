@@ -1,4 +1,4 @@
-// The board on HTTP, by libmicrohttpd: a pool of threads over epoll, and
+// The board on HTTP, by libmicrohttpd: a pool of threads over poll(), and
 // every limit a client could otherwise push on: connections in all and from
 // one address, the bytes of the head (request line and headers) and of the
 // body, a connection's idle time, and a deadline for each whole request and
