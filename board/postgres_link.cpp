@@ -27,10 +27,20 @@ std::string one_line(const char* message) {
 class postgres_link : public sql_link {
  public:
   explicit postgres_link(const std::string& url) {
-    // A server that does not answer is given up on in a few seconds, not the
-    // minutes a connection's own retries take; a URL that says otherwise wins.
-    const char* keys[] = {"connect_timeout", "dbname", nullptr};
-    const char* values[] = {kConnectSeconds, url.c_str(), nullptr};
+    // A server that does not answer is given up on in seconds, not the
+    // minutes a connection's own retries take: when connecting, and over TCP
+    // when it stops answering later (keepalives, and a bound on unanswered
+    // sends), so a lost host ends in a failed connection, opened again,
+    // rather than a writer that waits for good. A URL that says otherwise
+    // wins: its words come after these.
+    const char* keys[] = {"connect_timeout",
+                          "keepalives_idle",
+                          "keepalives_interval",
+                          "keepalives_count",
+                          "tcp_user_timeout",
+                          "dbname",
+                          nullptr};
+    const char* values[] = {kConnectSeconds, "10", "5", "3", "15000", url.c_str(), nullptr};
     db_ = PQconnectdbParams(keys, values, 1);
     if (PQstatus(db_) != CONNECTION_OK) {
       const std::string why = one_line(PQerrorMessage(db_));
