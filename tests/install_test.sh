@@ -65,6 +65,14 @@ page vantrel-mkassets
   options_in_page vantrel-track "$("$prefix/bin/vantrel-track" --help)"
 [ -x "$build/board/vantrel-board" ] && page vantrel-board &&
   options_in_page vantrel-board "$("$prefix/bin/vantrel-board" --help)"
+# The API's JSON is shown as sent, quotes and all.
+if [ -x "$build/board/vantrel-board" ]; then
+  for body in '{"name": "..."}' '{"name", "token"}' '{"track": KEY, "keys": SCRIPT}' '{"name"}' \
+    '{"error": "one line"}'; do
+    tr -s ' \n' ' ' <"$work/vantrel-board.txt" | grep -qF -- "$body" ||
+      fail "vantrel-board.6 does not show $body"
+  done
+fi
 page vantrel-replay && options_in_page vantrel-replay "$("$prefix/bin/vantrel-replay" --help)"
 [ -L "$prefix/share/man/man6/vantrel-replay-window.6.gz" ] || [ ! -x "$build/vantrel" ] ||
   fail "vantrel-replay-window has no manual page"
@@ -79,6 +87,17 @@ if [ -x "$build/board/vantrel-board" ]; then
     grep -qx 'DynamicUser=yes' "$unit" || fail "the board's service does not run as a user of its own"
     grep -qx 'StateDirectory=vantrel-board' "$unit" || fail "the board's service keeps no state folder"
     [ -z "$(find "$prefix" -path '*wants*' -name 'vantrel-board*')" ] || fail "the board's service is enabled by the install"
+    for setting in 'CapabilityBoundingSet=' 'UMask=0077' 'SystemCallFilter=@system-service' \
+      'After=network.target postgresql.service'; do
+      grep -qx -- "$setting" "$unit" || fail "the board's service lacks $setting"
+    done
+    # systemd's own measure of what the service is exposed to, where it can
+    # be taken offline: 3 or less ("OK").
+    if exposure=$(systemd-analyze security --offline=yes "$unit" 2>/dev/null |
+      sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p') && [ -n "$exposure" ]; then
+      awk -v e="$exposure" 'BEGIN { exit !(e <= 3.0) }' ||
+        fail "the board's service is exposed at $exposure (systemd-analyze security), above 3"
+    fi
   else
     fail "lib/systemd/system/vantrel-board.service is missing"
   fi
