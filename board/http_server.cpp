@@ -1,6 +1,7 @@
 #include "board/http_server.h"
 
 #include <arpa/inet.h>
+#include <linux/tcp.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <strings.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -56,7 +58,23 @@ struct connection_watch {
   clock_type::time_point step_began;  // of its step
   clock_type::time_point deadline;    // of its step; none while the board works
   bool cut = false;
+  // Sending: what the client had acknowledged of the connection's bytes when
+  // its answer began to go, when the socket can say (TCP's own count).
+  bool measured = false;
+  uint64_t acked_before = 0;
 };
+
+// The bytes of a TCP connection its peer has acknowledged so far; false if
+// the socket cannot say.
+bool bytes_acked(int fd, uint64_t* acked) {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+      size < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
+    return false;
+  *acked = info.tcpi_bytes_acked;
+  return true;
+}
 
 // One request being read: its body so far.
 struct pending_request {
@@ -151,6 +169,7 @@ class http_server {
     if (next == step::sending) {
       const uint64_t rate = static_cast<uint64_t>(options.slowest_reader) * 1024;
       w.deadline = now + request + std::chrono::seconds(bytes / rate);
+      w.measured = bytes_acked(w.fd, &w.acked_before);
     }
     w.now = next;
   }
@@ -184,6 +203,18 @@ class http_server {
     return options.trusted_proxies.empty() || !address_trusted(options.trusted_proxies, group);
   }
 
+  // Whether an answer's reader, past its first --request-seconds, has taken
+  // less than --slowest-reader KiB for each second since: read at that rate
+  // all along, it finishes when the answer's fixed deadline would come.
+  bool reads_too_slowly(const connection_watch& w, clock_type::time_point now) const {
+    const double late = std::chrono::duration<double>(now - w.step_began).count() -
+                        static_cast<double>(options.request_seconds);
+    uint64_t acked = 0;
+    if (late <= 0 || !bytes_acked(w.fd, &acked)) return now > w.deadline;
+    const double wanted = late * static_cast<double>(options.slowest_reader) * 1024;
+    return static_cast<double>(acked - w.acked_before) < wanted;
+  }
+
   // Shuts the socket of every connection past its step's deadline; the
   // server then sees it closed and lets it go.
   void keep_deadlines() {
@@ -191,8 +222,11 @@ class http_server {
     while (!keeper_wake.wait_for(wait, kDeadlineLook, [this] { return stopping; })) {
       const auto now = clock_type::now();
       const std::lock_guard<std::mutex> hold(watch_lock);
-      for (auto& [connection, watch] : watched)
-        if (!watch->cut && watch->now != step::board && now > watch->deadline) cut(*watch);
+      for (auto& [connection, watch] : watched) {
+        if (watch->cut || watch->now == step::board) continue;
+        const bool measured = watch->now == step::sending && watch->measured;
+        if (measured ? reads_too_slowly(*watch, now) : now > watch->deadline) cut(*watch);
+      }
     }
   }
 };
@@ -489,8 +523,7 @@ http_server* http_start(const http_options& options, http_handler handler, int* 
   // quiesce at the stop races a worker taking the listening socket out of its
   // own epoll set and aborts the server (seen once in a few hundred SIGTERMs
   // with requests in flight); over poll the quiesce only signals each worker.
-  unsigned flags =
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
   if (options.address.find(':') != std::string::npos) {
     auto* a = reinterpret_cast<sockaddr_in6*>(&where);
     a->sin6_family = AF_INET6;

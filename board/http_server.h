@@ -23,8 +23,7 @@ struct http_options {
   long idle_seconds = 10;
   long head_seconds = 5;       // from a connection's start or last answer to a request's head
   long request_seconds = 10;   // from a request's first byte to its answer
-  long slowest_reader = 16;    // KiB a second: an answer's deadline is --request-seconds and its
-                               // bytes at this rate
+  long slowest_reader = 16;    // KiB a second an answer must be read at, past --request-seconds
   size_t max_head = 16 << 10;  // the request line and headers
   size_t max_body = 1 << 20;
   long max_arguments = 32;  // a query's; past them, 414 at once

@@ -246,20 +246,21 @@ TEST_F(board_http, sends_a_big_site_file_from_the_disk_and_cuts_its_slow_readers
     const std::string block(1 << 20, 'v');
     for (size_t i = 0; i < kFile / block.size(); ++i) big << block;
   }
-  // Each answer must be read at 64 MiB a second after its first second: a
-  // reader that stops is cut a second or two in.
-  start({"--site", site, "--request-seconds", "1", "--slowest-reader", "65536"});
+  // Each answer must be read at 512 KiB a second after its first second:
+  // the whole file at that rate would take two minutes, a reader that falls
+  // behind it is cut a second or two in.
+  start({"--site", site, "--request-seconds", "1", "--slowest-reader", "512"});
   const long before_kb = status_kb(server_->pid(), "VmHWM");
   const long files_before = open_files(server_->pid());
   constexpr int kReaders = 60;
   std::vector<std::unique_ptr<http_socket>> readers;
   for (int i = 0; i < kReaders; ++i) {
-    readers.push_back(std::make_unique<http_socket>(port()));
+    readers.push_back(std::make_unique<http_socket>(port(), "", 8192));
     ASSERT_TRUE(readers.back()->connected());
     readers.back()->send_text("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n");
   }
-  // Every reader has its answer's head, and then reads at about 3 MB a
-  // second: never idle, the whole file in 20 s if nothing cuts it.
+  // Every reader has its answer's head, and then reads 4 KiB at a time, at
+  // about 150 KiB a second: never idle, but slower than it must.
   for (auto& r : readers) {
     const bool head = wait_for(60, [&] {
       r->read_some(100, 512);
@@ -271,7 +272,7 @@ TEST_F(board_http, sends_a_big_site_file_from_the_disk_and_cuts_its_slow_readers
   // The server lets go of them all when their deadline passes.
   const bool let_go = wait_for(60, [&] {
     for (auto& r : readers) {
-      r->read_some(0, 65536);
+      r->read_some(0, 4096);
       r->received += r->got().size();
       r->drop(r->got().size());
     }
