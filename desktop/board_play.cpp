@@ -21,20 +21,32 @@ struct play {
   drive* d = nullptr;
 };
 
+// The board's record: in the best lap's place when that is first (ghost =
+// record), else after the ghosts named (ghost = best, record, or --ghost).
+bool race_record(const play& p, time_trial* trial, game_state* g,
+                 const std::vector<key_event>& keys, std::string* why) {
+  const bool in_best_place = trial->best_slot == 0 || trial->ghost_count == 0;
+  if (p.run->player->ghost_record_beside || !in_best_place)
+    return trial_add_ghost(trial, g, keys, "record", why);
+  return trial_race_ghost(trial, g, keys, why, "record");
+}
+
 // After the drive's start; again (quietly, the record not asked twice) after
 // each restart.
 void started(play& p, time_trial* trial, game_state* g, bool again = false) {
   std::string why;
-  if (!p.run->ghost_keys.empty() && !trial_race_ghost(trial, g, p.run->ghost_keys, &why) && !again)
-    plat_message("--ghost %s: %s", p.run->ghost_file.c_str(), why.c_str());
+  for (size_t i = 0; i < p.run->ghost_keys.size(); ++i)
+    if (!trial_add_ghost(trial, g, p.run->ghost_keys[i], ghost_name(p.run->ghost_files[i]), &why) &&
+        !again)
+      plat_message("--ghost %s: %s", p.run->ghost_files[i].c_str(), why.c_str());
   if (!p.link) return;
   if (again) {
-    if (!p.record_keys.empty()) trial_race_ghost(trial, g, p.record_keys, &why);
+    if (!p.record_keys.empty()) race_record(p, trial, g, p.record_keys, &why);
     return;
   }
   p.track = track_key(g->course.map);
   // The record races once it comes; the kept best until then, or if it never does.
-  if (p.run->ghost_keys.empty() && p.run->player->ghost_record) {
+  if (p.run->player->ghost_record && trial->ghost_count < kMostGhosts) {
     board_link_ask_record(p.link, p.track);
     p.record_asked = true;
   }
@@ -51,7 +63,7 @@ void after_frame(play& p, time_trial* trial, game_state* g, bool new_best) {
     std::vector<key_event> keys;
     std::string why;
     if (!parse_key_script(news.record_keys.data(), news.record_keys.size(), &keys, &why) ||
-        !trial_race_ghost(trial, g, keys, &why))
+        !race_record(p, trial, g, keys, &why))
       plat_message("the board's record of this track: %s; the best lap kept races instead",
                    why.c_str());
     else
@@ -105,7 +117,9 @@ void run_desktop_game(const desktop_run& run) {
   setup.player_drives = true;
   setup.script = run.keys.empty() ? nullptr : &run.keys;  // --keys: played as the player's
   setup.timed = setup.trial_line = true;
-  setup.keep_best = setup.ghost_of_best = true;
+  setup.keep_best = true;
+  // The best lap races after the ghosts named, while there is room.
+  setup.ghost_of_best = run.ghost_keys.size() < static_cast<size_t>(kMostGhosts);
   setup.ghost_shown = s.ghost;
   setup.overlay = true;
   setup.shown = desktop_overlay_setup(s);

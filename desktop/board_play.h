@@ -1,8 +1,7 @@
-// The desktop game's run with what its player adds to it: another lap raced
-// as the ghost (vantrel --ghost FILE, or the board's record with
-// ghost = record), and a board (board = URL, player = NAME) that each new
-// best lap is sent to in the background, its rank shown on the trial's line
-// when it comes.
+// The desktop game's run with what its player adds to it: other laps raced
+// as ghosts (vantrel --ghost FILE, the board's record with ghost = record, or
+// beside the best lap with ghost = best, record), and a board (board = URL, player = NAME) that
+// each new best lap is sent to in the background, its rank shown on the trial's line when it comes.
 #pragma once
 
 #include <string>
@@ -16,9 +15,9 @@ struct desktop_run {
   const char* pictures = nullptr;
   const track_choice* track = nullptr;
   const settings* player = nullptr;
-  // vantrel --ghost FILE: its keys and the file's name; empty: none.
-  std::vector<key_event> ghost_keys;
-  std::string ghost_file;
+  // vantrel --ghost FILE, each: its keys and the file's name, raced in this order.
+  std::vector<std::vector<key_event>> ghost_keys;
+  std::vector<std::string> ghost_files;
   // vantrel --keys FILE: played as the player's keys; empty: none.
   std::vector<key_event> keys;
 };

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "game/time_trial.h"
+
 bool parse_game_options(int argc, char** argv, game_options* options, std::string* error) {
   // Each option a word of its own; one that takes a value adds a case here.
   for (int i = 1; i < argc; ++i) {
@@ -32,7 +34,15 @@ bool parse_game_options(int argc, char** argv, game_options* options, std::strin
         *error = std::string(ghost ? "--ghost" : "--keys") + ": needs a key script";
         return false;
       }
-      (ghost ? options->ghost : options->keys) = value;
+      if (!ghost) {
+        options->keys = value;
+      } else if (options->ghosts.size() == static_cast<size_t>(kMostGhosts)) {
+        *error = "--ghost " + std::string(value) + ": at most " + std::to_string(kMostGhosts) +
+                 " ghosts race at once";
+        return false;
+      } else {
+        options->ghosts.push_back(value);
+      }
     } else {
       *error = std::string(word) + (word[0] == '-' ? ": unknown option" : ": unexpected argument");
       return false;

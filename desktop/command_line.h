@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "game/track_choice.h"
 
@@ -9,8 +10,9 @@ struct game_options {
   bool help = false;     // --help: say how to play and what the options are
   bool version = false;  // --version
   track_choice track;    // --track N or --track FILE.pcx; track 1 when not given
-  std::string ghost;     // --ghost FILE: the key script whose fastest lap races as the ghost
-  std::string keys;      // --keys FILE: a key script played as the player's keys
+  // --ghost FILE, up to three: key scripts whose fastest laps race as ghosts, in this order.
+  std::vector<std::string> ghosts;
+  std::string keys;  // --keys FILE: a key script played as the player's keys
 };
 
 // Parses argv after the program's name. On a bad word returns false with
@@ -18,7 +20,7 @@ struct game_options {
 bool parse_game_options(int argc, char** argv, game_options* options, std::string* error);
 
 inline constexpr const char* kGameUsage =
-    "usage: vantrel [--track N | --track FILE.pcx] [--ghost FILE] [--keys FILE]\n"
+    "usage: vantrel [--track N | --track FILE.pcx] [--ghost FILE]... [--keys FILE]\n"
     "               [--help] [--version]";
 
 inline constexpr const char* kGameHelp =
@@ -28,7 +30,8 @@ inline constexpr const char* kGameHelp =
     "  --track N         drive built-in track N: 1 Ice Ring (the default),\n"
     "                    2 Frozen Lake, 3 Switchbacks\n"
     "  --track FILE.pcx  drive a track picture of your own\n"
-    "  --ghost FILE      race the fastest lap a key script drives as the ghost\n"
+    "  --ghost FILE      race the fastest lap a key script drives as a ghost; up to\n"
+    "                    three, the first the one the line's gaps are to\n"
     "  --keys FILE       play a key script as if you pressed its keys: its laps\n"
     "                    are timed, kept and sent to the board as yours\n"
     "  --help            show this and quit\n"
@@ -42,7 +45,7 @@ inline constexpr const char* kGameHelp =
     "                     window loses the keyboard\n"
     "  F11, Alt+Enter     full screen and back\n"
     "  M                  sound off and on\n"
-    "  G                  show or hide the ghost of the best lap\n"
+    "  G                  show or hide the ghosts\n"
     "  N                  show or hide the map of the track\n"
     "  F12                a screenshot, a PNG in the pictures folder\n"
     "  Enter              start again at the start line, at once\n"

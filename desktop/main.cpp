@@ -40,10 +40,14 @@ int main(int argc, char** argv) {
   }
   const std::string no_lap = no_lap_warning(options.track);
   if (!no_lap.empty()) plat_message("%s", no_lap.c_str());
-  std::vector<key_event> ghost_keys, keys;
-  if (!options.ghost.empty() && !load_key_script(options.ghost, &ghost_keys, &error)) {
-    std::fprintf(stderr, "vantrel: --ghost %s\n", error.c_str());
-    return 2;
+  std::vector<std::vector<key_event>> ghost_keys;
+  std::vector<key_event> keys;
+  for (const std::string& ghost : options.ghosts) {
+    ghost_keys.emplace_back();
+    if (!load_key_script(ghost, &ghost_keys.back(), &error)) {
+      std::fprintf(stderr, "vantrel: --ghost %s\n", error.c_str());
+      return 2;
+    }
   }
   if (!options.keys.empty() && !load_key_script(options.keys, &keys, &error)) {
     std::fprintf(stderr, "vantrel: --keys %s\n", error.c_str());
@@ -56,7 +60,7 @@ int main(int argc, char** argv) {
   run.pictures = pictures.c_str();
   run.track = &options.track;
   run.player = &player;
-  run.ghost_file = options.ghost;
+  run.ghost_files = options.ghosts;
   run.ghost_keys = std::move(ghost_keys);
   run.keys = std::move(keys);
   run_desktop_game(run);

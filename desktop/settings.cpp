@@ -91,7 +91,11 @@ std::string in_use(std::string_view name, const settings& s) {
   if (name == "scaling") value = s.scaling == scaling_mode::whole ? "whole" : "sharp";
   if (name == "fullscreen") value = s.fullscreen ? "yes" : "no";
   if (name == "map") value = s.map ? "on" : "off";
-  if (name == "ghost") value = s.ghost_record ? "record" : s.ghost ? "on" : "off";
+  if (name == "ghost")
+    value = s.ghost_record_beside ? "best, record"
+            : s.ghost_record      ? "record"
+            : s.ghost             ? "on"
+                                  : "off";
   if (name == "board" && s.board.empty()) return "no board";
   if (name == "player" && s.player.empty()) return "no player";
   if (name == "board") value = s.board;
@@ -180,11 +184,32 @@ void apply(std::string_view name, std::string_view value, int line, key_name_che
     if (!parse_switch(value, &s->fullscreen))
       problem = "fullscreen is yes or no, not " + quoted(value);
   } else if (name == "ghost") {
-    s->ghost_record = value == "record";
-    if (s->ghost_record)
+    // A list of the laps raced, in order: best (the same as on), record.
+    bool best = false, record = false, listed = true;
+    size_t at = 0;
+    while (listed && at <= value.size()) {
+      size_t comma = value.find(',', at);
+      if (comma == std::string_view::npos) comma = value.size();
+      const std::string_view word = trim(value.substr(at, comma - at));
+      at = comma + 1;
+      if (word == "best" || word == "on")
+        best = true;
+      else if (word == "record")
+        record = true;
+      else
+        listed = false;
+    }
+    bool on = false;
+    if (listed) {
       s->ghost = true;
-    else if (!parse_switch(value, &s->ghost))
-      problem = "ghost is on, off or record, not " + quoted(value);
+      s->ghost_record = record;
+      s->ghost_record_beside = record && best;
+    } else if (parse_switch(value, &on)) {
+      s->ghost = on;
+      s->ghost_record = s->ghost_record_beside = false;
+    } else {
+      problem = "ghost is on, off, or a list of best and record, not " + quoted(value);
+    }
   } else if (name == "board") {
     if (value.empty())
       s->board.clear();  // no board

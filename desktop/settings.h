@@ -34,6 +34,9 @@ struct settings {
   bool ghost = true;                            // the best lap's ghost shown
   bool map = true;                              // the map of the track shown
   bool ghost_record = false;  // ghost = record: the board's record is the ghost, not the best
+  // ghost = best, record: the board's record races beside the best lap, as a
+  // second ghost.
+  bool ghost_record_beside = false;
   // board = URL: the board the game sends its best laps to, as `player`;
   // empty: the game talks to no one.
   std::string board;

@@ -49,7 +49,7 @@ void draw_screen_lines(drive* d) {
   draw_status_line(&d->game.race.timer);
   if (d->setup.timed && d->setup.trial_line) show_trial(&d->trial);
   if (!d->setup.overlay) return;
-  overlay_frame(&d->overlay, d->game);
+  overlay_frame(&d->overlay, d->game, d->setup.timed ? &d->trial : nullptr);
   if (d->setup.timed && d->setup.trial_line) show_trial_medal(&d->trial);
 }
 
@@ -88,7 +88,7 @@ void drive_start(drive* d, const drive_setup& setup) {
                                              : setup.script      ? setup.script
                                                                  : &kNoKeys;
     trial_start(&d->trial, &g, d->road.get(), setup.keep_best, setup.ghost_of_best, run_keys);
-    d->trial.ghost.shown = setup.ghost_shown;
+    for (ghost_car& ghost : d->trial.ghosts) ghost.shown = setup.ghost_shown;
   }
   if (setup.overlay) overlay_start(&d->overlay, g, *d->road, setup.shown);
   plat_set_key_filter(drive_key_filter, d);

@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "fpu/fpu.h"
+#include "game/lap_clock.h"
 #include "input/keyboard.h"
 #include "machine/machine.h"
 #include "system/system.h"
+#include "view/sprite.h"
 
 namespace {
 constexpr int kWallHintRow = 4;  // over the sky, where the first screen's keys were
@@ -41,7 +44,56 @@ void overlay_start(screen_overlay* o, const game_state& g, const lap_course& roa
   overlay_clear();
 }
 
-void overlay_frame(screen_overlay* o, const game_state& g) {
+bool ghost_mark_at(const game_state& g, int car, int* column, int* row) {
+  const view_pose body = pose_of(g.race.cars[car].body), camera = pose_of(g.race.camera);
+  car_placement p;
+  if (!place_car(g.half_view_angle, g.row_angle_step, &body, &camera, &p)) return false;
+  const int height = trunc16(kCarSpriteHeight * p.scale);
+  *column = p.column;
+  *row = p.row - (height >> 1) - 2;  // just over the car's top
+  return true;
+}
+
+namespace {
+
+void fill_box(uint8_t* layer, int left, int top, int width, int height, uint8_t colour) {
+  for (int y = top; y < top + height; ++y)
+    for (int x = left; x < left + width; ++x)
+      if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight)
+        layer[y * kScreenWidth + x] = colour;
+}
+
+// A small triangle pointing down at the car, in the ghost's colour.
+void draw_ghost_mark(uint8_t* layer, int column, int row, uint8_t colour) {
+  for (int k = 0; k < kGhostMarkHeight; ++k) {
+    const int half = kGhostMarkWidth / 2 - k;
+    fill_box(layer, column - half, row - k, 2 * half + 1, 1, colour);
+  }
+}
+
+void draw_ghosts(uint8_t* layer, const game_state& g, const time_trial& t, bool map_shown) {
+  int legend_row = kLegendRow;
+  for (int i = 0; i < t.ghost_count; ++i) {
+    const ghost_car& ghost = t.ghosts[i];
+    if (ghost.car < 0 || !ghost.shown) continue;
+    const uint8_t colour = kGhostColour[i];
+    char seconds[24];
+    format_lap_seconds(ghost.lap.frames(), seconds, sizeof seconds);
+    const std::string line = t.ghost_names[i] + " " + seconds;
+    const int left = kScreenWidth - 3 - 8 * static_cast<int>(line.size());
+    fill_box(layer, left - 9, legend_row * 8 + 1, 6, 6, colour);
+    overlay_line_at(layer, legend_row++, left, line);
+    if (g.car_look[ghost.car] != kCarSeeThrough) continue;  // not on its lap
+    int column, row;
+    if (ghost_mark_at(g, ghost.car, &column, &row)) draw_ghost_mark(layer, column, row, colour);
+    if (map_shown)
+      draw_inset_dot(layer, g.race.cars[ghost.car].body.x, g.race.cars[ghost.car].body.y, colour);
+  }
+}
+
+}  // namespace
+
+void overlay_frame(screen_overlay* o, const game_state& g, const time_trial* trial) {
   const bool n_held = key_table[kKeyN] != 0;
   if (n_held && !o->n_held) o->map_shown = !o->map_shown;
   o->n_held = n_held;
@@ -52,12 +104,15 @@ void overlay_frame(screen_overlay* o, const game_state& g) {
   std::memset(layer, kOverlayClear, kVideoBytes);
   if (o->map_shown && o->inset) {
     draw_track_inset(*o->inset, layer);
-    // The ghost's dot first: the player's goes over it.
-    for (int i = 1; i < g.race.car_count; ++i)
-      if (g.car_look[i] == kCarSeeThrough)
-        draw_inset_dot(layer, g.race.cars[i].body.x, g.race.cars[i].body.y, kInsetGhost);
-    draw_inset_dot(layer, player.body.x, player.body.y, kInsetCar);
+    // Without a trial's ghosts, any other car's dot in the first ghost's colour.
+    if (!trial)
+      for (int i = 1; i < g.race.car_count; ++i)
+        if (g.car_look[i] == kCarSeeThrough)
+          draw_inset_dot(layer, g.race.cars[i].body.x, g.race.cars[i].body.y, kInsetGhost);
   }
+  // The ghosts' dots before the player's, which goes over them.
+  if (trial) draw_ghosts(layer, g, *trial, o->map_shown && o->inset);
+  if (o->map_shown && o->inset) draw_inset_dot(layer, player.body.x, player.body.y, kInsetCar);
   if (o->wall.shown) {
     int row = kWallHintRow;
     for (const std::string& line : o->wall_words) overlay_line_at(layer, row++, kSkyLineLeft, line);

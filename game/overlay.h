@@ -12,6 +12,7 @@
 
 #include "game/game.h"
 #include "game/lap_course.h"
+#include "game/time_trial.h"
 #include "game/track_inset.h"
 #include "game/wall_hint.h"
 
@@ -41,9 +42,23 @@ struct screen_overlay {
 void overlay_start(screen_overlay* overlay, const game_state& g, const lap_course& road,
                    const overlay_setup& setup);
 
+// Each ghost's colour, by its place among the ghosts (the first is the
+// target): its dot on the map, its mark over its car on the picture and its
+// line in the legend.
+inline constexpr uint8_t kGhostColour[kMostGhosts] = {kInsetGhost, 11, 10};  // magenta, cyan, green
+// The legend's first row, under the map, and the rows of the marks over the
+// ghosts' cars.
+inline constexpr int kLegendRow = 11;
+inline constexpr int kGhostMarkWidth = 5, kGhostMarkHeight = 3;
+
 // After each frame: N, the wall hint, and the layer drawn anew from the race
-// as the frame left it.
-void overlay_frame(screen_overlay* overlay, const game_state& g);
+// as the frame left it, with the ghosts of the trial (nullptr: none) marked,
+// dotted on the map and named in the legend while they show.
+void overlay_frame(screen_overlay* overlay, const game_state& g, const time_trial* trial = nullptr);
+
+// Where the mark over a ghost's car goes on the picture: its tip's column
+// and row, false when the car is out of view.
+bool ghost_mark_at(const game_state& g, int car, int* column, int* row);
 
 // The whole layer see-through again, when the drive ends.
 void overlay_clear();

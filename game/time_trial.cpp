@@ -131,12 +131,14 @@ void trial_start(time_trial* t, game_state* g, const lap_course* road, bool keep
   t->medals = track_medals(g->chosen);
   t->medal_words[0] = '\0';
   t->medal_frames = 0;
-  t->ghost = ghost_car{};
-  t->ghost_is_best = keep_best && show_ghost;
+  for (int i = 0; i < kMostGhosts; ++i) t->ghosts[i] = ghost_car{}, t->ghost_names[i].clear();
+  t->best_slot = keep_best && show_ghost ? 0 : -1;
+  t->ghost_count = t->best_slot >= 0 ? 1 : 0;
+  if (t->best_slot >= 0) t->ghost_names[0] = "best";
   if (!keep_best) return;
   open_best(t, g->course);
-  if (t->ghost_is_best && t->have_best)
-    ghost_prepare(&t->ghost, g, *road, t->best.keys, t->best.lap);
+  if (t->best_slot >= 0 && t->have_best)
+    ghost_prepare(&t->ghosts[0], g, *road, t->best.keys, t->best.lap);
 }
 
 namespace {
@@ -155,17 +157,55 @@ bool fastest_lap(const std::vector<key_event>& keys, const track& course, const 
 }  // namespace
 
 bool trial_race_ghost(time_trial* t, game_state* g, const std::vector<key_event>& keys,
-                      std::string* why) {
+                      std::string* why, const std::string& name) {
   lap_result fastest;
   if (!fastest_lap(keys, g->course, *t->road, &fastest)) {
     *why = "its keys drive no lap on this track";
     return false;
   }
-  if (!ghost_prepare(&t->ghost, g, *t->road, keys, fastest)) {
+  if (!ghost_prepare(&t->ghosts[0], g, *t->road, keys, fastest)) {
     *why = "the race has no room for a ghost";
     return false;
   }
-  t->ghost_is_best = false;  // this lap stays the ghost
+  if (t->best_slot == 0) t->best_slot = -1;  // this lap stays the first ghost
+  if (t->ghost_count == 0) t->ghost_count = 1;
+  t->ghost_names[0] = name;
+  return true;
+}
+
+std::string ghost_name(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".keys") == 0)
+    name.resize(name.size() - 5);
+  return name.substr(0, kGhostNameColumns);
+}
+
+bool trial_add_ghost(time_trial* t, game_state* g, const std::vector<key_event>& keys,
+                     const std::string& name, std::string* why) {
+  if (t->ghost_count >= kMostGhosts) {
+    *why = "at most " + std::to_string(kMostGhosts) + " ghosts race at once";
+    return false;
+  }
+  lap_result fastest;
+  if (!fastest_lap(keys, g->course, *t->road, &fastest)) {
+    *why = "its keys drive no lap on this track";
+    return false;
+  }
+  // G shows or hides them all alike.
+  const bool shown = t->ghosts[0].shown;
+  // Before the best lap's slot, which moves on by one.
+  const int at = t->best_slot >= 0 ? t->best_slot : t->ghost_count;
+  for (int i = t->ghost_count; i > at; --i)
+    t->ghosts[i] = std::move(t->ghosts[i - 1]), t->ghost_names[i] = t->ghost_names[i - 1];
+  t->ghosts[at] = ghost_car{};
+  if (t->best_slot >= 0) ++t->best_slot;
+  ++t->ghost_count;
+  t->ghosts[at].shown = shown;
+  t->ghost_names[at] = name;
+  if (!ghost_prepare(&t->ghosts[at], g, *t->road, keys, fastest)) {
+    *why = "the race has no room for a ghost";
+    return false;
+  }
   return true;
 }
 
@@ -182,13 +222,14 @@ bool trial_believe_best(time_trial* t, const game_state& g, const std::vector<ke
 }
 
 const lap_result* trial_target(const time_trial* t) {
-  if (t->ghost.car >= 0) return &t->ghost.lap;
+  if (t->ghosts[0].car >= 0) return &t->ghosts[0].lap;
   return t->have_best ? &t->best.lap : nullptr;
 }
 
 void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap_event event,
                        const lap_result& lap, bool lap_started) {
-  if (lap_started) ghost_start_lap(&t->ghost, g, g->frame - 1);
+  if (lap_started)
+    for (ghost_car& ghost : t->ghosts) ghost_start_lap(&ghost, g, g->frame - 1);
   if (t->medal_frames > 0) --t->medal_frames;
   if (t->line_frames > 0 && --t->line_frames == 0 && t->then[0]) {
     std::snprintf(t->line, sizeof t->line, "%s", t->then);
@@ -205,8 +246,8 @@ void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap
   } else if (event == kLapDone) {
     const long target_frames = target ? target->frames() : 0;
     // The next lap races the new best.
-    if (keep_if_best(t, lap, *g) && t->ghost_is_best)
-      ghost_prepare(&t->ghost, g, *t->road, t->best.keys, t->best.lap);
+    if (keep_if_best(t, lap, *g) && t->best_slot >= 0)
+      ghost_prepare(&t->ghosts[t->best_slot], g, *t->road, t->best.keys, t->best.lap);
     if (t->fastest == 0 || lap.frames() < t->fastest) t->fastest = lap.frames();
     // The best kept, or of this run when none is kept (or this one beat it).
     long best = t->fastest;
@@ -223,7 +264,7 @@ void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap
     best_line(t->best.lap.frames(), t->line, sizeof t->line);
     t->line_frames = kTrialLineFrames;
   }
-  ghost_after_frame(&t->ghost, g);
+  for (ghost_car& ghost : t->ghosts) ghost_after_frame(&ghost, g);
 }
 
 void trial_add_to_line(time_trial* t, const char* text) {

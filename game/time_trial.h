@@ -17,6 +17,7 @@
 
 inline constexpr int kTrialLineFrames = 55;   // about three seconds at 18.2 frames a second
 inline constexpr int kTrialLineColumns = 40;  // the screen's row of characters
+inline constexpr int kMostGhosts = 3;         // ghosts racing beside the player at once
 
 struct time_trial {
   const lap_course* road;  // the track's, as the drive built it
@@ -40,8 +41,13 @@ struct time_trial {
   medal_times medals;
   char medal_words[48];
   int medal_frames;
-  ghost_car ghost;
-  bool ghost_is_best;  // the ghost races the best lap kept, and a new best takes over
+  // The ghosts raced, in order: the first is the target of the gaps. Each
+  // slot's car is -1 while it races nothing (the best lap's slot before
+  // there is a best), and its name is the legend's.
+  ghost_car ghosts[kMostGhosts];
+  std::string ghost_names[kMostGhosts];
+  int ghost_count;  // slots taken, the best lap's among them
+  int best_slot;    // the slot that races the best lap kept, a new best taking over; -1: none
 };
 
 // Starts the trial after game_start, on the track's lap course road: (keep_best)
@@ -51,11 +57,23 @@ void trial_start(time_trial* trial, game_state* g, const lap_course* road, bool 
                  bool show_ghost, const std::vector<key_event>* run_keys);
 
 // Races the fastest lap that these keys (a whole run, from frame 0) drive on
-// the track as the ghost, instead of the best lap kept, from the player's next
-// lap on (a ghost already racing gives way to it). False with *why when they
-// drive no lap. Called after trial_start.
+// the track as the first ghost, the target, instead of the best lap kept,
+// from the player's next lap on (a first ghost already racing gives way to
+// it). False with *why when they drive no lap. Called after trial_start.
 bool trial_race_ghost(time_trial* trial, game_state* g, const std::vector<key_event>& keys,
-                      std::string* why);
+                      std::string* why, const std::string& name = "ghost");
+
+// Races the fastest lap these keys drive as one more ghost, named in the
+// legend: after the ghosts added before it and before the best lap's, so that
+// ghosts given by name come first. False with *why when they drive no lap or
+// kMostGhosts race already.
+bool trial_add_ghost(time_trial* trial, game_state* g, const std::vector<key_event>& keys,
+                     const std::string& name, std::string* why);
+
+// A key script's name in the legend: its file's name without the folders and
+// ".keys", at most kGhostNameColumns characters.
+inline constexpr size_t kGhostNameColumns = 8;
+std::string ghost_name(const std::string& path);
 
 // The best lap to beat, kept by the program itself (the page, in the browser)
 // rather than in a file: the fastest lap these keys drive on the track, once

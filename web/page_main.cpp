@@ -70,7 +70,7 @@ void race_ghost() {
   d.ghost_frames = -1;
   if (d.ghost.empty()) return;
   if (script_keys(d.ghost, &keys) && trial_race_ghost(&d.run.trial, &d.run.game, keys, &text))
-    d.ghost_frames = d.run.trial.ghost.lap.frames();
+    d.ghost_frames = d.run.trial.ghosts[0].lap.frames();
 }
 
 // The player's drive so far, or the last one while a script is watched.

@@ -78,6 +78,29 @@ TEST(Settings, EveryGoodLineSetsItsSetting) {
   EXPECT_EQ(s.player, "Tess Ng");
 }
 
+// The ghosts the settings race, in order.
+struct ghost_case {
+  const char* line;
+  bool shown, record, beside;
+};
+class GhostSetting : public testing::TestWithParam<ghost_case> {};
+TEST_P(GhostSetting, NamesTheLapsRaced) {
+  const ghost_case& c = GetParam();
+  std::vector<std::string> problems;
+  const settings s = parse_settings(c.line, "v.conf", known, &problems);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(s.ghost, c.shown);
+  EXPECT_EQ(s.ghost_record, c.record);
+  EXPECT_EQ(s.ghost_record_beside, c.beside);
+}
+INSTANTIATE_TEST_SUITE_P(Lists, GhostSetting,
+                         testing::Values(ghost_case{"ghost = on\n", true, false, false},
+                                         ghost_case{"ghost = best\n", true, false, false},
+                                         ghost_case{"ghost = off\n", false, false, false},
+                                         ghost_case{"ghost = record\n", true, true, false},
+                                         ghost_case{"ghost = best, record\n", true, true, true},
+                                         ghost_case{"ghost = record,best\n", true, true, true}));
+
 TEST(Settings, GhostRecordRacesTheBoardsRecord) {
   std::vector<std::string> problems;
   const settings s = parse_settings("ghost = record\n", "v.conf", known, &problems);
@@ -152,7 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "player is a name of 1 to 64 characters, not "
                  "'1234567890123456789012345678901234567890...'; no player is used"},
         bad_case{"ghost_word", "ghost = maybe",
-                 "ghost is on, off or record, not 'maybe'; ghost = on is used"},
+                 "ghost is on, off, or a list of best and record, not 'maybe'; ghost = on is "
+                 "used"},
+        bad_case{"ghost_list_word", "ghost = best, next",
+                 "ghost is on, off, or a list of best and record, not 'best, next'; ghost = on is "
+                 "used"},
         bad_case{"volume_high", "volume = 101",
                  "volume is 0 to 100, not '101'; volume = 50 is used"},
         bad_case{"volume_negative", "volume = -5",

@@ -36,7 +36,7 @@ TEST(TimeTrial, KeepsTheLapAndRacesItsGhostOnTheNextLap) {
   const game_state& g = d.game;
   const time_trial& trial = d.trial;
   EXPECT_FALSE(trial.have_best);
-  EXPECT_EQ(trial.ghost.car, -1);  // no best yet, no ghost
+  EXPECT_EQ(trial.ghosts[0].car, -1);  // no best yet, no ghost
 
   std::vector<long> laps, ghost_shown;
   long set_off = -1;
@@ -50,7 +50,7 @@ TEST(TimeTrial, KeepsTheLapAndRacesItsGhostOnTheNextLap) {
     }
     if (before != kLapping && d.clock.phase == kLapping && f > 14) set_off = f;
     // The look that the next frame draws the ghost with.
-    if (trial.ghost.car >= 0 && g.car_look[trial.ghost.car] == kCarSeeThrough)
+    if (trial.ghosts[0].car >= 0 && g.car_look[trial.ghosts[0].car] == kCarSeeThrough)
       ghost_shown.push_back(f + 1);
   }
   drive_end(&d);
@@ -68,7 +68,7 @@ TEST(TimeTrial, KeepsTheLapAndRacesItsGhostOnTheNextLap) {
   // The ghost of it set off with the car's second lap and showed for the
   // frames after, as many as its lap is long, or to the run's end.
   ASSERT_GT(set_off, 973);
-  ASSERT_EQ(trial.ghost.car, 1);
+  ASSERT_EQ(trial.ghosts[0].car, 1);
   ASSERT_FALSE(ghost_shown.empty());
   EXPECT_EQ(ghost_shown.front(), set_off + 1);
   EXPECT_EQ(ghost_shown.back(), std::min(set_off + 959, 1400L));

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "game/time_trial.h"
 #include "host/whole_number.h"
 
 namespace {
@@ -136,7 +137,12 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
         o->keep_best = true;
         break;
       case kGhost:
-        o->ghost = optarg;
+        if (o->ghosts.size() == static_cast<size_t>(kMostGhosts)) {
+          *error = "--ghost " + std::string(optarg) + ": at most " + std::to_string(kMostGhosts) +
+                   " ghosts race at once";
+          return false;
+        }
+        o->ghosts.push_back(optarg);
         break;
       case kTrack: {
         std::string why;

@@ -32,7 +32,9 @@ struct replay_options {
   // Keep the run's best lap as the track's best when it beats the kept one
   // (always while recording: the player drove it).
   bool keep_best = false;
-  std::string ghost;  // a key script whose fastest lap races beside the player, see-through
+  // Key scripts whose fastest laps race beside the player, see-through, in
+  // this order (the first is the target of the gaps); at most kMostGhosts.
+  std::vector<std::string> ghosts;
 };
 
 // True when no output of the run needs a picture: the frames then run the
@@ -49,7 +51,7 @@ inline constexpr const char* kReplayUsage =
     "                      [--sums FILE] [--png FRAME:FILE]... [--gif FILE] [--gif-from N]\n"
     "                      [--scale N] [--aspect]\n"
     "                      [--wav FILE] [--window] [--record SCRIPT] [--laps] [--draw]\n"
-    "                      [--keep-best] [--ghost SCRIPT]";
+    "                      [--keep-best] [--ghost SCRIPT]...";
 
 inline constexpr const char* kReplayHelp =
     "Runs the game from a key script, headless and as fast as it goes, or in a window.\n"
@@ -80,4 +82,6 @@ inline constexpr const char* kReplayHelp =
     "                     the one kept (under $XDG_DATA_HOME/vantrel/); recording\n"
     "                     always does\n"
     "  --ghost SCRIPT     race the fastest lap SCRIPT drives as a see-through ghost that\n"
-    "                     leaves the line with the car (G shows or hides it)";
+    "                     leaves the line with the car (G shows or hides it); up to\n"
+    "                     three, in the order given, the first the one the line's\n"
+    "                     gaps are to (recording, the best lap kept races after them)";

@@ -73,7 +73,7 @@ int check_outputs(const replay_options& o, std::string* error) {
       all.push_back({option, path, "", false});
   };
   read("--keys " + o.keys, o.keys, true);
-  read("--ghost " + o.ghost, o.ghost, true);
+  for (const std::string& ghost : o.ghosts) read("--ghost " + ghost, ghost, true);
   read("--track " + o.track.file, o.track.file, true);
   const char* assets = o.assets.c_str();
   if (o.track.file.empty()) {

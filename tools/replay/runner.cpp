@@ -51,7 +51,7 @@ struct replay_run {
   wav_file wav;
   progress_line progress;
   std::string fatal_note;
-  std::vector<key_event> ghost_keys;
+  std::vector<std::vector<key_event>> ghost_keys;  // each --ghost's
 };
 
 [[noreturn]] void fail(const std::string& message) { plat_fatal("%s", message.c_str()); }
@@ -281,9 +281,12 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   }
   replay_run run;
   run.options = &options;
-  if (!options.ghost.empty() && !load_key_script(options.ghost, &run.ghost_keys, &error)) {
-    plat_message("--ghost %s", error.c_str());
-    return 2;
+  for (const std::string& ghost : options.ghosts) {
+    run.ghost_keys.emplace_back();
+    if (!load_key_script(ghost, &run.ghost_keys.back(), &error)) {
+      plat_message("--ghost %s", error.c_str());
+      return 2;
+    }
   }
   if (!open_outputs(run)) {
     close_after_failure(&run);
@@ -309,17 +312,20 @@ int run_replay(const replay_options& options, const std::vector<key_event>& even
   setup.frame_limit = options.frames;
   // The time trial for --laps, --keep-best, --ghost and a window, which shows its line.
   setup.trial_line = options.window || recording;
-  setup.timed = options.laps || options.keep_best || !options.ghost.empty() || setup.trial_line;
+  setup.timed = options.laps || options.keep_best || !options.ghosts.empty() || setup.trial_line;
   setup.keep_best = options.keep_best;
-  setup.ghost_of_best = recording && options.ghost.empty();
+  // Recording, the best lap kept races after the ghosts given, while there is room.
+  setup.ghost_of_best = recording && options.ghosts.size() < static_cast<size_t>(kMostGhosts);
   setup.sound_kept = !options.wav.empty();
   // In the window the map goes over the picture (no wall hint: the keys are
   // not the watcher's); the runner's pictures are video memory and never
   // hold it.
   setup.overlay = options.window || recording;
   drive_start(&d, setup);
-  if (!options.ghost.empty() && !trial_race_ghost(&d.trial, &d.game, run.ghost_keys, &error))
-    fail("--ghost " + options.ghost + ": " + error);
+  for (size_t i = 0; i < options.ghosts.size(); ++i)
+    if (!trial_add_ghost(&d.trial, &d.game, run.ghost_keys[i], ghost_name(options.ghosts[i]),
+                         &error))
+      fail("--ghost " + options.ghosts[i] + ": " + error);
   // The window is up: the drive starts with the next frame.
   if (run.record.file)
     plat_message("recording into %s; it becomes %s when the drive ends", run.record.partial.c_str(),
