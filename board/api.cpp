@@ -227,7 +227,11 @@ api_response add_lap(board_service& b, const api_request& r) {
   row.last_frame = lap.last_frame;
   for (int k = 0; k < 3; ++k) row.splits[k] = lap.splits[k];
   row.when = now;
+  row.path = lap_path(*t->drive, row.keys, lap);
   const lap_receipt receipt = b.store->add_lap(row, r.address);
+  if (!receipt.path_owner.empty())
+    return error_response(409, "the lap is " + receipt.path_owner +
+                                   "'s: the car goes the very way it went in a lap of theirs here");
   row.id = receipt.id;
   json answer = lap_json(row);
   answer["rank"] = receipt.rank;

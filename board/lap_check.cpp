@@ -1,7 +1,11 @@
 #include "board/lap_check.h"
 
+#include <sodium.h>
+
+#include <cstring>
 #include <vector>
 
+#include "board/digest.h"
 #include "game/best_lap.h"
 #include "game/rules_drive.h"
 #include "input/key_script.h"
@@ -53,6 +57,36 @@ lap_verdict check_lap(const drivable_track& t, const char* text, size_t size, la
   if (verdict == lap_verdict::kLap)
     *keys = format_best_lap(best_lap_of(t.best_lap_id, t.track_words, *lap, events), kKeptKeysName);
   return verdict;
+}
+
+std::string lap_path(const drivable_track& t, const std::string& keys, const lap_result& lap) {
+  std::vector<key_event> events;
+  std::string why;
+  if (!parse_key_script(keys.data(), keys.size(), &events, &why)) return "";
+  auto r = std::make_unique<rules_drive>();
+  rules_drive_start(r.get(), t.map, t.course, events);
+  crypto_hash_sha256_state hash;
+  crypto_hash_sha256_init(&hash);
+  while (r->frame <= lap.last_frame && r->frame < kMaxDriveFrames) {
+    lap_result done;
+    rules_drive_frame(r.get(), &done);
+    if (r->frame - 1 < lap.first_frame) continue;
+    // Each real as its bits, least significant byte first, whatever the
+    // machine's own order.
+    const car_state& c = r->race.cars[0].body;
+    const double state[] = {c.x,  c.y, c.vx,      c.vy,        c.ax,
+                            c.ay, c.z, c.heading, c.turn_rate, c.throttle};
+    unsigned char bytes[sizeof state];
+    for (size_t i = 0; i < std::size(state); ++i) {
+      uint64_t bits = 0;
+      std::memcpy(&bits, &state[i], sizeof bits);
+      for (int b = 0; b < 8; ++b) bytes[i * 8 + b] = static_cast<unsigned char>(bits >> (8 * b));
+    }
+    crypto_hash_sha256_update(&hash, bytes, sizeof bytes);
+  }
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256_final(&hash, digest);
+  return hex_of(digest, sizeof digest);
 }
 
 bool drive_kept_lap(const drivable_track& t, const std::string& keys, lap_result* lap,

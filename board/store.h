@@ -30,6 +30,7 @@ struct lap_row {
   long splits[3] = {0, 0, 0};
   int64_t when = 0;  // seconds since 1970, UTC
   std::string keys;  // filled only where asked for
+  std::string path;  // what the lap is known by (board/lap_check.h: lap_path); given to add_lap
 };
 
 // A row of a track's table: the player's best lap and its place.
@@ -67,6 +68,10 @@ struct lap_receipt {
   int64_t id = 0;
   long rank = 0;      // the player's place on the track after this lap
   bool best = false;  // this lap is the player's new best there
+  // Not empty when another player has a lap of this path on the track: their
+  // name, and nothing was stored. A lap of the player's own path is not
+  // stored again either: the receipt is that lap's, never a new best.
+  std::string path_owner;
 };
 
 class board_store {

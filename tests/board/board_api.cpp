@@ -197,7 +197,7 @@ TEST_F(board, answers_every_route_with_its_status) {
          EXPECT_EQ(j["rank"], 1);
        }},
       {"a real lap whose comment claims 500 frames", "POST", "/api/laps",
-       lap_body(one, "# lap 1: 500 frames (27.46 s)\n" + shifted(lap, 3)), "bob", 201,
+       lap_body(one, "# lap 1: 500 frames (27.46 s)\n" + shifted(lap_variant(lap, 0), 3)), "bob", 201,
        [](const json& j) {
          EXPECT_EQ(j["frames"], 959);
          EXPECT_EQ(j["rank"], 2);
@@ -265,7 +265,7 @@ TEST_F(board, answers_every_route_with_its_status) {
        error_names("limit")},
       {"the table of no track", "GET", "/api/tracks/" + std::string(64, 'f') + "/laps", "", "",
        404, error_names("no track")},
-      {"a lap", "GET", "/api/laps/3", "", "", 200,
+      {"a lap", "GET", "/api/laps/2", "", "", 200,
        [](const json& j) {
          EXPECT_EQ(j["player"], "Bob");
          EXPECT_EQ(j["frames"], 959);
@@ -413,8 +413,8 @@ TEST_F(board, limits_laps_a_minute_from_a_player_and_an_address) {
   const reply third = submit(ann, one, keys);
   EXPECT_EQ(third.status, 429);
   EXPECT_NE(third.text.find("Ann"), std::string::npos);
-  EXPECT_EQ(submit(bob, one, keys).status, 201);  // the address's third
-  EXPECT_EQ(submit(bob, one, keys).status, 429);
+  EXPECT_EQ(submit(bob, one, lap_variant(keys, 0)).status, 201);  // the address's third
+  EXPECT_EQ(submit(bob, one, lap_variant(keys, 1)).status, 429);
 }
 
 TEST_F(board, many_players_at_once_leave_a_consistent_table) {
@@ -432,7 +432,7 @@ TEST_F(board, many_players_at_once_leave_a_consistent_table) {
       for (int k = 0; k < kLapsEach; ++k) {
         // Waiting longer on the line gives the same lap; some laps are
         // driven with a second lap after, which is no faster.
-        const reply r = submit(tokens[p], one, shifted(keys, (p * 7 + k * 3) % 40));
+        const reply r = submit(tokens[p], one, shifted(lap_variant(keys, p), (p * 7 + k * 3) % 40));
         if (r.status != 201) {
           ++failures;
           continue;
@@ -553,7 +553,8 @@ TEST_F(board, audit_finds_a_time_changed_by_hand) {
   const std::string one = builtin_key(1), three = builtin_key(3);
   const std::string ann = join("Ann"), bob = join("Bob");
   ASSERT_EQ(submit(ann, one, source_file("tests/runs/lap.keys")).status, 201);
-  ASSERT_EQ(submit(bob, one, shifted(source_file("tests/runs/lap.keys"), 5)).status, 201);
+  ASSERT_EQ(submit(bob, one, shifted(lap_variant(source_file("tests/runs/lap.keys"), 0), 5)).status,
+            201);
   ASSERT_EQ(submit(bob, three, source_file("tests/runs/lap-track3.keys")).status, 201);
   ASSERT_EQ(server_->stop(SIGTERM), 0);
   const std::string board = program();
@@ -624,7 +625,8 @@ TEST_F(board, client_commands_send_read_and_fetch) {
       said("submit " + lap + " --board " + url + "/ --track " + builtin_key(1) + " --player ann"),
       0)
       << read_text(err);
-  EXPECT_EQ(read_text(out), "lap 959 frames, 52.67 s, rank 1 of 1 (lap #2 on the board)\n");
+  // The same lap again is that lap, no new best.
+  EXPECT_EQ(read_text(out), "lap 959 frames, 52.67 s, rank 1 of 1 (lap #1 on the board)\n");
   ASSERT_EQ(said("top --board " + url + " --track 1"), 0) << read_text(err);
   EXPECT_EQ(read_text(out), "   1  Ann                          959  52.67\n");
 

@@ -43,6 +43,30 @@ inline int shell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The kept lap (tests/runs/lap.keys) driven a little differently, as
+// another player would: the brake tapped for one frame, at a frame that
+// variant k (0 to kLapVariants - 1) picks. A board knows a lap by the way the
+// car goes, so each variant is a lap of its own, and each is still 959
+// frames with the same splits.
+inline constexpr int kLapVariants = 14;
+inline std::string lap_variant(const std::string& keys, int k) {
+  static const long kTap[kLapVariants] = {60,  89,  118, 176, 234, 263, 292,
+                                          321, 350, 495, 640, 669, 698, 727};
+  const long at = kTap[k % kLapVariants];
+  std::string out;
+  bool tapped = false;
+  std::istringstream in(keys);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!tapped && !line.empty() && line[0] != '#' && std::stol(line) > at) {
+      out += std::to_string(at) + " +down\n" + std::to_string(at + 1) + " -down\n";
+      tapped = true;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
 // What stops the processes a test started however the test ends, by a crash
 // or a kill too: a shell of its own reads lines from a pipe that only the test
 // holds ("+NAME COMMAND" remembers a command, "-NAME" forgets it) and, once the

@@ -1,6 +1,7 @@
 // The board holds against what a player may try: the lap it ranks among
 // those a script drives, laps after Esc, a built-in track sent as a player's,
-// the smallest limit. Run once with --store=sqlite and once with
+// the smallest limit, another player's lap sent as one's own. Run once with --store=sqlite and once
+// with
 // --store=postgresql (a cluster of the test's own), like board_api.
 // clang-format off
 #include "tests/board/board_json.h"  // first: before anything brings in the JSON header
@@ -180,6 +181,64 @@ TEST_F(holds, a_built_in_track_is_no_players_track) {
   }
   const reply tracks = ask("GET", "/api/tracks");
   EXPECT_EQ(tracks.body.size(), 3u) << tracks.text;
+}
+
+TEST_F(holds, a_copied_record_is_refused_however_its_keys_are_written) {
+  start({"--laps-per-player", "1000", "--laps-per-address", "1000"});
+  const std::string one = builtin_key(1), lap = source_file("tests/runs/lap.keys");
+  const std::string ann = join("Ann"), bob = join("Bob");
+  ASSERT_EQ(submit(ann, one, lap).status, 201);
+  const reply record = ask("GET", "/api/laps/1/keys");
+  ASSERT_EQ(record.status, 200);
+  auto copy_of_ann = [](const json& j) {
+    EXPECT_NE(field(j, "error").dump().find("Ann's"), std::string::npos) << j.dump();
+  };
+  auto own_repeat = [](const json& j) {
+    EXPECT_EQ(field(j, "best"), false);
+    EXPECT_EQ(field(j, "id"), 1);
+    EXPECT_EQ(field(j, "rank"), 1);
+  };
+  struct copy_case {
+    const char* what;
+    std::string token;
+    std::string keys;
+    int status;
+    std::function<void(const json&)> check;
+  };
+  const copy_case cases[] = {
+      {"the record's kept keys as Bob's", bob, record.text, 409, copy_of_ann},
+      {"every frame one later", bob, shifted(lap, 1), 409, copy_of_ann},
+      {"every frame forty later, comments dropped", bob, shifted(record.text, 40), 409,
+       copy_of_ann},
+      {"keys that change nothing pressed on the line", bob,
+       "0 +left\n1 -left\n2 +right\n3 -right\n" + shifted(lap, 4), 409, copy_of_ann},
+      {"Ann's own lap again, later", ann, shifted(lap, 7), 201, own_repeat},
+      {"a lap of Bob's own, driven another way", bob, lap_variant(lap, 3), 201,
+       [](const json& j) {
+         EXPECT_EQ(field(j, "best"), true);
+         EXPECT_EQ(field(j, "rank"), 2);
+       }},
+      {"Bob's lap as Ann's", ann, shifted(lap_variant(lap, 3), 2), 409,
+       [](const json& j) {
+         EXPECT_NE(field(j, "error").dump().find("Bob's"), std::string::npos) << j.dump();
+       }},
+  };
+  for (const copy_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const reply r = submit(c.token, one, c.keys);
+    EXPECT_EQ(r.status, c.status) << r.text.substr(0, 300);
+    if (c.check) c.check(r.body);
+  }
+  // The table holds the two laps, each under its driver.
+  const reply table = ask("GET", "/api/tracks/" + one + "/laps");
+  ASSERT_TRUE(table.body.is_array()) << table.text;
+  ASSERT_EQ(table.body.size(), 2u) << table.text;
+  EXPECT_EQ(field(table.body[0], "player"), "Ann");
+  EXPECT_EQ(field(table.body[1], "player"), "Bob");
+  // The same path on another track is another lap: the path is the track's.
+  const std::string three = builtin_key(3), lap3 = source_file("tests/runs/lap-track3.keys");
+  EXPECT_EQ(submit(ann, three, lap3).status, 201);
+  EXPECT_EQ(submit(bob, three, shifted(lap3, 1)).status, 409);
 }
 
 }  // namespace

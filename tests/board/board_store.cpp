@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "board/track_key.h"
 #include "tests/board/board_fixture.h"
@@ -137,11 +138,13 @@ TEST_F(store, answers_laps_again_once_postgresql_is_back) {
   const std::string one = builtin_key(1), keys = source_file("tests/runs/lap.keys");
   const std::string ann = join(port(), "Ann");
   ASSERT_EQ(submit(port(), ann, one, keys).status, 201);
-  long laps = 1;
+  // The laps answered, each stored once: the same lap again is the lap
+  // stored, so the answers are counted by the laps they name.
+  std::set<long> answered = {1};
   auto lap_answered = [&] {
     const reply r = submit(port(), ann, one, keys);
     EXPECT_TRUE(r.status == 201 || r.status == 503) << r.status << " " << r.text;
-    laps += r.status == 201;
+    if (r.status == 201) answered.insert(r.body.value("id", 0L));
     return r.status == 201;
   };
 
@@ -174,7 +177,7 @@ TEST_F(store, answers_laps_again_once_postgresql_is_back) {
   ASSERT_EQ(table.body.size(), 1u);
   EXPECT_EQ(table.body[0].value("player", ""), "Ann");
   const std::string count = g_cluster->sql_rows(db_, "SELECT count(*) FROM laps");
-  EXPECT_EQ(std::atol(count.c_str()), laps) << count;
+  EXPECT_EQ(std::atol(count.c_str()), static_cast<long>(answered.size())) << count;
 }
 
 // A board of four laps: Ann's two of 959 frames on track 1 (laps 1 and 2),
@@ -186,7 +189,7 @@ void make_audited_board(const std::string& db) {
   const std::string ann = join(server.port(), "Ann"), bob = join(server.port(), "Bob"),
                     cy = join(server.port(), "Cy");
   EXPECT_EQ(submit(server.port(), ann, one, keys).status, 201);
-  EXPECT_EQ(submit(server.port(), ann, one, shifted(keys, 5)).status, 201);
+  EXPECT_EQ(submit(server.port(), ann, one, shifted(lap_variant(keys, 0), 5)).status, 201);
   const reply record = submit(server.port(), bob, one, source_file("tests/runs/ghost.keys"));
   EXPECT_EQ(record.status, 201);
   EXPECT_EQ(record.body.value("frames", 0), 947);
