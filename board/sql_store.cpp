@@ -172,7 +172,7 @@ class sql_store : public board_store {
   lap_receipt add_lap(const lap_row& lap, const std::string& address) override {
     lap_receipt receipt;
     write(lap_order(lap.track, lap.player_id), [&](sql_link& db) {
-      if (lap_seen(db, lap, &receipt)) return;
+      if (path_taken(db, lap, &receipt)) return;
       const sql_rows id = db.query(
           "INSERT INTO laps (track, player, frames, first_frame, last_frame, split1, split2, "
           "split3, keys, address, created) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) "
@@ -186,7 +186,7 @@ class sql_store : public board_store {
         // Another writer stored the path first, in a transaction now done.
         db.query("DELETE FROM laps WHERE id = $1 RETURNING id", {sql_int(receipt.id)});
         receipt.id = 0;
-        lap_seen(db, lap, &receipt);
+        path_taken(db, lap, &receipt);
         return;
       }
       receipt.best =
@@ -211,41 +211,32 @@ class sql_store : public board_store {
     return receipt;
   }
 
-  // A lap of this path on the track already: *receipt says whose (another
-  // player's: their name; the player's own: that lap, its place, no new
-  // best). False when the path is new (or the lap has none).
-  static bool lap_seen(sql_link& db, const lap_row& lap, lap_receipt* receipt) {
+  // True when another player has a lap of this path on the track: their
+  // name in receipt->path_owner. (The player's own path again is a lap like
+  // any other, and never a new best.)
+  static bool path_taken(sql_link& db, const lap_row& lap, lap_receipt* receipt) {
     if (lap.path.empty()) return false;
     const sql_rows seen = db.query(
-        "SELECT l.lap, l.player, p.name FROM lap_paths l JOIN players p ON p.id = l.player "
+        "SELECT l.player, p.name FROM lap_paths l JOIN players p ON p.id = l.player "
         "WHERE l.track = $1 AND l.path = $2",
         {sql_text(lap.track), sql_text(lap.path)});
-    if (seen.empty()) return false;
-    if (number(seen[0][1]) != lap.player_id) {
-      receipt->path_owner = seen[0][2];
-      return true;
-    }
-    receipt->id = number(seen[0][0]);
-    receipt->best = false;
-    const sql_rows best = db.query("SELECT frames, lap FROM bests WHERE track = $1 AND player = $2",
-                                   {sql_text(lap.track), sql_int(lap.player_id)});
-    const sql_rows ahead = db.query(
-        "SELECT count(*) FROM bests WHERE track = $1 AND (frames < $2 OR (frames = $2 AND lap < "
-        "$3))",
-        {sql_text(lap.track), sql_int(number(best.at(0)[0])), sql_int(number(best.at(0)[1]))});
-    receipt->rank = static_cast<long>(number(ahead.at(0).at(0))) + 1;
+    if (seen.empty() || number(seen[0][0]) == lap.player_id) return false;
+    receipt->path_owner = seen[0][1];
     return true;
   }
 
-  // Keeps the lap's path as lap `id`'s; false when another transaction kept
-  // it first (the unique key waits for that one to end).
+  // Keeps the lap's path as lap `id`'s if it is new; false when another
+  // player's transaction kept it first (the unique key waits for that one).
   static bool claim_path(sql_link& db, const lap_row& lap, int64_t id) {
     if (lap.path.empty()) return true;
-    return !db.query(
-                  "INSERT INTO lap_paths (track, path, lap, player) VALUES ($1, $2, $3, $4) "
+    if (!db.query("INSERT INTO lap_paths (track, path, lap, player) VALUES ($1, $2, $3, $4) "
                   "ON CONFLICT DO NOTHING RETURNING lap",
                   {sql_text(lap.track), sql_text(lap.path), sql_int(id), sql_int(lap.player_id)})
-                .empty();
+             .empty())
+      return true;
+    const sql_rows owner = db.query("SELECT player FROM lap_paths WHERE track = $1 AND path = $2",
+                                    {sql_text(lap.track), sql_text(lap.path)});
+    return !owner.empty() && number(owner[0][0]) == lap.player_id;
   }
 
   bool find_lap(int64_t id, bool with_keys, lap_row* lap) override {

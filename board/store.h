@@ -69,8 +69,7 @@ struct lap_receipt {
   long rank = 0;      // the player's place on the track after this lap
   bool best = false;  // this lap is the player's new best there
   // Not empty when another player has a lap of this path on the track: their
-  // name, and nothing was stored. A lap of the player's own path is not
-  // stored again either: the receipt is that lap's, never a new best.
+  // name, and nothing was stored.
   std::string path_owner;
 };
 

@@ -195,7 +195,6 @@ TEST_F(holds, a_copied_record_is_refused_however_its_keys_are_written) {
   };
   auto own_repeat = [](const json& j) {
     EXPECT_EQ(field(j, "best"), false);
-    EXPECT_EQ(field(j, "id"), 1);
     EXPECT_EQ(field(j, "rank"), 1);
   };
   struct copy_case {

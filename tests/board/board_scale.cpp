@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -76,12 +77,15 @@ class scale : public ::testing::Test {
     return j.is_object() && j.contains("token") ? j["token"].get<std::string>() : "";
   }
 
-  // A lap of lap.keys on track 1, sent from `from` with these headers more.
+  // A lap of lap.keys (the player's variant of it) on track 1, sent from `from` with these headers
+  // more.
   http_reply lap(int port, const std::string& from, const std::string& token,
                  std::vector<std::string> headers = {}) {
     headers.push_back("Authorization: Bearer " + token);
+    // Each player drives a lap of their own: a board refuses another's.
+    const int variant = variants_.emplace(token, static_cast<int>(variants_.size())).first->second;
     return http_call(port, from, "POST", "/api/laps", headers,
-                     json{{"track", track_}, {"keys", keys_}}.dump());
+                     json{{"track", track_}, {"keys", lap_variant(keys_, variant)}}.dump());
   }
 
   // The table of track 1 as one server answers it.
@@ -116,6 +120,7 @@ class scale : public ::testing::Test {
 
   temp_folder folder_;
   std::string db_, track_, keys_;
+  std::map<std::string, int> variants_;  // each player's lap_variant
 };
 
 TEST_F(scale, believes_forwarded_for_from_the_trusted_proxy_alone) {

@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <set>
 
 #include "board/track_key.h"
 #include "tests/board/board_fixture.h"
@@ -138,13 +137,11 @@ TEST_F(store, answers_laps_again_once_postgresql_is_back) {
   const std::string one = builtin_key(1), keys = source_file("tests/runs/lap.keys");
   const std::string ann = join(port(), "Ann");
   ASSERT_EQ(submit(port(), ann, one, keys).status, 201);
-  // The laps answered, each stored once: the same lap again is the lap
-  // stored, so the answers are counted by the laps they name.
-  std::set<long> answered = {1};
+  long laps = 1;
   auto lap_answered = [&] {
     const reply r = submit(port(), ann, one, keys);
     EXPECT_TRUE(r.status == 201 || r.status == 503) << r.status << " " << r.text;
-    if (r.status == 201) answered.insert(r.body.value("id", 0L));
+    laps += r.status == 201;
     return r.status == 201;
   };
 
@@ -177,7 +174,7 @@ TEST_F(store, answers_laps_again_once_postgresql_is_back) {
   ASSERT_EQ(table.body.size(), 1u);
   EXPECT_EQ(table.body[0].value("player", ""), "Ann");
   const std::string count = g_cluster->sql_rows(db_, "SELECT count(*) FROM laps");
-  EXPECT_EQ(std::atol(count.c_str()), static_cast<long>(answered.size())) << count;
+  EXPECT_EQ(std::atol(count.c_str()), laps) << count;
 }
 
 // A board of four laps: Ann's two of 959 frames on track 1 (laps 1 and 2),
@@ -189,7 +186,7 @@ void make_audited_board(const std::string& db) {
   const std::string ann = join(server.port(), "Ann"), bob = join(server.port(), "Bob"),
                     cy = join(server.port(), "Cy");
   EXPECT_EQ(submit(server.port(), ann, one, keys).status, 201);
-  EXPECT_EQ(submit(server.port(), ann, one, shifted(lap_variant(keys, 0), 5)).status, 201);
+  EXPECT_EQ(submit(server.port(), ann, one, shifted(keys, 5)).status, 201);
   const reply record = submit(server.port(), bob, one, source_file("tests/runs/ghost.keys"));
   EXPECT_EQ(record.status, 201);
   EXPECT_EQ(record.body.value("frames", 0), 947);

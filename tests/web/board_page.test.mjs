@@ -31,6 +31,20 @@ for (const [file, what] of [[boardProgram, 'board program'], [nativeRunner, 'nat
 const lapKeys = readFileSync(join(source, 'tests/runs/lap.keys'), 'utf8');
 const ghostKeys = readFileSync(join(source, 'tests/runs/ghost.keys'), 'utf8');
 
+// The keys with the brake tapped for one frame at frame `at`: the lap driven a
+// little differently, as another player would. A board refuses a lap whose
+// path (the car's state frame by frame) is already another player's.
+function tapped(keys, at) {
+  const lines = keys.split('\n').filter((l) => l !== '' && !l.startsWith('#'));
+  const i = lines.findIndex((l) => parseInt(l, 10) > at);
+  lines.splice(i < 0 ? lines.length : i, 0, `${at} +down`, `${at + 1} -down`);
+  return `${lines.join('\n')}\n`;
+}
+// Bea's lap: the ghost lap tapped at a frame where it is still 947 frames.
+const beaKeys = tapped(ghostKeys, 89);
+// Eve's: lap.keys tapped where it is still 959 frames with the same splits.
+const eveKeys = tapped(lapKeys, 60);
+
 let board, boardAddress, staticServer, staticAddress, browser, work;
 
 // Starts vantrel-board serve on a free loopback port; resolves to its address
@@ -186,13 +200,13 @@ describe('the page with a board', () => {
   });
 
   test('"Race" on a row races that lap: the ghost\'s pixels where the runner\'s --ghost puts them', async (t) => {
-    // Bea's lap is the committed ghost lap, sent through the API as any client does.
+    // Bea's lap is the committed ghost lap (tapped), sent through the API as any client does.
     const joined = await fetch(new URL('api/players', boardAddress), { method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ name: 'Bea' }) }).then((r) => r.json());
     const sent = await fetch(new URL('api/laps', boardAddress), { method: 'POST',
       headers: { Authorization: `Bearer ${joined.token}`, 'Content-Type': 'application/json' },
-      body: JSON.stringify({ track: track1, keys: ghostKeys }) });
+      body: JSON.stringify({ track: track1, keys: beaKeys }) });
     assert.equal(sent.status, 201);
     const lap = await sent.json();
 
@@ -203,7 +217,7 @@ describe('the page with a board', () => {
     assert.match(await page.textContent('#ghost-line'), /^Ghost: Bea, /);
     const shot = await page.evaluate(([keys]) => window.vantrel.runFrames(keys, 151, 1, true), [lapKeys]);
     const shown = Buffer.from(shot.rgba, 'base64');
-    writeFileSync(join(work, 'ghost.keys'), ghostKeys);
+    writeFileSync(join(work, 'ghost.keys'), beaKeys);
     native(['--keys', 'lap.keys', '--frames', '151', '--png', '150:plain.png']);
     native(['--keys', 'lap.keys', '--frames', '151', '--ghost', 'ghost.keys', '--png', '150:ghost.png']);
     const plain = readPng(join(work, 'plain.png')).rgba, ghost = readPng(join(work, 'ghost.png')).rgba;
@@ -237,7 +251,7 @@ describe('the page with a board', () => {
       await held;
       await route.continue();
     });
-    await driveKeys(page, lapKeys, 1100);
+    await driveKeys(page, eveKeys, 1100);
     await page.click('#again');  // the player drives on at the game's pace
     await page.waitForFunction(() => window.vantrel.inFlight === 1);
     const start = (await hook(page)).frames;
@@ -265,13 +279,22 @@ describe('the page with a board', () => {
 
   test('the player\'s own row is found below the first hundred', async (t) => {
     if (!track1) track1 = (await api('tracks')).find((x) => x.number === 1).id;
-    // A hundred players ahead with the same lap, sent earlier: ties go to the earlier.
+    // A hundred players ahead, each with a lap of their own that the runner
+    // times faster than Zoe's: the ghost lap tapped at a frame of its own.
+    const fillers = [];
+    for (let at = 21; fillers.length < 100 && at < 940; at += 3) {
+      const keys = tapped(ghostKeys, at);
+      writeFileSync(join(work, 'filler.keys'), keys);
+      const m = /lap 1: (\d+) frames/.exec(native(['--keys', 'filler.keys', '--laps', '--frames', '3000']));
+      if (m && Number(m[1]) < 959) fillers.push(keys);
+    }
+    assert.equal(fillers.length, 100);
     for (let i = 0; i < 100; ++i) {
       const { token } = await post('players', { name: `Filler ${i}` });
-      await post('laps', { track: track1, keys: lapKeys }, token);
+      await post('laps', { track: track1, keys: fillers[i] }, token);
     }
     const me = await post('players', { name: 'Zoe' });
-    const lap = await post('laps', { track: track1, keys: lapKeys }, me.token);
+    const lap = await post('laps', { track: track1, keys: tapped(lapKeys, 89) }, me.token);
     assert.ok(lap.rank > 100, `Zoe is ranked ${lap.rank}`);
     const context = await openContext(t);
     await context.addInitScript((a) => localStorage.setItem('vantrel.account', a),
