@@ -296,7 +296,8 @@ TEST_F(store, writers_never_deadlock_on_one_players_laps_sent_at_once) {
   for (int c = 0; c < kPlayers * kConnectionsEach; ++c)
     senders.emplace_back([&, c] {
       for (int k = 0; k < kLapsEach; ++k) {
-        const reply r = submit(port(), tokens[c % kPlayers], one, shifted(keys, (c + k) % 9));
+        const reply r = submit(port(), tokens[c % kPlayers], one,
+                               shifted(lap_variant(keys, c % kPlayers), (c + k) % 9));
         if (r.status == 201) {
           ++answered;
           continue;
