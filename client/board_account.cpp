@@ -30,6 +30,12 @@ std::string token_path(const std::string& board, const std::string& name) {
   return home + "/vantrel/board-" + sha256_hex(who.data(), who.size()).substr(0, 16) + ".token";
 }
 
+std::string offered_path(const std::string& board, const std::string& name) {
+  std::string path = token_path(board, name);
+  if (!path.empty()) path.replace(path.size() - 6, 6, ".sent");
+  return path;
+}
+
 bool read_token(const std::string& path, std::string* token) {
   std::string text, why;
   if (!host_read_file(path, kMaxTokenFile, &text, &why)) return false;

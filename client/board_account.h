@@ -16,6 +16,12 @@ std::string board_url(const std::string& url);
 // data folder.
 std::string token_path(const std::string& board, const std::string& name);
 
+// The file of the laps that name has offered that board (beside its token's,
+// board-<16 hex digits>.sent): a line each, the track's key and the SHA-256
+// of the lap's keys, so the game offers a kept best once. Empty when there
+// is no data folder.
+std::string offered_path(const std::string& board, const std::string& name);
+
 // The token in the file, or false.
 bool read_token(const std::string& path, std::string* token);
 

@@ -7,19 +7,24 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "board/digest.h"
 #include "board/lap_limits.h"
 #include "client/board_account.h"
 #include "client/board_http.h"
 #include "client/outbox.h"
+#include "host/read_file.h"
+#include "host/write_file.h"
 #include "input/key_script.h"
 
 using nlohmann::json;
 
 namespace {
-constexpr long kRequestSeconds = 20;  // a lap's check on a busy board, and its way back
+constexpr long kRequestSeconds = 20;          // a lap's check on a busy board, and its way back
+constexpr long kRegisterSeconds = 3;          // a name's registration, which the stop waits for
+constexpr size_t kMaxOfferedFile = 1u << 20;  // some thousands of laps' lines
 
 struct job {
-  enum { kSendLap, kRecord } what;
+  enum { kSendLap, kOffer, kRecord } what;
   std::string track, keys;
 };
 }  // namespace
@@ -71,8 +76,11 @@ sign signed_in(board_link* l) {
   if (!l->token.empty()) return sign::kIn;
   if (!l->refused.empty()) return sign::kRefused;
   if (read_token(l->setup.token_file, &l->token)) return sign::kIn;
+  // Not given up at the stop: a name the board registered with its token
+  // lost on the way would be taken for good. A short wait instead.
   const http_answer a =
-      call(l, "POST", "/api/players", json{{"name", l->setup.player}}.dump(), false);
+      http_call(l->setup.board, "POST", "/api/players", json{{"name", l->setup.player}}.dump(), "",
+                kRegisterSeconds, nullptr);
   if (a.status == 0 || a.status >= 500 || a.status == 429) return sign::kNoAnswer;
   const json v = json::parse(a.body, nullptr, false);
   if (a.status != 201 || !v.is_object() || !v.contains("token") || !v["token"].is_string()) {
@@ -232,6 +240,29 @@ void fetch_record(board_link* l, const std::string& track) {
   l->have_news = true;
 }
 
+// The lap's line in the file of laps offered: its track and its keys' digest.
+std::string offered_line(const job& j) {
+  return j.track + " " + sha256_hex(j.keys.data(), j.keys.size()) + "\n";
+}
+
+bool offered_before(board_link* l, const job& j) {
+  std::string text, why;
+  return !l->setup.offered.empty() &&
+         host_read_file(l->setup.offered, kMaxOfferedFile, &text, &why) &&
+         (text.compare(0, offered_line(j).size(), offered_line(j)) == 0 ||
+          text.find("\n" + offered_line(j)) != std::string::npos);
+}
+
+void mark_offered(board_link* l, const job& j) {
+  if (l->setup.offered.empty()) return;
+  std::string text, why;
+  host_read_file(l->setup.offered, kMaxOfferedFile, &text, &why);
+  if (text.size() + offered_line(j).size() > kMaxOfferedFile) text.clear();  // the oldest go
+  if (!write_kept_file(l->setup.offered, "laps offered", text + offered_line(j), &why,
+                       kMakeFolders))
+    tell(l, why);
+}
+
 void put_in_outbox(board_link* l, const job& j) {
   outbox_lap lap;
   lap.board = l->setup.board;
@@ -239,7 +270,11 @@ void put_in_outbox(board_link* l, const job& j) {
   lap.track = j.track;
   lap.keys = j.keys;
   std::string why;
-  if (!outbox_put(l->setup.outbox, &lap, &why)) tell(l, why + " (the lap is not sent)");
+  if (!outbox_put(l->setup.outbox, &lap, &why)) {
+    tell(l, why + " (the lap is not sent)");
+    return;
+  }
+  mark_offered(l, j);
 }
 
 void run(board_link* l) {
@@ -256,7 +291,8 @@ void run(board_link* l) {
       j = std::move(l->jobs.front());
       l->jobs.pop_front();
     }
-    if (j.what == job::kSendLap) {
+    if (j.what == job::kOffer && offered_before(l, j)) continue;
+    if (j.what != job::kRecord) {
       put_in_outbox(l, j);
       if (!l->stop) send_waiting(l, true);
     } else if (!l->stop) {
@@ -287,6 +323,10 @@ void board_link_send(board_link* l, const std::string& track, const std::string&
   add_job(l, {job::kSendLap, track, keys});
 }
 
+void board_link_offer(board_link* l, const std::string& track, const std::string& keys) {
+  add_job(l, {job::kOffer, track, keys});
+}
+
 void board_link_ask_record(board_link* l, const std::string& track) {
   add_job(l, {job::kRecord, track, ""});
 }
@@ -309,6 +349,7 @@ void board_link_stop(board_link* l) {
   l->thread.join();
   // Laps handed over after the thread's last look go to the outbox too.
   for (const job& j : l->jobs)
-    if (j.what == job::kSendLap) put_in_outbox(l, j);
+    if (j.what == job::kSendLap || (j.what == job::kOffer && !offered_before(l, j)))
+      put_in_outbox(l, j);
   delete l;
 }

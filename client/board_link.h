@@ -19,6 +19,7 @@ struct board_setup {
   std::string player;      // the name to register and send as
   std::string token_file;  // the player's token's (client/board_account.h)
   std::string outbox;      // the outbox folder (client/outbox.h)
+  std::string offered;     // the laps offered (client/board_account.h); "": none kept
   // Called by the thread, holding its lock, each time it has checked for
   // work and is about to wait for some: a test's pause, to widen the moment
   // a stop must not be lost in. nullptr in the game.
@@ -43,6 +44,10 @@ board_link* board_link_start(const board_setup& setup);
 
 // A new best lap on the track (its board key): the keys of the run to its end.
 void board_link_send(board_link* link, const std::string& track, const std::string& keys);
+
+// A best lap kept from before: sent as a new one is, unless these very keys
+// were offered to this board by this player before (board_setup's offered).
+void board_link_offer(board_link* link, const std::string& track, const std::string& keys);
 
 // Asks for the track's record, which comes as news.
 void board_link_ask_record(board_link* link, const std::string& track);

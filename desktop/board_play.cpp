@@ -4,6 +4,7 @@
 #include "client/board_account.h"
 #include "client/board_link.h"
 #include "client/outbox.h"
+#include "desktop/board_words.h"
 #include "desktop/controls.h"
 #include "game/drive.h"
 #include "game/time_trial.h"
@@ -19,6 +20,7 @@ struct play {
   bool record_asked = false;
   std::vector<key_event> record_keys;  // the board's record once it came and raced
   drive* d = nullptr;
+  board_words words;  // the board's state, for a few seconds
 };
 
 // The board's record: in the best lap's place when that is first (ghost =
@@ -45,6 +47,8 @@ void started(play& p, time_trial* trial, game_state* g, bool again = false) {
     return;
   }
   p.track = track_key(g->course.map);
+  // A best kept from before the board was set, or that it never had: offered once.
+  if (trial->have_best) board_link_offer(p.link, p.track, format_key_script(trial->best.keys));
   // The record races once it comes; the kept best until then, or if it never does.
   if (p.run->player->ghost_record && trial->ghost_count < kMostGhosts) {
     board_link_ask_record(p.link, p.track);
@@ -54,11 +58,13 @@ void started(play& p, time_trial* trial, game_state* g, bool again = false) {
 
 void after_frame(play& p, time_trial* trial, game_state* g, bool new_best) {
   if (!p.link) return;
+  board_words_frame(&p.words);
   if (new_best) board_link_send(p.link, p.track, format_key_script(trial->best.keys));
   board_news news;
   if (!board_link_news(p.link, &news)) return;
   for (const std::string& line : news.lines) plat_message("%s", line.c_str());
   if (!news.rank.empty()) trial_add_to_line(trial, news.rank.c_str());
+  if (!news.shown.empty() && news.shown != news.rank) board_words_set(&p.words, news.shown);
   if (news.record) {
     std::vector<key_event> keys;
     std::string why;
@@ -108,8 +114,8 @@ void run_desktop_game(const desktop_run& run) {
     else if (token_path(s.board, s.player).empty())
       plat_message("no HOME or XDG_DATA_HOME: no laps are sent to the board");
     else
-      p.link =
-          board_link_start({s.board, s.player, token_path(s.board, s.player), outbox_folder()});
+      p.link = board_link_start({s.board, s.player, token_path(s.board, s.player), outbox_folder(),
+                                 offered_path(s.board, s.player)});
   }
   drive_setup setup;
   setup.asset_dir = run.pictures;

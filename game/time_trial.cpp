@@ -102,7 +102,11 @@ void lap_line(long lap_number, long frames, long target_frames, long best_frames
     std::snprintf(gap, sizeof gap, "  %s", words);
   }
   const size_t room = static_cast<size_t>(size);
-  if (best_frames <= 0 || best_frames >= frames) {
+  if (best_frames == frames) {
+    std::snprintf(out, room, "Lap %ld %s s%s, equal to your best", lap_number, time, gap);
+    return;
+  }
+  if (best_frames <= 0 || best_frames > frames) {  // none before, or beaten
     std::snprintf(out, room, "Lap %ld %s s%s, the best", lap_number, time, gap);
     return;
   }
@@ -245,13 +249,13 @@ void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap
     t->line_frames = kTrialLineFrames;
   } else if (event == kLapDone) {
     const long target_frames = target ? target->frames() : 0;
+    // The best before this lap: the one kept, or this run's when it is faster.
+    long best = t->fastest;
+    if (t->have_best && (best == 0 || t->best.lap.frames() < best)) best = t->best.lap.frames();
     // The next lap races the new best.
     if (keep_if_best(t, lap, *g) && t->best_slot >= 0)
       ghost_prepare(&t->ghosts[t->best_slot], g, *t->road, t->best.keys, t->best.lap);
     if (t->fastest == 0 || lap.frames() < t->fastest) t->fastest = lap.frames();
-    // The best kept, or of this run when none is kept (or this one beat it).
-    long best = t->fastest;
-    if (t->have_best && t->best.lap.frames() < best) best = t->best.lap.frames();
     lap_line(lap.number, lap.frames(), target_frames, best, t->line, sizeof t->line);
     t->line_frames = kTrialLineFrames;
     medal_line(lap.frames(), t->medals, t->medal_words, sizeof t->medal_words);

@@ -94,11 +94,11 @@ const lap_result* trial_target(const time_trial* trial);
 
 // The text of the line for a split or a lap just done, with the gap to the
 // target's split or lap (target_frames 0: no target) and, for a lap, the
-// player's best (best_frames 0: none yet), in words that cannot be taken for
-// the status line's "Lap: 4" (its lap time in units of 18 frames): "Split 2
-// 23.45 s  -0.31", "Lap 3 41.27 s  +0.66 (best 40.61)", "Lap 1 41.27 s, the
-// best"; and before the first lap, the best to beat: "Best lap on this track
-// 39.80 s". A gap is the frames between the two in seconds, "-" ahead, "+"
+// player's best before it (best_frames 0: none yet), in words that cannot be
+// taken for the status line's "Lap: 4" (its lap time in units of 18 frames):
+// "Split 2 23.45 s  -0.31", "Lap 3 41.27 s  +0.66 (best 40.61)", "Lap 1 41.27
+// s, the best", "Lap 2 41.27 s, equal to your best"; and before the first lap, the best to beat:
+// "Best lap on this track 39.80 s". A gap is the frames between the two in seconds, "-" ahead, "+"
 // behind, none when level.
 void gap_words(long gap_frames, char* out, int size);
 void split_line(int split, long frames, long target_frames, char* out, int size);

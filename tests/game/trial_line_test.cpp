@@ -50,12 +50,17 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{"SplitWithoutTarget", false, 1, 427, 0, 0, "Split 1 23.45 s"},
         line_case{"LapBehindTargetAndBest", true, 3, 751, 725, 725,
                   "Lap 3 41.25 s  +1.43 (best 39.82)"},
-        line_case{"LapAheadOfTargetIsTheBest", true, 2, 725, 751, 725,
+        line_case{"LapAheadOfTargetIsTheBest", true, 2, 725, 751, 751,
                   "Lap 2 39.82 s  -1.43, the best"},
         // A ghost faster than the player's best: behind it, and not the best.
         line_case{"LapBehindAFasterGhost", true, 4, 751, 700, 740,
                   "Lap 4 41.25 s  +2.80 (best 40.64)"},
-        line_case{"LapLevelWithTarget", true, 1, 751, 751, 751, "Lap 1 41.25 s  0.00, the best"},
+        line_case{"LapLevelWithTarget", true, 1, 751, 751, 760, "Lap 1 41.25 s  0.00, the best"},
+        // A lap that ties the best beats nothing.
+        line_case{"LapEqualToTheBest", true, 2, 751, 751, 751,
+                  "Lap 2 41.25 s  0.00, equal to your best"},
+        line_case{"LapEqualToTheBestWithoutTarget", true, 2, 751, 0, 751,
+                  "Lap 2 41.25 s, equal to your best"},
         line_case{"LapWithoutTarget", true, 3, 751, 0, 725, "Lap 3 41.25 s (best 39.82)"},
         line_case{"FirstLapEver", true, 1, 751, 0, 0, "Lap 1 41.25 s, the best"},
         // The gap is the frame between the two (0.05 s), not the
