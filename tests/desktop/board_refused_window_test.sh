@@ -4,7 +4,8 @@
 # (by the runner, --keep-best) reaches the board's table at the first start
 # with a board, and only once; under a name the board has already (Paige,
 # taken in the page) the window says so beside the map, the lap stays in the
-# outbox, marked, and it goes once player = names another. No driving: each
+# outbox, marked, and it goes once player = names another (on another
+# machine, with a lap of its own). No driving: each
 # start offers the kept best at once.
 . "$(dirname "$0")/../lib.sh"
 game=$build/vantrel
@@ -64,7 +65,15 @@ status=$(curl -s -o /dev/null -w '%{http_code}' "$url/api/laps/2")
 [ "$status" = 404 ] || fail_now "the kept best was sent twice (lap 2: $status)"
 
 # ---- A taken name: said in the window, the lap kept -----------------------
-curl -sf -d '{"name":"Paige"}' "$url/api/players" >/dev/null || fail_now "cannot register Paige"
+curl -sf -H 'Content-Type: application/json' -d '{"name":"Paige"}' "$url/api/players" >/dev/null ||
+  fail_now "cannot register Paige"
+# Paige drives on another machine, a lap of her own: the brake tapped once
+# (a board knows a lap by the way the car goes, and Kay's is on it).
+export XDG_DATA_HOME=$work/paige
+awk '!t && $1 !~ /^#/ && $1 + 0 > 60 { print "60 +down"; print "61 -down"; t = 1 } { print }' \
+  "$source/tests/runs/lap.keys" >paige.keys
+"$runner" --keys paige.keys --keep-best --frames 1100 >/dev/null 2>runner.err ||
+  fail_now "the runner kept no best of Paige's: $(cat runner.err)"
 settings "board = $url" "player = Paige"
 start_game
 # The words beside the map: white ink in the screen's rows 64 to 87, columns
