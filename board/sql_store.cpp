@@ -205,9 +205,10 @@ class sql_store : public board_store {
           "$3))",
           {sql_text(lap.track), sql_int(number(best.at(0)[0])), sql_int(number(best.at(0)[1]))});
       receipt.rank = static_cast<long>(number(ahead.at(0).at(0))) + 1;
-      tell_other_servers(db, lap.track);
+      // Only a new best changes the table: a slower lap leaves it as it was.
+      if (receipt.best) tell_other_servers(db, lap.track);
     });
-    tell_watcher(lap.track);
+    if (receipt.best) tell_watcher(lap.track);
     return receipt;
   }
 

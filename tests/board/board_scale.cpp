@@ -267,6 +267,12 @@ TEST_F(scale, answers_tables_from_memory_until_a_lap_changes_them) {
   EXPECT_EQ(names(port), "Zed Bob ");
   EXPECT_NE(http_call(port, "127.0.0.1", "GET", "/api/tracks").body.find("Zed"), std::string::npos)
       << list.body;
+  // A lap that is no new best leaves the table as it was, and in memory.
+  by_hand("UPDATE players SET name = 'Yan' WHERE name = 'Zed'");
+  const http_reply again = lap(port, "127.0.0.1", token);
+  ASSERT_EQ(again.status, 201) << again.body;
+  EXPECT_EQ(body_of(again).value("best", true), false);
+  EXPECT_EQ(names(port), "Zed Bob ");
 }
 
 TEST_F(scale, without_table_memory_reads_the_store_each_time) {
