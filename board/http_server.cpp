@@ -182,19 +182,39 @@ class http_server {
     --live;
   }
 
-  // With every place taken, the connection longest in its step (the idlest
-  // or the slowest: a sound client's steps are short) is cut for a new one;
-  // never one the board is answering. False if none could go. Under
-  // watch_lock.
+  // With every place taken, one connection is cut for a new one: the one
+  // longest waiting for a request or sending its head (idle, or a holder of a
+  // half-sent one), else the one longest sending its body, else the answer
+  // read the slowest; never one the board is answering. False if none could
+  // go. Under watch_lock.
   bool make_room(const connection_watch* newcomer) {
-    connection_watch* oldest = nullptr;
-    for (auto& [connection, w] : watched)
-      if (w != newcomer && !w->cut && w->now != step::board &&
-          (!oldest || w->step_began < oldest->step_began))
-        oldest = w;
-    if (!oldest) return false;
-    cut(*oldest);
+    const auto now = clock_type::now();
+    connection_watch* victim = nullptr;
+    double victim_pace = 0;
+    for (auto& [connection, w] : watched) {
+      if (w == newcomer || w->cut || w->now == step::board) continue;
+      const double pace = w->now == step::sending ? reading_pace(*w, now) : 0;
+      const bool better =
+          !victim || w->now < victim->now ||
+          (w->now == victim->now &&
+           (w->now == step::sending ? pace < victim_pace : w->step_began < victim->step_began));
+      if (better) {
+        victim = w;
+        victim_pace = pace;
+      }
+    }
+    if (!victim) return false;
+    cut(*victim);
     return true;
+  }
+
+  // Bytes a second the client has taken of its answer so far (the answer's
+  // age alone where the socket cannot say: the older, the slower).
+  static double reading_pace(const connection_watch& w, clock_type::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - w.step_began).count() + 1e-3;
+    uint64_t acked = 0;
+    if (!w.measured || !bytes_acked(w.fd, &acked)) return 1 / seconds;
+    return static_cast<double>(acked - w.acked_before) / seconds;
   }
 
   // Whether a peer's address is one whose connections are not counted: a

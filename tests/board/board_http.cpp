@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -384,6 +385,54 @@ TEST_F(board_http, a_full_pool_of_half_sent_requests_gives_way_to_a_new_client) 
   // The first holders, the longest waiting, were the ones let go.
   EXPECT_TRUE(holders.front()->ended_within(30));
   EXPECT_FALSE(holders.back()->ended_within(0.2));
+}
+
+TEST_F(board_http, a_full_pool_keeps_a_client_that_reads_at_a_good_pace) {
+  HTTP_ONLY();
+  const std::string site = folder_.path + "/site";
+  std::filesystem::create_directory(site);
+  constexpr long kFile = 40L << 20;
+  {
+    std::ofstream big(site + "/big.bin", std::ios::binary);
+    const std::string block(1 << 20, 'v');
+    for (long i = 0; i < kFile / static_cast<long>(block.size()); ++i) big << block;
+  }
+  start({"--site", site, "--max-connections", "20", "--address-connections", "20", "--head-seconds",
+         "600", "--request-seconds", "600", "--idle-seconds", "600"});
+  // The first in, and the longest in its step: a download read at about
+  // 6 MB a second, a few seconds in all.
+  http_socket download(port(), "127.0.0.1", 65536);
+  download.send_text("GET /big.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(download.read_some(30000, 4096));
+  std::atomic<bool> done{false};
+  long total = static_cast<long>(download.got().size());
+  download.drop(download.got().size());
+  std::thread reader([&] {
+    while (download.read_some(30000, 32768)) {
+      total += static_cast<long>(download.got().size());
+      download.drop(download.got().size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the client's own pace
+    }
+    done = true;
+  });
+  // Holders of half-sent requests fill the pool and keep coming, each round
+  // pushing out the last.
+  std::vector<std::unique_ptr<http_socket>> holders;
+  for (int round = 0; round < 20 && !done; ++round) {
+    for (int i = 0; i < 20; ++i) {
+      holders.push_back(std::make_unique<http_socket>(port(), "127.0.0." + std::to_string(2 + i)));
+      holders.back()->send_text("GET /api/tracks HTTP/1.1\r\nHost: x\r\nX-Holding: ");
+    }
+    // (No ASSERT while the reader runs: the test must end by joining it.)
+    const bool taken = wait_for(60, [&] { return waiting_to_be_taken(port()) == 0; });
+    EXPECT_TRUE(taken);
+    if (!taken) break;
+    http_socket probe(port(), "127.0.0.1");
+    probe.send_text(kGetTracks);
+    EXPECT_EQ(status_of(probe.answer(30)), 200) << "round " << round;
+  }
+  reader.join();
+  EXPECT_GT(total, kFile) << "the download was cut after " << total << " bytes";
 }
 
 TEST_F(board_http, gives_a_head_less_time_than_a_body) {
