@@ -39,11 +39,11 @@ TEST(open_beneath, opens_what_is_beneath_and_nothing_outside) {
     const char* holds;  // what it reads, or nullptr: refused
   };
   const row rows[] = {
-      {"page.html", "page"},        {"sub/deep.txt", "deep"},
-      {"../secret.txt", nullptr},   {"sub/../../secret.txt", nullptr},
-      {"absolute", nullptr},        {"climbing", nullptr},
-      {"up/secret.txt", nullptr},   {"root/etc/passwd", nullptr},
-      {"/etc/passwd", nullptr},     {"", nullptr},
+      {"page.html", "page"},      {"sub/deep.txt", "deep"},
+      {"../secret.txt", nullptr}, {"sub/../../secret.txt", nullptr},
+      {"absolute", nullptr},      {"climbing", nullptr},
+      {"up/secret.txt", nullptr}, {"root/etc/passwd", nullptr},
+      {"/etc/passwd", nullptr},   {"", nullptr},
       {"missing.txt", nullptr},
   };
   for (const row& r : rows) {
