@@ -1,8 +1,11 @@
 #include "game/key_script_file.h"
 
+#include <utility>
+
 #include "host/read_file.h"
 
-bool load_key_script(const std::string& path, std::vector<key_event>* events, std::string* error) {
+bool load_key_script(const std::string& path, std::vector<key_event>* events, std::string* error,
+                     std::string* whole) {
   events->clear();
   if (path.empty()) return true;
   std::string text, why;
@@ -14,5 +17,6 @@ bool load_key_script(const std::string& path, std::vector<key_event>* events, st
     *error = path + ": " + why;
     return false;
   }
+  if (whole) *whole = std::move(text);
   return true;
 }

@@ -9,4 +9,6 @@
 
 // Reads the key script at path (empty: no keys). On failure returns false
 // with *error naming the file, and the line when it is the script's fault.
-bool load_key_script(const std::string& path, std::vector<key_event>* events, std::string* error);
+// *text, when given, is the script's whole text (its comments too).
+bool load_key_script(const std::string& path, std::vector<key_event>* events, std::string* error,
+                     std::string* text = nullptr);

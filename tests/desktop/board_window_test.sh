@@ -118,7 +118,11 @@ for _ in $(seq 50); do grep -q listening silent.out && break; sleep 0.1; done
 grep -q listening silent.out || fail_now "no silent listener on $port: $(cat silent.out)"
 rm -f "$XDG_DATA_HOME"/vantrel/best-*.keys  # the same lap is a new best again
 printf 'board = %s\nplayer = Uma\n' "$url" >"$XDG_CONFIG_HOME/vantrel/vantrel.conf"
-VANTREL_CLOCK_SPEED=8 "$game" --keys drive.keys 2>game.err &
+# Uma's lap is her own: the brake tapped once (a board knows a lap by the
+# way the car goes, and Tess's is on it), still $frames frames.
+awk '!t && $1 !~ /^#/ && $1 + 0 > 60 { print "60 +down"; print "61 -down"; t = 1 } { print }' \
+  drive.keys >uma.keys
+VANTREL_CLOCK_SPEED=8 "$game" --keys uma.keys 2>game.err &
 game_pid=$!
 wait_for_window game.err
 for _ in $(seq 900); do ls "$XDG_DATA_HOME/vantrel/outbox"/*.lap.json >/dev/null 2>&1 && break; sleep 0.1; done

@@ -150,6 +150,7 @@ bool parse_replay_options(int argc, char** argv, replay_options* o, std::string*
           *error = "--track " + std::string(optarg) + ": " + why;
           return false;
         }
+        o->track_given = true;
         break;
       }
       case kFrames:

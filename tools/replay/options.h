@@ -14,6 +14,7 @@ struct png_request {
 struct replay_options {
   std::string assets;  // folder of cars.pcx and track1.pcx; empty: the current one
   track_choice track;  // --track N or FILE.pcx; track 1 when not given
+  bool track_given = false;
   std::string keys;    // key script; empty: no keys
   long frames = 1000;  // stop after this many frames even without Esc; 0: never
   std::string trace;   // CSV of the car and the lap timer, one row a frame

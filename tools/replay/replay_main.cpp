@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "system/system.h"
 #include "tools/replay/runner.h"
+#include "tools/replay/script_track.h"
 
 namespace {
 
@@ -30,6 +31,35 @@ int run_window_twin(char** argv) {
   plat_message("a window needs %s beside this program (built with SDL2): %s: %s", kWindowTwin,
                path.c_str(), std::strerror(errno));
   return 1;
+}
+
+// A script whose replay line names another track than the one it is
+// driven on: said in one line; without --track, driven on its own.
+bool track_of_script(const std::string& keys, const std::string& text, replay_options* options,
+                     std::string* error) {
+  std::string word;
+  if (!script_track_word(text, &word)) return true;
+  track_choice named;
+  if (!parse_track_choice(word, &named, error)) {
+    *error = keys + ": its replay line names --track " + word + ": " + *error;
+    return false;
+  }
+  const track_choice& given = options->track;
+  if (named.number == given.number && named.file == given.file) return true;
+  const std::string there = word == "1" ? "track 1" : "--track " + word;
+  if (options->track_given) {
+    plat_message("%s was driven on %s, not on the track given; it is driven on the one given",
+                 keys.c_str(), there.c_str());
+    return true;
+  }
+  if (!track_choice_readable(named, error)) {
+    *error = keys + ": " + *error;
+    return false;
+  }
+  plat_message("%s was driven on %s; it is driven there (--track chooses another)", keys.c_str(),
+               there.c_str());
+  options->track = named;
+  return true;
 }
 
 }  // namespace
@@ -76,7 +106,12 @@ int replay_main(int argc, char** argv, bool has_window) {
     }
   }
   std::vector<key_event> events;
-  if (!load_key_script(options.keys, &events, &error)) {
+  std::string text;
+  if (!load_key_script(options.keys, &events, &error, &text)) {
+    plat_message("%s", error.c_str());
+    return 2;
+  }
+  if (!track_of_script(options.keys, text, &options, &error)) {
     plat_message("%s", error.c_str());
     return 2;
   }
