@@ -12,7 +12,6 @@
 #include "board/site_files.h"
 #include "board/track_key.h"
 #include "game/lap_clock.h"
-#include "tools/track/track_check.h"
 
 using nlohmann::json;
 
@@ -330,18 +329,36 @@ api_response add_track(board_service& b, const api_request& r) {
   api_response refusal;
   player_row player;
   if (!signed_in(b, r, &player, &refusal)) return refusal;
-  if (!b.per_player.allow(std::to_string(player.id), steady_ms()))
+  const int64_t now_ms = steady_ms();
+  if (!b.per_player.allow(std::to_string(player.id), now_ms))
     return error_response(429, "too many laps and tracks from " + player.name + " this minute");
+  if (!b.per_address.allow(r.address, now_ms))
+    return error_response(429, "too many laps and tracks from " + r.address + " this minute");
+  std::string name;
+  const auto named = r.query.find("name");
+  if (named != r.query.end()) {
+    const std::string problem = name_problem(named->second);
+    if (!problem.empty()) return error_response(422, "the track's " + problem.substr(4));
+    name = named->second;
+  }
   const std::vector<uint8_t> picture(r.body.begin(), r.body.end());
-  static track_report report;  // 40 KB of map: kept off the stack, used under the lock
-  std::vector<std::string> problems;
+  // A track the board has is known by its map alone, before any check.
   uint8_t map[kTrackTexels];
-  {
-    const std::lock_guard<std::mutex> hold(offscreen_frame_lock());
-    check_track_file("the picture", picture, &report);
-    for (const finding& f : report.findings)
-      if (!f.ok) problems.push_back(f.check + ": " + f.text);
-    std::copy(report.map, report.map + kTrackTexels, map);
+  map_of_picture(picture.data(), picture.size(), map);
+  const std::string key = track_key(map);
+  if (const auto there = b.tracks.find(key))
+    return error_response(409, "the track is on the board already, as " + there->name);
+  std::vector<std::string> problems;
+  switch (b.checks.check(picture, r.client_gone, &problems)) {
+    case track_check_outcome::kChecked:
+      break;
+    case track_check_outcome::kFull: {
+      api_response busy = error_response(503, "the board is checking other tracks; try again soon");
+      busy.retry_after = "5";
+      return busy;
+    }
+    case track_check_outcome::kGone:
+      return error_response(503, "the client went before its track was checked");
   }
   if (!problems.empty()) {
     json answer = {{"error", "the track check found " + std::to_string(problems.size()) +
@@ -349,16 +366,7 @@ api_response add_track(board_service& b, const api_request& r) {
                    {"problems", problems}};
     return json_response(422, answer);
   }
-  const std::string key = track_key(map);
-  std::string name = "Track " + key.substr(0, 8);
-  const auto named = r.query.find("name");
-  if (named != r.query.end()) {
-    const std::string problem = name_problem(named->second);
-    if (!problem.empty()) return error_response(422, "the track's " + problem.substr(4));
-    name = named->second;
-  }
-  if (const auto there = b.tracks.find(key))
-    return error_response(409, "the track is on the board already, as " + there->name);
+  if (name.empty()) name = "Track " + key.substr(0, 8);
   if (!b.store->add_track({key, name, picture, now_seconds()}, player.id))
     return error_response(409, "the track is on the board already");
   return json_response(201, {{"id", key}, {"name", name}});

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "board/rate_limit.h"
 #include "board/store.h"
 #include "board/table_memory.h"
+#include "board/track_checks.h"
 #include "board/track_shelf.h"
 
 struct api_request {
@@ -21,6 +23,8 @@ struct api_request {
   std::string body;
   std::string address;        // the sender's, for the limits
   std::string if_none_match;  // the ETags the sender has kept, if any
+  // Whether the sender has closed the connection; unset: never asked.
+  std::function<bool()> client_gone;
 };
 
 struct api_response {
@@ -34,14 +38,17 @@ struct api_response {
   // the HTTP server owns it and closes it. -1: none.
   int file = -1;
   uint64_t file_size = 0;
-  std::string etag;   // board/cache_tags.h; empty: none
-  std::string cache;  // Cache-Control; empty: no-store for JSON
+  std::string etag;         // board/cache_tags.h; empty: none
+  std::string cache;        // Cache-Control; empty: no-store for JSON
+  std::string retry_after;  // seconds, for a 503 that will pass; empty: none
 };
 
 struct board_limits {
   long laps_per_player_minute = 30;
   long laps_per_address_minute = 120;
   long table_memory_mib = 64;  // tables kept to answer reads (board/table_memory.h); 0: none
+  long track_checkers = 1;     // threads checking uploaded tracks (about 2 s of a core each)
+  long track_queue = 4;        // uploads waiting for a checker; past that, 503 at once
 };
 
 // The store's changes drop tables from `memory`: the store is closed (its
@@ -52,7 +59,8 @@ struct board_service {
         tracks(s),
         per_player(limits.laps_per_player_minute),
         per_address(limits.laps_per_address_minute),
-        memory(static_cast<size_t>(limits.table_memory_mib) << 20) {
+        memory(static_cast<size_t>(limits.table_memory_mib) << 20),
+        checks(static_cast<int>(limits.track_checkers), static_cast<size_t>(limits.track_queue)) {
     store->watch_changes([this](const std::string& track) { memory.drop(track); });
   }
   board_service(const board_service&) = delete;
@@ -62,6 +70,7 @@ struct board_service {
   rate_limit per_player;
   rate_limit per_address;
   table_memory memory;
+  track_checks checks;
   std::string site;  // the page's built site to serve beside the API; empty: none
 };
 

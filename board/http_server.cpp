@@ -4,6 +4,7 @@
 #include <linux/tcp.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -316,6 +317,8 @@ MHD_Result answer(http_server& server, MHD_Connection* c, const api_response& r,
   MHD_add_response_header(response, "Content-Type", r.type.c_str());
   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
   if (!r.etag.empty()) MHD_add_response_header(response, "ETag", r.etag.c_str());
+  if (!r.retry_after.empty())
+    MHD_add_response_header(response, "Retry-After", r.retry_after.c_str());
   if (!r.cache.empty())
     MHD_add_response_header(response, "Cache-Control", r.cache.c_str());
   else if (r.type == "application/json")
@@ -328,6 +331,15 @@ MHD_Result answer(http_server& server, MHD_Connection* c, const api_response& r,
   MHD_destroy_response(response);
   if (queued == MHD_YES) server.set_step(c, step::sending, answer_bytes(r));
   return queued;
+}
+
+// Whether the client has closed its side of the connection (or it broke):
+// a request it has given up on.
+bool client_has_gone(MHD_Connection* c) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+  if (!info) return true;
+  pollfd p{info->connect_fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 MHD_Result refuse_early(http_server& server, MHD_Connection* c, pending_request* p, int status,
@@ -397,6 +409,7 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
   if (tags) r.if_none_match = tags;
   r.body = std::move(p->body);
   r.address = request_address(server, c);
+  r.client_gone = [c] { return client_has_gone(c); };
   api_response response = server.handler(r);
   if (r.method == "HEAD") response.body.clear();
   log_request(r.address, method, url, response.status, answer_bytes(response), began);

@@ -1,6 +1,7 @@
 #include "board/track_key.h"
 
 #include <cctype>
+#include <vector>
 
 #include "assets/builtin.h"
 #include "board/digest.h"
@@ -17,15 +18,10 @@ bool is_track_key(const std::string& text) {
   return true;
 }
 
-std::mutex& offscreen_frame_lock() {
-  static std::mutex frame_in_use;
-  return frame_in_use;
-}
-
 void map_of_picture(const uint8_t* bytes, size_t size, uint8_t* map) {
-  const std::lock_guard<std::mutex> hold(offscreen_frame_lock());
-  pcx_decode(bytes, size, double_buffer);
-  load_track(map);
+  std::vector<uint8_t> frame(kFrameBytes);
+  pcx_decode(bytes, size, frame.data());
+  track_of_frame(frame.data(), map);
 }
 
 const uint8_t* builtin_track_picture(int number, size_t* size) {

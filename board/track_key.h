@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "track/track.h"
@@ -19,12 +18,9 @@ std::string track_key(const uint8_t* map);
 bool is_track_key(const std::string& text);
 
 // The map of a track picture's bytes exactly as the game captures it (the
-// picture decoded into the off-screen frame, its top-left square). Safe to
-// call from several threads: the frame is shared, the call is serialised.
+// picture decoded, its top-left square), into a frame of the call's own: any
+// number may run at once.
 void map_of_picture(const uint8_t* bytes, size_t size, uint8_t* map);
-// The lock map_of_picture holds: anything else on the board that decodes into
-// the off-screen frame (the track check) holds it too.
-std::mutex& offscreen_frame_lock();
 
 // The built-in track of that number's picture bytes (compiled in), or
 // nullptr when there is no such track.

@@ -137,7 +137,9 @@ void load_bitmap(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t* d
     }
 }
 
-void load_track(uint8_t* destination) {
+void load_track(uint8_t* destination) { track_of_frame(double_buffer, destination); }
+
+void track_of_frame(const uint8_t* frame, uint8_t* destination) {
   for (int r = 0; r < kTrackSize; ++r)
-    std::memcpy(destination + r * kTrackSize, double_buffer + r * kScreenWidth, kTrackSize);
+    std::memcpy(destination + r * kTrackSize, frame + r * kScreenWidth, kTrackSize);
 }

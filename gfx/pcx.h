@@ -19,6 +19,8 @@ void PCX_LoadandShow(const char* filename);
 void load_bitmap(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t* destination);
 // Copies the frame's top-left square, kTrackSize texels a side: the track map.
 void load_track(uint8_t* destination);
+// The same of any frame (a picture decoded by pcx_decode into a frame of its own).
+void track_of_frame(const uint8_t* frame, uint8_t* destination);
 
 // The decoder proper, over bytes in memory: skips the 128-byte header, decodes
 // until 64,000 pixels are out, takes every read past the end as the byte 255.

@@ -9,14 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/track_key.h"
 #include "tests/board/board_fixture.h"
+#include "tests/board/ring_track.h"
 #include "track/track.h"
 
 using nlohmann::json;
@@ -238,6 +242,78 @@ TEST_F(holds, a_copied_record_is_refused_however_its_keys_are_written) {
   const std::string three = builtin_key(3), lap3 = source_file("tests/runs/lap-track3.keys");
   EXPECT_EQ(submit(ann, three, lap3).status, 201);
   EXPECT_EQ(submit(bob, three, shifted(lap3, 1)).status, 409);
+}
+
+// Sixty players' tracks sent at once: each is checked on the checkers' own
+// queue or told 503 to come back, and meanwhile a lap, a read of a player's
+// track (first read from the store) and a known track's 409 are answered at
+// once, none of them waiting on a check.
+TEST_F(holds, uploads_wait_on_a_queue_of_their_own) {
+  const std::vector<std::string> options = {
+      "--track-checkers",  "1",    "--track-queue",      "2",
+      "--laps-per-player", "1000", "--laps-per-address", "1000"};
+  start(options);
+  const std::string token = join("Ann");
+  const std::string first = ring_track_picture(0);
+  const reply added = add_track(token, first, "?name=Ring");
+  ASSERT_EQ(added.status, 201) << added.text;
+  const json key = field(added.body, "id");
+  ASSERT_TRUE(key.is_string());
+  // A new server, so the track is read from the store when first asked for.
+  ASSERT_EQ(server_->stop(SIGTERM), 0);
+  start(options);
+
+  constexpr int kUploads = 60;
+  std::atomic<int> finished{0};
+  std::vector<int> status(kUploads, 0);
+  std::vector<std::string> retry(kUploads);
+  std::vector<std::thread> uploads;
+  const int port = server_->port();
+  for (int i = 0; i < kUploads; ++i)
+    uploads.emplace_back([&, i] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_read_timeout(300, 0);
+      const auto r = c.Post("/api/tracks", {{"Authorization", "Bearer " + token}},
+                            ring_track_picture(i + 1), "image/x-pcx");
+      if (r) {
+        status[i] = r->status;
+        retry[i] = r->get_header_value("Retry-After");
+      }
+      ++finished;
+    });
+  // The first uploads are in hand (one is being checked) before the others.
+  const auto began = std::chrono::steady_clock::now();
+  auto seconds_since = [](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  };
+  const auto asked = std::chrono::steady_clock::now();
+  const reply table = ask("GET", "/api/tracks/" + key.get<std::string>() + "/laps");
+  const reply none = submit(token, key.get<std::string>(), "0 +esc\n");
+  const reply lap = submit(token, builtin_key(1), source_file("tests/runs/lap.keys"));
+  const reply known = add_track(token, first);
+  const double answered = seconds_since(asked);
+  const int done_then = finished;
+  for (std::thread& t : uploads) t.join();
+  const double all = seconds_since(began);
+  EXPECT_EQ(table.status, 200) << table.text;
+  EXPECT_EQ(none.status, 422) << none.text;  // driven on the track read from the store
+  EXPECT_EQ(lap.status, 201) << lap.text;
+  EXPECT_EQ(known.status, 409) << known.text;
+  // Answered while checks were still going on: a check takes seconds.
+  EXPECT_LT(done_then, kUploads) << "every upload was over before the reads were asked";
+  EXPECT_LT(answered, all) << "the reads waited for the checks";
+  int checked = 0;
+  for (int i = 0; i < kUploads; ++i) {
+    SCOPED_TRACE("upload " + std::to_string(i));
+    EXPECT_TRUE(status[i] == 201 || status[i] == 503) << status[i];
+    if (status[i] == 201) ++checked;
+    if (status[i] == 503) EXPECT_EQ(retry[i], "5");
+  }
+  // One checker and two waiting: the rest are sent away at once.
+  EXPECT_GE(checked, 1);
+  EXPECT_LE(checked, 10);
+  std::printf("%d of %d uploads checked in %.1f s; a read, two laps and a 409 in %.3f s\n", checked,
+              kUploads, all, answered);
 }
 
 }  // namespace

@@ -27,9 +27,11 @@ void check_track_file(const std::string& name, const std::vector<uint8_t>& file,
   }
   r->findings.push_back(
       {"picture", true, "a 320 x 200 PCX of 256 colours, all 64,000 pixels there", {}, {}});
-  // The map exactly as the game captures it.
-  pcx_decode(file.data(), file.size(), double_buffer);
-  load_track(r->map);
+  // The map exactly as the game captures it, decoded into a frame of the
+  // check's own (not the game's off-screen frame), so that checks may run at once.
+  std::vector<uint8_t> frame(kFrameBytes);
+  pcx_decode(file.data(), file.size(), frame.data());
+  track_of_frame(frame.data(), r->map);
   r->map_read = true;
   bool drivable = true;
   for (finding& f : check_map(r->map, kTrackStart)) {

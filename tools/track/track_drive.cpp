@@ -2,16 +2,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "game/lap_clock.h"
 #include "tools/autodrive/lap.h"
 
 finding drive_finding(const uint8_t* map) {
-  static track course;
+  // The drive's own, so checks may run at once; large, so not on the stack.
+  const auto course_owned = std::make_unique<track>();
+  track& course = *course_owned;
   std::memcpy(course.map, map, kTrackTexels);
   const autodrive_options driving;  // the auto-driver as it drives the committed laps
-  static lap_drive lap;
+  const auto lap_owned = std::make_unique<lap_drive>();
+  lap_drive& lap = *lap_owned;
   std::string error;
   finding f{"lap", false, "", {}, {}};
   if (!drive_lap(course, driving, nullptr, &lap, &error)) {

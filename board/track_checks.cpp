@@ -1,0 +1,77 @@
+#include "board/track_checks.h"
+
+#include <chrono>
+
+#include "tools/track/track_check.h"
+
+namespace {
+
+// How often a waiting upload asks whether its client is still there.
+constexpr auto kClientPoll = std::chrono::milliseconds(100);
+
+}  // namespace
+
+track_checks::track_checks(int threads, size_t queue) : most_waiting_(queue) {
+  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { checker(); });
+}
+
+track_checks::~track_checks() {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+track_check_outcome track_checks::check(const std::vector<uint8_t>& picture,
+                                        const std::function<bool()>& client_gone,
+                                        std::vector<std::string>* problems) {
+  auto j = std::make_shared<job>();
+  j->picture = picture;
+  j->client_gone = client_gone;
+  std::unique_lock<std::mutex> hold(lock_);
+  if (waiting_.size() >= most_waiting_ || stopping_) return track_check_outcome::kFull;
+  waiting_.push_back(j);
+  work_.notify_one();
+  while (!j->done) {
+    finished_.wait_for(hold, kClientPoll);
+    if (!j->done && client_gone && client_gone()) {
+      j->dropped = true;  // a checker that has not begun it drops it
+      return track_check_outcome::kGone;
+    }
+  }
+  *problems = std::move(j->problems);
+  return track_check_outcome::kChecked;
+}
+
+void track_checks::checker() {
+  for (;;) {
+    std::shared_ptr<job> j;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      work_.wait(hold, [this] { return stopping_ || !waiting_.empty(); });
+      if (waiting_.empty()) return;
+      j = waiting_.front();
+      waiting_.pop_front();
+      if (j->dropped) continue;
+    }
+    // Asked outside the lock: it looks at the client's socket.
+    if (j->client_gone && j->client_gone()) {
+      const std::lock_guard<std::mutex> hold(lock_);
+      j->dropped = true;
+      continue;
+    }
+    auto report = std::make_unique<track_report>();  // 40 KB of map: not on the stack
+    check_track_file("the picture", j->picture, report.get());
+    std::vector<std::string> problems;
+    for (const finding& f : report->findings)
+      if (!f.ok) problems.push_back(f.check + ": " + f.text);
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      j->problems = std::move(problems);
+      j->done = true;
+    }
+    finished_.notify_all();
+  }
+}

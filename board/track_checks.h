@@ -1,0 +1,54 @@
+// The track check of uploads, apart from everything else the board does: a
+// few threads of its own take pictures from a small bounded queue and run
+// the whole check (tools/track/track_check.h) on state each check owns, so a
+// check never holds up a lap or a read, and a full queue is said at once.
+// A picture whose client has gone by its turn is dropped unchecked.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+enum class track_check_outcome {
+  kChecked,  // *problems holds the check's problem lines (none: the track is sound)
+  kFull,     // the queue was full: nothing was done
+  kGone,     // the client went first: the check was dropped, or its answer let go
+};
+
+class track_checks {
+ public:
+  // `threads` checkers, at most `queue` pictures waiting for one.
+  track_checks(int threads, size_t queue);
+  ~track_checks();
+  track_checks(const track_checks&) = delete;
+  track_checks& operator=(const track_checks&) = delete;
+
+  // Checks the picture on a checker's thread and waits for it, asking
+  // client_gone (if set) now and then whether to give up.
+  track_check_outcome check(const std::vector<uint8_t>& picture,
+                            const std::function<bool()>& client_gone,
+                            std::vector<std::string>* problems);
+
+ private:
+  struct job {
+    std::vector<uint8_t> picture;
+    std::function<bool()> client_gone;
+    bool dropped = false, done = false;
+    std::vector<std::string> problems;
+  };
+  void checker();
+
+  size_t most_waiting_;
+  std::mutex lock_;
+  std::condition_variable work_, finished_;
+  std::deque<std::shared_ptr<job>> waiting_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
