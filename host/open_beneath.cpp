@@ -1,9 +1,15 @@
 #include "host/open_beneath.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+// The kernel's openat2 where there is one (Linux 5.6 on); elsewhere (the
+// page's build, other systems) the walk alone.
+#if defined(__linux__) && __has_include(<linux/openat2.h>)
 #include <linux/openat2.h>
 #include <sys/syscall.h>
-#include <unistd.h>
+#define VANTREL_HAVE_OPENAT2 1
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -48,19 +54,20 @@ int open_walking(int folder, const std::string& relative, std::string* why, int*
 int host_open_beneath(const std::string& folder, const std::string& relative, std::string* why,
                       int* error) {
   if (relative.empty() || relative[0] == '/') return fail(EXDEV, why, error);
-  const int base = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int base = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (base < 0) return fail(errno, why, error);
+#ifdef VANTREL_HAVE_OPENAT2
   open_how how{};
   how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;  // a FIFO is not waited on
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  int fd = static_cast<int>(syscall(SYS_openat2, base, relative.c_str(), &how, sizeof how));
-  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
-    fd = open_walking(base, relative, why, error);
-    close(base);
-    return fd;
-  }
+  const int fd = static_cast<int>(syscall(SYS_openat2, base, relative.c_str(), &how, sizeof how));
   const int number = errno;
+  if (fd >= 0 || (number != ENOSYS && number != EPERM)) {
+    close(base);
+    return fd >= 0 ? fd : fail(number, why, error);
+  }
+#endif
+  const int fd_walked = open_walking(base, relative, why, error);
   close(base);
-  if (fd < 0) return fail(number, why, error);
-  return fd;
+  return fd_walked;
 }
