@@ -25,7 +25,7 @@ std::shared_ptr<board_track> make_board_track(const std::vector<uint8_t>& pictur
   return t;
 }
 
-track_shelf::track_shelf(board_store* store) : store_(store) {
+track_shelf::track_shelf(board_store* store) : store_(store), kept_(kMaxKept) {
   for (const builtin_track& b : kBuiltinTracks) {
     size_t size = 0;
     const uint8_t* bytes = builtin_track_picture(b.number, &size);
@@ -38,14 +38,12 @@ std::shared_ptr<const board_track> track_shelf::find(const std::string& key) {
     if (t->key == key) return t;
   {
     const std::lock_guard<std::mutex> hold(lock_);
-    auto found = kept_.find(key);
-    if (found != kept_.end()) return found->second;
+    if (const auto* found = kept_.find(key)) return *found;
   }
   track_row row;
   if (!store_->find_track(key, true, &row)) return nullptr;
   std::shared_ptr<const board_track> t = make_board_track(row.picture, row.name, 0);
   const std::lock_guard<std::mutex> hold(lock_);
-  if (kept_.size() >= kMaxKept) kept_.erase(kept_.begin());
-  kept_[key] = t;
+  kept_.put(key, t);
   return t;
 }

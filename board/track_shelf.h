@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/lap_check.h"
+#include "board/lru_cache.h"
 #include "board/store.h"
 
 struct board_track {
@@ -33,7 +34,7 @@ class track_shelf {
   board_store* store_;
   std::vector<std::shared_ptr<const board_track>> builtin_;
   std::mutex lock_;
-  std::map<std::string, std::shared_ptr<const board_track>> kept_;
+  lru_cache<std::string, std::shared_ptr<const board_track>> kept_;
 };
 
 // A track ready to drive from a picture's bytes.
