@@ -64,7 +64,12 @@ pg_ctl=$bin/pg_ctl
 echo "PostgreSQL:"
 serve "postgresql://board@/postgres?host=$work&port=5432"
 "$load" http --port "$port" --threads "$threads" --seconds "$seconds"
+stop
 # A player's laps on several connections at once: the writers' rows collide.
+# A database of its own, since the laps of the stage before are other
+# players' now, which the board refuses.
+psql -q -X "postgresql://board@/postgres?host=$work&port=5432" -c "CREATE DATABASE players" >/dev/null
+serve "postgresql://board@/players?host=$work&port=5432"
 echo "PostgreSQL, 8 players each on $((threads / 8)) connections:"
 "$load" http --port "$port" --threads "$threads" --players 8 --reads 0 --seconds "$seconds"
 stop

@@ -21,6 +21,7 @@
 #include "board/lap_check.h"
 #include "board/track_key.h"
 #include "host/read_file.h"
+#include "tests/board/board_fixture.h"
 
 using nlohmann::json;
 using seconds_clock = std::chrono::steady_clock;
@@ -114,11 +115,17 @@ int http(int port, int threads, int players, long laps, long reads, double secon
   uint8_t map[kTrackTexels];
   map_of_picture(picture, size, map);
   const std::string track = track_key(map);
-  const std::string body = json{{"track", track}, {"keys", lap_keys()}}.dump();
   // One player a connection, or `players` shared among them in turn (then
   // one player's laps are on their way at once, as from a player's several
-  // devices or a script): each registered first.
+  // devices or a script): each registered first. Each player drives a lap
+  // of their own, since a board refuses a lap whose path another player has,
+  // so there are at most as many players as laps of the kept lap's kind.
   if (players <= 0 || players > threads) players = threads;
+  players = std::min(players, board_test::kLapVariants);
+  std::vector<std::string> bodies;
+  for (int p = 0; p < players; ++p)
+    bodies.push_back(
+        json{{"track", track}, {"keys", board_test::lap_variant(lap_keys(), p)}}.dump());
   std::vector<std::string> tokens;
   httplib::Client first("127.0.0.1", port);
   const std::string run =
@@ -138,6 +145,7 @@ int http(int port, int threads, int players, long laps, long reads, double secon
     c->set_keep_alive(true);
     c->set_tcp_nodelay(true);  // a POST goes as head and body: no waiting on the first ACK
     const httplib::Headers headers = {{"Authorization", "Bearer " + tokens[t % players]}};
+    const std::string& body = bodies[t % players];
     return [c, headers, &body] {
       auto r = c->Post("/api/laps", headers, body, "application/json");
       return r && r->status == 201;

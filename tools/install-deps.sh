@@ -38,7 +38,7 @@ packages=(
   lintian desktop-file-utils man-db bsdextrautils  # the package and its checks
   chromium                          # the browser tests
   postgresql sqlite3                # the board's tests: a store of their own, a hand on it
-  nginx wrk                         # the board behind a real proxy: its tests and bench/board_scale.sh
+  nginx openssl                     # the board behind a real proxy: its tests, bench/board_scale.sh
 )
 missing=()
 for p in "${packages[@]}"; do
