@@ -8,6 +8,7 @@
 
 #include "board/cache_tags.h"
 #include "board/lap_check.h"
+#include "board/log.h"
 #include "board/players.h"
 #include "board/site_files.h"
 #include "board/track_key.h"
@@ -403,11 +404,27 @@ std::vector<std::string> path_words(const std::string& path) {
   return words;
 }
 
+// 200 when a lap would be committed now, 503 otherwise. The store's own
+// reason names files and hosts: it goes to the log, the client hears the kind.
+api_response health(board_service& b, const api_request& r) {
+  const health_report h = check_health(b.health);
+  if (h.writes) return json_response(200, {{"store", h.engine}, {"writes", "ok"}});
+  log_error(b.log, r.id, "health: " + h.reason);
+  const bool late = h.reason.rfind("the store's writer did not commit", 0) == 0;
+  return json_response(
+      503,
+      {{"store", h.engine},
+       {"writes", "failing"},
+       {"error", late ? h.reason : "the store's writer cannot commit; the reason is in the log"}});
+}
+
 api_response route(board_service& b, const api_request& r) {
   const std::vector<std::string> w = path_words(r.path);
   const bool get = r.method == "GET" || r.method == "HEAD", post = r.method == "POST";
   const size_t n = w.size();
-  if (n == 2 && w[1] == "players") {
+  if (n == 2 && w[1] == "health") {
+    if (get) return health(b, r);
+  } else if (n == 2 && w[1] == "players") {
     if (post) return add_player(b, r);
   } else if (n == 3 && w[1] == "players" && w[2] == "me") {
     if (get) return who_signs(b, r);
@@ -464,7 +481,7 @@ api_response handle_request(board_service& b, const api_request& r) {
     return answer;
   } catch (const store_error& e) {
     // The reason names files and hosts: it goes to the log, not to the client.
-    std::fprintf(stderr, "vantrel-board: %s\n", e.what());
+    log_error(b.log, r.id, e.what());
     return error_response(503, "the board's store failed; try again later");
   }
 }

@@ -8,11 +8,14 @@
 #include <map>
 #include <string>
 
+#include "board/health.h"
 #include "board/rate_limit.h"
 #include "board/store.h"
 #include "board/table_memory.h"
 #include "board/track_checks.h"
 #include "board/track_shelf.h"
+
+struct board_log;
 
 struct api_request {
   std::string method;
@@ -25,6 +28,7 @@ struct api_request {
   std::string if_none_match;  // the ETags the sender has kept, if any
   // Whether the sender has closed the connection; unset: never asked.
   std::function<bool()> client_gone;
+  std::string id;  // the request's, in the log and in X-Request-Id
 };
 
 struct api_response {
@@ -41,6 +45,7 @@ struct api_response {
   std::string etag;         // board/cache_tags.h; empty: none
   std::string cache;        // Cache-Control; empty: no-store for JSON
   std::string retry_after;  // seconds, for a 503 that will pass; empty: none
+  std::string request_id;   // sent back as X-Request-Id; set by the server
 };
 
 struct board_limits {
@@ -62,6 +67,7 @@ struct board_service {
         memory(static_cast<size_t>(limits.table_memory_mib) << 20),
         checks(static_cast<int>(limits.track_checkers), static_cast<size_t>(limits.track_queue)) {
     store->watch_changes([this](const std::string& track) { memory.drop(track); });
+    health.store = s;
   }
   board_service(const board_service&) = delete;
   board_service& operator=(const board_service&) = delete;
@@ -71,7 +77,9 @@ struct board_service {
   rate_limit per_address;
   table_memory memory;
   track_checks checks;
-  std::string site;  // the page's built site to serve beside the API; empty: none
+  std::string site;          // the page's built site to serve beside the API; empty: none
+  board_log* log = nullptr;  // where a failure's reason goes (board/log.h)
+  health_watch health;       // GET /api/health (board/health.h)
 };
 
 api_response handle_request(board_service& board, const api_request& request);

@@ -1,5 +1,7 @@
 #include "board/config.h"
 
+#include "board/log.h"
+#include "board/proxy_address.h"
 #include "host/whole_number.h"
 
 namespace {
@@ -12,15 +14,42 @@ constexpr long kMostCount = 1000000;
 const board_option kBoardOptions[] = {
     {"--db", "FILE|URL", "the store: a SQLite file, or a postgresql:// URL", 0, 0,
      [](board_config& c) { return &c.db; }, nullptr},
+    {"--config", "FILE", "the settings file: these options as name = value lines", 0, 0,
+     [](board_config& c) { return &c.config; }, nullptr},
     {"--listen", "ADDR:PORT", "where to listen (an IP address, [IPv6], and a port)", 0, 0,
-     [](board_config& c) { return &c.listen; }, nullptr},
+     [](board_config& c) { return &c.listen; }, nullptr,
+     [](const std::string& v) {
+       std::string address;
+       int port = 0;
+       return parse_listen_address(v, &address, &port)
+                  ? std::string()
+                  : "option --listen takes ADDR:PORT (an IP address and a port), not '" +
+                        v.substr(0, 80) + "'";
+     }},
     {"--site", "DIR", "the page's built site, served beside the API", 0, 0,
      [](board_config& c) { return &c.site; }, nullptr},
     {"--from", "EXPORT", "audit: an export to read instead of a store", 0, 0,
      [](board_config& c) { return &c.from; }, nullptr},
     {"--trust-proxy", "ADDR[,ADDR...]",
      "proxies (addresses, CIDR ranges) whose X-Forwarded-For names the client", 0, 0,
-     [](board_config& c) { return &c.trust_proxy; }, nullptr},
+     [](board_config& c) { return &c.trust_proxy; }, nullptr,
+     [](const std::string& v) {
+       std::vector<address_range> ranges;
+       std::string why;
+       return parse_trusted_proxies(v, &ranges, &why) ? std::string() : why;
+     }},
+    {"--log-format", "text|json", "the log's lines: text, or JSON objects for log collectors", 0, 0,
+     [](board_config& c) { return &c.log_format; }, nullptr,
+     [](const std::string& v) {
+       log_format f;
+       return parse_log_format(v, &f)
+                  ? std::string()
+                  : "option --log-format takes text or json, not '" + v.substr(0, 80) + "'";
+     }},
+    {"--log-lines", "N", "log lines waiting for a slow reader; past it they are dropped, counted",
+     1, kMostCount, nullptr, [](board_config& c) { return &c.log_lines; }},
+    {"--health-wait-ms", "N", "GET /api/health: how long the store's writer may take to commit", 1,
+     60000, nullptr, [](board_config& c) { return &c.health_wait_ms; }},
     {"--laps-per-player", "N", "laps a minute from one player", 1, kMostCount, nullptr,
      [](board_config& c) { return &c.limits.laps_per_player_minute; }},
     {"--laps-per-address", "N", "laps a minute from one address", 1, kMostCount, nullptr,
@@ -61,6 +90,11 @@ const board_option* find_board_option(const std::string& name) {
 bool set_board_option(const board_option& option, const std::string& value, board_config* config,
                       std::string* why) {
   if (option.text) {
+    const std::string wrong = option.check ? option.check(value) : "";
+    if (!wrong.empty()) {
+      *why = wrong;
+      return false;
+    }
     *option.text(*config) = value;
     return true;
   }

@@ -14,11 +14,15 @@
 struct board_config {
   std::string db = "board.sqlite";  // a SQLite file, or a postgresql:// URL
   std::string listen = "127.0.0.1:8080";
-  std::string site;  // the page's built site to serve beside the API; empty: none
-  std::string from;  // audit --from: an export to read instead of a store
+  std::string config;  // serve --config: the settings file (board/settings_file.h)
+  std::string site;    // the page's built site to serve beside the API; empty: none
+  std::string from;    // audit --from: an export to read instead of a store
   // serve --trust-proxy: the proxies whose X-Forwarded-For is believed
   // (board/proxy_address.h); empty: none, the peer is the client
   std::string trust_proxy;
+  std::string log_format = "text";  // text, or json for log collectors
+  long log_lines = 10000;           // log lines waiting for their reader; past it, dropped
+  long health_wait_ms = 2000;       // GET /api/health: how long the writer may take
   board_limits limits;
   http_options http;
   store_options store;
@@ -31,6 +35,9 @@ struct board_option {
   long lo, hi;        // a whole number's bounds; both 0 for a text
   std::string* (*text)(board_config&);
   long* (*number)(board_config&);
+  // A text's own check: "" when the value will do, else why not, naming the
+  // option ("option --listen takes ...").
+  std::string (*check)(const std::string& value) = nullptr;
 };
 
 // The options, in the order --help lists them; kBoardOptionCount of them.

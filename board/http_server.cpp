@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "board/address_group.h"
+#include "board/log.h"
 #include "system/system.h"
 
 namespace {
@@ -278,24 +279,19 @@ std::string request_address(const http_server& server, MHD_Connection* c) {
   return forwarded_client(server.options.trusted_proxies, peer, forwarded);
 }
 
-// The path as a log may show it: printable ASCII, at most 200 bytes.
-std::string loggable(const char* text) {
-  std::string out;
-  for (const char* p = text; *p && out.size() < 200; ++p) out += (*p > ' ' && *p < 0x7f) ? *p : '?';
-  return out;
-}
-
-// One line a request, written at once so that lines from threads never mix.
-void log_request(const std::string& address, const char* method, const char* url, int status,
-                 size_t bytes, clock_type::time_point began) {
-  const double ms = std::chrono::duration<double, std::milli>(clock_type::now() - began).count();
-  char line[512];
-  const int n = std::snprintf(line, sizeof line, "%s %s %s %d %zu %.2fms\n", address.c_str(),
-                              loggable(method).c_str(), loggable(url).c_str(), status, bytes, ms);
-  if (n > 0) {
-    const ssize_t ignored = write(STDOUT_FILENO, line, std::min<size_t>(n, sizeof line - 1));
-    (void)ignored;
-  }
+// One line a request, put on the log's queue: the log never waits on its reader.
+void log_request(const http_server& server, const std::string& id, const std::string& address,
+                 const char* method, const char* url, int status, size_t bytes,
+                 clock_type::time_point began) {
+  request_record r;
+  r.id = id;
+  r.address = address;
+  r.method = loggable(method);
+  r.path = loggable(url);
+  r.status = status;
+  r.bytes = bytes;
+  r.ms = std::chrono::duration<double, std::milli>(clock_type::now() - began).count();
+  log_request(server.options.log, r);
 }
 
 uint64_t answer_bytes(const api_response& r) { return r.file >= 0 ? r.file_size : r.body.size(); }
@@ -316,6 +312,8 @@ MHD_Result answer(http_server& server, MHD_Connection* c, const api_response& r,
   }
   MHD_add_response_header(response, "Content-Type", r.type.c_str());
   MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+  if (!r.request_id.empty())
+    MHD_add_response_header(response, "X-Request-Id", r.request_id.c_str());
   if (!r.etag.empty()) MHD_add_response_header(response, "ETag", r.etag.c_str());
   if (!r.retry_after.empty())
     MHD_add_response_header(response, "Retry-After", r.retry_after.c_str());
@@ -345,8 +343,10 @@ bool client_has_gone(MHD_Connection* c) {
 MHD_Result refuse_early(http_server& server, MHD_Connection* c, pending_request* p, int status,
                         const std::string& why, const char* method, const char* url) {
   p->answered = true;
-  const api_response r = error_response(status, why);
-  log_request(request_address(server, c), method, url, status, r.body.size(), clock_type::now());
+  api_response r = error_response(status, why);
+  r.request_id = new_request_id();
+  log_request(server, r.request_id, request_address(server, c), method, url, status, r.body.size(),
+              clock_type::now());
   return answer(server, c, r, true);
 }
 
@@ -410,9 +410,11 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
   r.body = std::move(p->body);
   r.address = request_address(server, c);
   r.client_gone = [c] { return client_has_gone(c); };
+  r.id = new_request_id();
   api_response response = server.handler(r);
   if (r.method == "HEAD") response.body.clear();
-  log_request(r.address, method, url, response.status, answer_bytes(response), began);
+  response.request_id = r.id;
+  log_request(server, r.id, r.address, method, url, response.status, answer_bytes(response), began);
   return answer(server, c, response);
 }
 
@@ -493,12 +495,16 @@ void on_connection(void* cls, MHD_Connection* c, void** socket_context,
   }
 }
 
-void log_library(void*, const char* format, va_list args) {
+void log_library(void* cls, const char* format, va_list args) {
   char text[512];
   std::vsnprintf(text, sizeof text, format, args);
   std::string line = text;
   while (!line.empty() && line.back() == '\n') line.pop_back();
-  std::fprintf(stderr, "vantrel-board: http: %s\n", line.c_str());
+  board_log* log = static_cast<http_server*>(cls)->options.log;
+  if (log)
+    log_error(log, "", "http: " + line);
+  else
+    std::fprintf(stderr, "vantrel-board: http: %s\n", line.c_str());
 }
 
 }  // namespace
@@ -574,7 +580,7 @@ http_server* http_start(const http_options& options, http_handler handler, int* 
   if (threads == 0) threads = std::max(4u, 2 * std::thread::hardware_concurrency());
   server->daemon = MHD_start_daemon(
       flags, static_cast<uint16_t>(options.port), on_accept, server, on_request, server,
-      MHD_OPTION_EXTERNAL_LOGGER, log_library, nullptr, MHD_OPTION_SOCK_ADDR, &where,
+      MHD_OPTION_EXTERNAL_LOGGER, log_library, server, MHD_OPTION_SOCK_ADDR, &where,
       MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT,
       static_cast<unsigned>(connections + connection_slack(connections)),
       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(options.idle_seconds),

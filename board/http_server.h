@@ -14,6 +14,8 @@
 #include "board/api.h"
 #include "board/proxy_address.h"
 
+struct board_log;
+
 struct http_options {
   std::string address = "127.0.0.1";
   int port = 8080;   // 0: any free port
@@ -29,6 +31,7 @@ struct http_options {
   long max_arguments = 32;  // a query's; past them, 414 at once
   // Peers whose X-Forwarded-For names the client (--trust-proxy).
   std::vector<address_range> trusted_proxies;
+  board_log* log = nullptr;  // where each answer's line goes (board/log.h)
 };
 
 using http_handler = std::function<api_response(const api_request&)>;

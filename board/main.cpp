@@ -8,6 +8,7 @@
 // Exit status: 0 done (audit: every lap drives its time), 1 a failure (audit:
 // a lap that does not), 2 a command line that makes no sense.
 #include <sodium.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -21,7 +22,10 @@
 #include "board/audit.h"
 #include "board/client.h"
 #include "board/config.h"
+#include "board/health.h"
 #include "board/http_server.h"
+#include "board/log.h"
+#include "board/settings_file.h"
 #include "board/store.h"
 #include "platform/platform.h"
 #include "system/system.h"
@@ -30,8 +34,8 @@
 namespace {
 
 constexpr const char* kOtherUsage =
-    "       vantrel-board audit [--db FILE|URL | --from EXPORT]\n"
-    "       vantrel-board export [--db FILE|URL]\n";
+    "       vantrel-board audit [--config FILE] [--db FILE|URL | --from EXPORT]\n"
+    "       vantrel-board export [--config FILE] [--db FILE|URL]\n";
 
 // The usage: serve's options from the one table, then the other commands.
 std::string usage() {
@@ -74,6 +78,25 @@ std::string parse(const std::vector<std::string>& args, const std::vector<std::s
   return "";
 }
 
+// The command's options into *c: the settings file's (--config FILE) first,
+// then the command line's, which win. -1, or the status to end with: a line
+// of the file the board cannot use is named as FILE:LINE and it goes no further.
+int read_options(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
+                 board_config* c) {
+  board_config given;
+  const std::string problem = parse(args, allowed, &given);
+  if (!problem.empty()) return usage_error(problem);
+  if (!given.config.empty()) {
+    std::string why;
+    if (!read_board_settings(given.config, c, &why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 2;
+    }
+  }
+  parse(args, allowed, c);  // as above: it cannot fail now
+  return -1;
+}
+
 // Every option of the table: what serve takes.
 std::vector<std::string> all_options() {
   std::vector<std::string> names;
@@ -112,10 +135,18 @@ int serve(const board_config& c) {
   sigaddset(&stop, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  log_format format = log_format::kText;
+  if (!parse_log_format(c.log_format, &format))
+    return usage_error("--log-format takes text or json, not '" + c.log_format + "'");
 
   std::unique_ptr<board_store> store = open_or_fail(c.db, c.store);
+  board_log* log = log_open(format, static_cast<size_t>(c.log_lines), STDOUT_FILENO, STDERR_FILENO);
+  http.log = log;
   board_service board(store.get(), c.limits);
   board.site = c.site;
+  board.log = log;
+  board.health.engine = store_engine(c.db);
+  board.health.wait_ms = c.health_wait_ms;
   int port = 0;
   std::string error;
   http_server* server = http_start(
@@ -129,7 +160,9 @@ int serve(const board_config& c) {
   int signal = 0;
   sigwait(&stop, &signal);
   http_stop(server);
+  health_stop(board.health);
   store.reset();  // the writer's last commit, then the store is closed
+  log_close(log);
   std::printf("%s: stopped by %s, every answered lap stored\n", plat_program_name(),
               signal == SIGTERM ? "SIGTERM" : "SIGINT");
   return 0;
@@ -153,15 +186,14 @@ int main(int argc, char** argv) {
   }
   if (sodium_init() < 0) fatal("the system's random source cannot be opened");
   board_config c;
-  std::string problem;
   if (command == "serve") {
-    problem = parse(args, all_options(), &c);
-    if (!problem.empty()) return usage_error(problem);
+    const int status = read_options(args, all_options(), &c);
+    if (status >= 0) return status;
     return serve(c);
   }
   if (command == "audit") {
-    problem = parse(args, {"--db", "--from"}, &c);
-    if (!problem.empty()) return usage_error(problem);
+    const int status = read_options(args, {"--db", "--from", "--config"}, &c);
+    if (status >= 0) return status;
     std::string error;
     long bad = 0;
     if (!c.from.empty()) {
@@ -174,8 +206,8 @@ int main(int argc, char** argv) {
     return bad == 0 ? 0 : 1;
   }
   if (command == "export") {
-    problem = parse(args, {"--db"}, &c);
-    if (!problem.empty()) return usage_error(problem);
+    const int status = read_options(args, {"--db", "--config"}, &c);
+    if (status >= 0) return status;
     std::unique_ptr<board_store> store = open_or_fail(c.db, kOneAtATime);
     std::string error;
     if (!export_board(store.get(), stdout, &error)) fatal(error);

@@ -319,6 +319,10 @@ class sql_store : public board_store {
     }
   }
 
+  void write_now(const std::function<void(sql_link&)>& work) override {
+    write("", [&work](sql_link& db) { work(db); });
+  }
+
   void each_lap(const std::function<void(const lap_row&)>& f) override {
     // A left join: a lap whose player is gone still comes, for the audit to count.
     static const std::string sql = std::string("SELECT ") + kLapColumns +
@@ -477,8 +481,9 @@ class sql_store : public board_store {
     } catch (const std::exception& e) {
       why = e.what();
     }
+    // (No link left when BEGIN found it gone and could not open another.)
     try {
-      own.link->run("ROLLBACK");
+      if (own.link) own.link->run("ROLLBACK");
     } catch (const std::exception&) {
       own.link.reset();
     }
@@ -647,6 +652,8 @@ std::vector<std::string> board_schema(const std::string& id_key) {
       "CREATE TABLE IF NOT EXISTS lap_paths (track TEXT NOT NULL, path TEXT NOT NULL, "
       "lap BIGINT NOT NULL REFERENCES laps (id), player BIGINT NOT NULL, "
       "PRIMARY KEY (track, path))",
+      // One row the health check writes, as a lap would be written.
+      "CREATE TABLE IF NOT EXISTS board_health (id BIGINT PRIMARY KEY, checked BIGINT NOT NULL)",
   };
 }
 

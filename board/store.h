@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class sql_link;
+
 struct store_error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -111,6 +113,10 @@ class board_store {
   // cannot tell, or PostgreSQL's listening connection away), tables are
   // read from the store each time.
   virtual bool hearing_changes() const { return false; }
+  // Runs work on a writer's connection in its next commit and waits for that
+  // commit: the health check and the operator's commands, which are rare
+  // and write in a few statements of their own. Throws store_error.
+  virtual void write_now(const std::function<void(sql_link&)>& work) = 0;
 };
 
 // How a store uses its database.

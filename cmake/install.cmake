@@ -88,6 +88,20 @@ if(TARGET vantrel-board)
                    \"${CMAKE_BINARY_DIR}/service/vantrel-board.service\" @ONLY)
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
          FILES \"${CMAKE_BINARY_DIR}/service/vantrel-board.service\")")
+  # Its settings, which the service reads: the operator's to change, kept
+  # by dpkg across upgrades (a conffile).
+  # /etc beside /usr (the package's prefix), else PREFIX/etc: decided when
+  # installing, as the package names its prefix only then.
+  install(CODE "
+    set(etc \"\${CMAKE_INSTALL_PREFIX}/etc\")
+    if(\"\${CMAKE_INSTALL_PREFIX}\" MATCHES \"^(.*)/usr/?$\")
+      set(etc \"\${CMAKE_MATCH_1}/etc\")
+    endif()
+    file(INSTALL DESTINATION \"\${etc}/vantrel-board\" TYPE FILE
+         FILES \"${CMAKE_SOURCE_DIR}/board/service/board.conf\")")
+  file(WRITE ${CMAKE_BINARY_DIR}/package/conffiles
+       "/etc/vantrel-board/board.conf\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/package/conffiles)
 endif()
 
 # The package's own papers.

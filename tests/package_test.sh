@@ -42,6 +42,18 @@ if [ -x "$build/board/vantrel-board" ]; then
   for f in usr/games/vantrel-board usr/share/man/man6/vantrel-board.6.gz usr/lib/systemd/system/vantrel-board.service; do
     [ -e "$root/$f" ] || fail "/$f is not in the package"
   done
+  # The settings the service reads, the operator's: a conffile, and one the board takes.
+  grep -q 'serve --config /etc/vantrel-board/board.conf$' "$root/usr/lib/systemd/system/vantrel-board.service" ||
+    fail "the packaged service does not read /etc/vantrel-board/board.conf"
+  [ -f "$root/etc/vantrel-board/board.conf" ] || fail "/etc/vantrel-board/board.conf is not in the package"
+  dpkg-deb -e "$deb" "$work/conffiles-control"
+  grep -qx /etc/vantrel-board/board.conf "$work/conffiles-control/conffiles" ||
+    fail "/etc/vantrel-board/board.conf is not a conffile"
+  printf 'no-such-setting = 1\n' | cat "$root/etc/vantrel-board/board.conf" - >"$work/board.conf"
+  lines=$(wc -l <"$work/board.conf")
+  "$build/board/vantrel-board" serve --config "$work/board.conf" >/dev/null 2>"$work/conf.err"
+  grep -q "^$work/board.conf:$lines: no setting 'no-such-setting'" "$work/conf.err" ||
+    fail "the packaged settings do not read as the board's: $(cat "$work/conf.err")"
   grep -q '^ExecStart=/usr/games/vantrel-board serve ' "$root/usr/lib/systemd/system/vantrel-board.service" ||
     fail "the packaged service does not run /usr/games/vantrel-board"
   # Disabled until a person enables it: no link to it, and no script that makes one.

@@ -524,9 +524,9 @@ TEST_F(board_http, listens_on_ipv4_and_ipv6_at_once_on_every_address) {
   }
   EXPECT_EQ(server_->stop(SIGTERM), 0);
   // An IPv4 client is logged as such, not as ::ffff:127.0.0.1.
-  EXPECT_NE(server_->log().find("\n127.0.0.1 GET /api/tracks 200"), std::string::npos)
+  EXPECT_NE(server_->log().find(" 127.0.0.1 GET /api/tracks 200"), std::string::npos)
       << server_->log();
-  EXPECT_NE(server_->log().find("\n::1 GET /api/tracks 200"), std::string::npos) << server_->log();
+  EXPECT_NE(server_->log().find(" ::1 GET /api/tracks 200"), std::string::npos) << server_->log();
 }
 
 // A request as raw bytes: its line and headers, then its body.

@@ -1,0 +1,430 @@
+// The board as its operator sees it: the log, the health check, the
+// settings file, the moderation commands, backups and the metrics, each on a
+// real server over a real store. Run once with --store=sqlite and once with
+// --store=postgresql (a cluster of the test's own).
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "board/track_key.h"
+#include "tests/board/ops_server.h"
+#include "track/track.h"
+
+using nlohmann::json;
+using namespace board_test;
+
+namespace {
+
+bool g_postgres = false;
+postgres_cluster* g_cluster = nullptr;
+
+std::string source_file(const std::string& name) {
+  return read_text(std::string(VANTREL_SOURCE_DIR) + "/" + name);
+}
+
+std::string builtin_key(int number) {
+  size_t size = 0;
+  const uint8_t* bytes = builtin_track_picture(number, &size);
+  uint8_t map[kTrackTexels];
+  map_of_picture(bytes, size, map);
+  return track_key(map);
+}
+
+struct reply {
+  int status = 0;
+  json body;
+  std::string text, request_id;
+};
+
+class ops : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = g_postgres ? g_cluster->new_database() : folder_.path + "/board.sqlite";
+    errors_ = folder_.path + "/errors.log";
+  }
+
+  void start(std::vector<std::string> options = {}, bool drain = true) {
+    std::vector<std::string> args = {"serve", "--db", db_, "--listen", "127.0.0.1:0"};
+    args.insert(args.end(), options.begin(), options.end());
+    server_ = std::make_unique<ops_server>(args, errors_, drain);
+  }
+
+  reply ask(const std::string& method, const std::string& path, const std::string& body = "",
+            const std::string& token = "") {
+    httplib::Client c("127.0.0.1", server_->port());
+    c.set_read_timeout(20, 0);
+    c.set_write_timeout(20, 0);
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+    httplib::Result r = method == "GET" ? c.Get(path.c_str(), headers)
+                                        : c.Post(path.c_str(), headers, body, "application/json");
+    reply out;
+    if (!r) return out;
+    out.status = r->status;
+    out.text = r->body;
+    out.request_id = r->get_header_value("X-Request-Id");
+    out.body = json::parse(r->body, nullptr, false);
+    // Fields are read with value(): anything but an object reads as none.
+    if (!out.body.is_object()) out.body = json::object();
+    return out;
+  }
+
+  std::string join(const std::string& name) {
+    const reply r = ask("POST", "/api/players", json{{"name", name}}.dump());
+    EXPECT_EQ(r.status, 201) << r.text;
+    return r.status == 201 && r.body.contains("token") ? r.body["token"].get<std::string>() : "";
+  }
+
+  reply submit(const std::string& token, const std::string& keys, int track = 1) {
+    return ask("POST", "/api/laps", json{{"track", builtin_key(track)}, {"keys", keys}}.dump(),
+               token);
+  }
+
+  temp_folder folder_;
+  std::string db_, errors_;
+  std::unique_ptr<ops_server> server_;
+};
+
+// The JSON lines of a log, the others left out.
+std::vector<json> json_lines(const std::string& log) {
+  std::vector<json> all;
+  for (const std::string& line : lines_of(log)) {
+    json j = json::parse(line, nullptr, false);
+    if (j.is_object()) all.push_back(j);
+  }
+  return all;
+}
+
+TEST_F(ops, a_stalled_log_reader_stalls_no_request) {
+  if (g_postgres) GTEST_SKIP() << "the log is the same over either store";
+  // The log is never read while the requests come: the pipe fills after a
+  // few hundred lines, and a server that waited on it would answer no more.
+  start({"--log-lines", "50"}, false);
+  constexpr int kRequests = 2000;
+  httplib::Client c("127.0.0.1", server_->port());
+  c.set_read_timeout(20, 0);
+  int answered = 0;
+  for (int i = 0; i < kRequests; ++i) {
+    httplib::Result r = c.Get("/api/tracks");
+    if (!r || r->status != 200) {
+      ADD_FAILURE() << "request " << i << " was not answered while the log's reader slept";
+      break;
+    }
+    ++answered;
+  }
+  ASSERT_EQ(answered, kRequests);
+  // Once read, the log has each request's line or counts it dropped.
+  long lines = 0, dropped = 0;
+  const auto tally = [&](const std::string& log) {
+    lines = dropped = 0;
+    for (const std::string& line : lines_of(log)) {
+      if (line.find(" GET /api/tracks 200 ") != std::string::npos) ++lines;
+      if (line.find(" dropped: the log's reader") != std::string::npos) {
+        std::istringstream words(line);
+        std::string time, id;
+        long n = 0;
+        words >> time >> id >> n;
+        dropped += n;
+      }
+    }
+    return lines + dropped == kRequests;
+  };
+  EXPECT_TRUE(server_->read_log(60, tally)) << lines << " lines and " << dropped << " dropped";
+  EXPECT_GT(dropped, 0) << "the pipe never filled: the test stalled nothing";
+  EXPECT_EQ(server_->stop(SIGTERM), 0);
+}
+
+TEST_F(ops, each_log_line_names_its_request_and_never_a_token) {
+  if (g_postgres) GTEST_SKIP() << "the log is the same over either store";
+  start({"--log-format", "json"});
+  const std::string token = join("Ann");
+  const reply lap = submit(token, source_file("tests/runs/lap.keys"));
+  ASSERT_EQ(lap.status, 201) << lap.text;
+  const reply missing = ask("GET", "/api/nothing/here");
+  ASSERT_EQ(missing.status, 404);
+  const reply wrong = submit(std::string(32, 'a'), "0 +esc\n");
+  ASSERT_EQ(wrong.status, 401);
+  struct seen {
+    const reply* answer;
+    const char *method, *path;
+  } const cases[] = {{&lap, "POST", "/api/laps"},
+                     {&missing, "GET", "/api/nothing/here"},
+                     {&wrong, "POST", "/api/laps"}};
+  for (const seen& s : cases) {
+    SCOPED_TRACE(s.path);
+    ASSERT_EQ(s.answer->request_id.size(), 16u) << "X-Request-Id: " << s.answer->request_id;
+    json line;
+    const bool found = server_->read_log(30, [&](const std::string& log) {
+      for (const json& j : json_lines(log))
+        if (j.value("id", "") == s.answer->request_id) line = j;
+      return line.is_object();
+    });
+    ASSERT_TRUE(found) << "no log line has the request id " << s.answer->request_id << "\n"
+                       << server_->log();
+    EXPECT_EQ(line.value("method", ""), s.method);
+    EXPECT_EQ(line.value("path", ""), s.path);
+    EXPECT_EQ(line.value("status", 0), s.answer->status);
+    EXPECT_EQ(line.value("bytes", size_t{0}), s.answer->text.size());
+    EXPECT_EQ(line.value("address", ""), "127.0.0.1");
+    EXPECT_GE(line.value("ms", -1.0), 0.0);
+    const std::string time = line.value("time", "");
+    EXPECT_EQ(time.size(), 24u) << time;  // 2027-01-02T01:23:43.123Z
+    EXPECT_EQ(time.substr(time.size() - 1), "Z") << time;
+  }
+  const std::vector<std::string> ids = {lap.request_id, missing.request_id, wrong.request_id};
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_EQ(server_->stop(SIGTERM), 0);
+  const std::string all = server_->log() + read_text(errors_);
+  EXPECT_EQ(all.find(token), std::string::npos) << "the token is in the log";
+}
+
+TEST_F(ops, the_text_log_has_the_same_fields) {
+  if (g_postgres) GTEST_SKIP() << "the log is the same over either store";
+  start();
+  const reply r = ask("GET", "/api/tracks");
+  ASSERT_EQ(r.status, 200);
+  std::string line;
+  ASSERT_TRUE(server_->read_log(30, [&](const std::string& log) {
+    for (const std::string& l : lines_of(log))
+      if (l.find(r.request_id) != std::string::npos) line = l;
+    return !line.empty();
+  })) << server_->log();
+  // TIME ID ADDRESS METHOD PATH STATUS BYTES MS
+  std::istringstream words(line);
+  std::string time, id, address, method, path, ms;
+  int status = 0;
+  size_t bytes = 0;
+  words >> time >> id >> address >> method >> path >> status >> bytes >> ms;
+  EXPECT_EQ(time.size(), 24u) << line;
+  EXPECT_EQ(id, r.request_id) << line;
+  EXPECT_EQ(address, "127.0.0.1") << line;
+  EXPECT_EQ(method, "GET") << line;
+  EXPECT_EQ(path, "/api/tracks") << line;
+  EXPECT_EQ(status, 200) << line;
+  EXPECT_EQ(bytes, r.text.size()) << line;
+  EXPECT_EQ(ms.substr(ms.size() - 2), "ms") << line;
+}
+
+TEST_F(ops, health_says_whether_a_write_would_commit_now) {
+  start({"--health-wait-ms", "300"});
+  const reply ok = ask("GET", "/api/health");
+  ASSERT_EQ(ok.status, 200) << ok.text;
+  EXPECT_EQ(ok.body, json({{"store", g_postgres ? "postgresql" : "sqlite"}, {"writes", "ok"}}));
+  if (g_postgres) return;  // PostgreSQL stopped under the server: a case of its own
+  // A hand on the SQLite file holds its write lock: no lap could be
+  // committed now, and the health check says so within its wait.
+  const std::string held = folder_.path + "/held";
+  std::FILE* hand = popen(("sqlite3 " + db_ + " >/dev/null").c_str(), "w");
+  ASSERT_NE(hand, nullptr);
+  std::fprintf(hand, "BEGIN IMMEDIATE;\n.once %s\nSELECT 1;\n", held.c_str());
+  std::fflush(hand);
+  for (int i = 0; i < 600 && access(held.c_str(), F_OK) != 0; ++i)
+    poll(nullptr, 0, 50);  // waits for the hand's lock, not for a time
+  ASSERT_EQ(access(held.c_str(), F_OK), 0) << "sqlite3 never took the lock";
+  // The answer before the lock holds for a second; then the next check.
+  reply failing;
+  const auto stop_asking = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (failing.status != 503 && std::chrono::steady_clock::now() < stop_asking)
+    failing = ask("GET", "/api/health");
+  EXPECT_EQ(failing.status, 503) << failing.text;
+  EXPECT_EQ(failing.body.value("writes", ""), "failing") << failing.text;
+  EXPECT_NE(failing.body.value("error", "").find("did not commit within 300 ms"), std::string::npos)
+      << failing.text;
+  // Reads go on meanwhile.
+  EXPECT_EQ(ask("GET", "/api/tracks").status, 200);
+  std::fprintf(hand, "COMMIT;\n");
+  pclose(hand);
+  reply again;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (again.status != 200 && std::chrono::steady_clock::now() < give_up)
+    again = ask("GET", "/api/health");
+  EXPECT_EQ(again.status, 200) << again.text;
+}
+
+TEST_F(ops, health_fails_while_postgresql_is_away_and_recovers_with_it) {
+  if (!g_postgres) GTEST_SKIP() << "a case of PostgreSQL";
+  start({"--health-wait-ms", "2000"});
+  const reply ok = ask("GET", "/api/health");
+  ASSERT_EQ(ok.status, 200) << ok.text;
+  ASSERT_EQ(g_cluster->stop(), "");
+  // Whatever fails below, the cluster is up again for the next test.
+  struct started_again {
+    bool done = false;
+    ~started_again() {
+      if (!done) g_cluster->start_again();
+    }
+  } restart;
+  // The answer before the stop holds for a second; then the writer fails.
+  reply failing;
+  const auto stop_asking = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (failing.status != 503 && std::chrono::steady_clock::now() < stop_asking)
+    failing = ask("GET", "/api/health");
+  EXPECT_EQ(failing.status, 503) << failing.text << read_text(errors_);
+  EXPECT_EQ(failing.body.value("store", ""), "postgresql") << failing.text;
+  EXPECT_EQ(failing.body.value("writes", ""), "failing") << failing.text;
+  restart.done = true;
+  ASSERT_EQ(g_cluster->start_again(), "");
+  reply again;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (again.status != 200 && std::chrono::steady_clock::now() < give_up)
+    again = ask("GET", "/api/health");
+  EXPECT_EQ(again.status, 200) << again.text;
+  // The log has the reason (written by the log's thread: waited for).
+  const auto log_give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (read_text(errors_).find("health: ") == std::string::npos &&
+         std::chrono::steady_clock::now() < log_give_up)
+    poll(nullptr, 0, 50);
+  EXPECT_NE(read_text(errors_).find("health: "), std::string::npos) << read_text(errors_);
+}
+
+// vantrel-board with these words, its status, standard output and error.
+struct run_result {
+  int status = -1;
+  std::string out, err;
+};
+
+run_result run_board(const temp_folder& folder, const std::string& words) {
+  const std::string out = folder.path + "/run.out", err = folder.path + "/run.err";
+  run_result r;
+  r.status =
+      shell("timeout 60 " + program() + " " + words + " >" + out + " 2>" + err + " </dev/null");
+  r.out = read_text(out);
+  r.err = read_text(err);
+  return r;
+}
+
+TEST_F(ops, the_settings_file_sets_every_option_and_the_command_line_wins) {
+  if (g_postgres) GTEST_SKIP() << "the settings are the same over either store";
+  const std::string conf = folder_.path + "/board.conf";
+  // The file names the store, the log's format and the limits; the command
+  // line the port and a limit of its own, which win.
+  std::ofstream(conf) << "# the board's settings\n"
+                      << "db = " << db_ << "\n"
+                      << "listen = 127.0.0.1:1   # taken over by the command line\n"
+                      << "\n"
+                      << "laps-per-player = 1\n"
+                      << "log-format = json\n";
+  server_ = std::make_unique<ops_server>(
+      std::vector<std::string>{"serve", "--config", conf, "--listen", "127.0.0.1:0",
+                               "--laps-per-player", "2"},
+      errors_);
+  EXPECT_NE(server_->port(), 1);
+  const std::string token = join("Ann");
+  EXPECT_EQ(submit(token, source_file("tests/runs/lap.keys"), 1).status, 201);
+  EXPECT_EQ(submit(token, source_file("tests/runs/lap-track2.keys"), 2).status, 201);
+  const reply third = submit(token, source_file("tests/runs/lap.keys"), 1);
+  EXPECT_EQ(third.status, 429) << "--laps-per-player 2 was not taken: " << third.text;
+  const reply& second = third;
+  // The log is JSON, as the file says.
+  EXPECT_TRUE(server_->read_log(30, [&](const std::string& log) {
+    for (const json& j : json_lines(log))
+      if (j.value("id", "") == second.request_id) return true;
+    return false;
+  })) << server_->log();
+  EXPECT_EQ(server_->stop(SIGTERM), 0);
+  // The store is the file's: the lap is there.
+  const run_result audit = run_board(folder_, "audit --config " + conf);
+  EXPECT_EQ(audit.status, 0) << audit.err;
+  EXPECT_NE(audit.out.find("2 laps driven again"), std::string::npos) << audit.out;
+}
+
+TEST_F(ops, every_option_of_serve_is_a_setting) {
+  if (g_postgres) GTEST_SKIP() << "the settings are the same over either store";
+  // Each option --help lists for serve, given in a file with a bad value,
+  // is refused as that setting (so every one is read from the file).
+  const run_result help = run_board(folder_, "--help");
+  ASSERT_EQ(help.status, 0);
+  std::vector<std::string> names;
+  for (const std::string& line : lines_of(help.out)) {
+    const size_t at = line.find("    --");
+    if (at == 0) names.push_back(line.substr(6, line.find(' ', 6) - 6));
+  }
+  ASSERT_GT(names.size(), 10u) << help.out;
+  // The package's settings file tells of each.
+  const std::string packaged = source_file("board/service/board.conf");
+  for (const std::string& name : names) {
+    if (name == "config") continue;
+    const bool told = packaged.find("\n" + name + " =") != std::string::npos ||
+                      packaged.find("\n#" + name + " =") != std::string::npos;
+    EXPECT_TRUE(told) << name << " is not in board/service/board.conf: add it there, with its "
+                      << "default, as '#" << name << " = ...'";
+  }
+  // Each name with a value no number or checked text takes, then a line no
+  // board takes: a number is refused on its own line, a free text (a path,
+  // a URL) is taken and the next line refused; an unknown name would be
+  // refused on its own line as no setting. Nothing starts either way.
+  const std::string conf = folder_.path + "/bad.conf";
+  for (const std::string& name : names) {
+    if (name == "config") continue;
+    SCOPED_TRACE(name);
+    std::ofstream(conf) << "# a setting\n\n" << name << " = 99999999999999999999x\nnone = 0\n";
+    const run_result r = run_board(folder_, "serve --config " + conf + " --listen 127.0.0.1:0");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.find(":3: no setting"), std::string::npos) << r.err;
+    const bool own_line = r.err.rfind(conf + ":3: ", 0) == 0;
+    if (own_line) {
+      EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err.rfind(conf + ":4: no setting 'none'", 0), 0u) << r.err;
+    }
+  }
+}
+
+TEST_F(ops, a_settings_line_the_board_cannot_use_is_named_and_it_does_not_start) {
+  if (g_postgres) GTEST_SKIP() << "the settings are the same over either store";
+  const std::string conf = folder_.path + "/board.conf";
+  struct bad_line {
+    const char* what;
+    std::string text;
+    std::string said;
+  } const cases[] = {
+      {"no equals sign", "db " + db_, ":2: expected 'name = value', not 'db "},
+      {"an unknown setting", "lap-per-player = 3", ":2: no setting 'lap-per-player'"},
+      {"an option's dashes", "--db = x", ":2: no setting '--db'"},
+      {"a number out of bounds", "laps-per-player = 0", ":2: laps-per-player: '0' is not from 1"},
+      {"not a number", "threads = four", ":2: threads: 'four' is not a whole number"},
+      {"a bad address", "listen = localhost", ":2: listen takes ADDR:PORT"},
+      {"a bad log format", "log-format = xml", ":2: log-format takes text or json"},
+      {"a setting twice", "listen = 127.0.0.1:0\nlisten = 127.0.0.1:1",
+       ":3: listen is set already, on line 2"},
+      {"audit's own option", "from = x.jsonl", ":2: no setting 'from'"},
+      {"bytes that are not text", "\xff\x01 = 1", ":2: no setting '\\xFF\\x01'"},
+  };
+  for (const bad_line& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(conf) << "# the board\n" << c.text << "\n";
+    const run_result r = run_board(folder_, "serve --config " + conf + " --listen 127.0.0.1:0");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out.find("listening"), std::string::npos) << "it started: " << r.out;
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind(conf + c.said, 0), 0u) << r.err;
+  }
+  const run_result missing = run_board(folder_, "serve --config " + folder_.path + "/none.conf");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, folder_.path + "/none.conf: No such file or directory\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::string store = "sqlite";
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--store=", 8) == 0) store = argv[i] + 8;
+  g_postgres = store == "postgresql";
+  std::unique_ptr<postgres_cluster> cluster;
+  if (g_postgres) {
+    cluster = std::make_unique<postgres_cluster>();
+    const std::string why = cluster->start();
+    if (!why.empty()) {
+      std::printf("board test on PostgreSQL skipped: %s\n", why.c_str());
+      return 77;
+    }
+    g_cluster = cluster.get();
+  }
+  return RUN_ALL_TESTS();
+}
