@@ -89,6 +89,17 @@ if [ ${#missing[@]} != 0 ] || [ $update = 1 ]; then
 fi
 if [ ${#missing[@]} != 0 ]; then
   echo "install-deps: installing ${missing[*]}"
+  # The servers among them (nginx, PostgreSQL) are for the tests, which start
+  # their own on loopback: installing them starts none, so no nginx comes up
+  # on every address's port 80. Debian's way: a policy-rc.d that says no, for
+  # the length of the install, where the machine has none of its own.
+  policy=/usr/sbin/policy-rc.d
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\n# tools/install-deps.sh: no service started while it installs\nexit 101\n' |
+      "${as_root[@]}" tee "$policy" >/dev/null
+    "${as_root[@]}" chmod 755 "$policy"
+    trap '"${as_root[@]}" rm -f "$policy"' EXIT
+  fi
   "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
