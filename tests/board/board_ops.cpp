@@ -290,8 +290,8 @@ struct run_result {
 run_result run_board(const temp_folder& folder, const std::string& words) {
   const std::string out = folder.path + "/run.out", err = folder.path + "/run.err";
   run_result r;
-  r.status =
-      shell("timeout 60 " + program() + " " + words + " >" + out + " 2>" + err + " </dev/null");
+  r.status = shell("cd " + folder.path + " && timeout 60 " + program() + " " + words + " >" + out +
+                   " 2>" + err + " </dev/null");
   r.out = read_text(out);
   r.err = read_text(err);
   return r;
