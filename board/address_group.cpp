@@ -46,3 +46,10 @@ std::string address_group(const sockaddr* address) {
   inet_ntop(AF_INET6, &prefix, text, sizeof text);
   return std::string(text) + "/64";
 }
+
+std::string address_group_of_text(const std::string& text) {
+  sockaddr_in6 six{};
+  if (inet_pton(AF_INET6, text.c_str(), &six.sin6_addr) != 1) return text;
+  six.sin6_family = AF_INET6;
+  return address_group(reinterpret_cast<const sockaddr*>(&six));
+}

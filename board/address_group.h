@@ -15,3 +15,8 @@ std::string address_group(const sockaddr* address);
 // The address as a log and the limits show it: IPv4 dotted (an IPv4-mapped
 // IPv6 address too), IPv6 as inet_ntop writes it; "unknown" otherwise.
 std::string address_text(const sockaddr* address);
+
+// The group of an address written as text (the client's address as the
+// server took it, a trusted proxy's X-Forwarded-For included): what the
+// per-address limits count against. Text that is no address is its own group.
+std::string address_group_of_text(const std::string& text);

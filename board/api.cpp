@@ -6,6 +6,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "board/address_group.h"
 #include "board/cache_tags.h"
 #include "board/lap_check.h"
 #include "board/log.h"
@@ -198,7 +199,7 @@ api_response add_lap(board_service& b, const api_request& r) {
   const int64_t now = now_seconds(), now_ms = steady_ms();
   if (!b.per_player.allow(std::to_string(player.id), now_ms))
     return error_response(429, "too many laps from " + player.name + " this minute");
-  if (!b.per_address.allow(r.address, now_ms))
+  if (!b.per_address.allow(address_group_of_text(r.address), now_ms))
     return error_response(429, "too many laps from " + r.address + " this minute");
   json body;
   std::string track_word, keys;
@@ -333,7 +334,7 @@ api_response add_track(board_service& b, const api_request& r) {
   const int64_t now_ms = steady_ms();
   if (!b.per_player.allow(std::to_string(player.id), now_ms))
     return error_response(429, "too many laps and tracks from " + player.name + " this minute");
-  if (!b.per_address.allow(r.address, now_ms))
+  if (!b.per_address.allow(address_group_of_text(r.address), now_ms))
     return error_response(429, "too many laps and tracks from " + r.address + " this minute");
   std::string name;
   const auto named = r.query.find("name");

@@ -39,7 +39,9 @@ TEST(address_group, counts_ipv4_alone_and_ipv6_by_its_64) {
     const sockaddr_storage s = address_of(r.address);
     EXPECT_EQ(address_group(reinterpret_cast<const sockaddr*>(&s)), r.group) << r.address;
     EXPECT_EQ(address_text(reinterpret_cast<const sockaddr*>(&s)), r.text) << r.address;
+    EXPECT_EQ(address_group_of_text(r.address), r.group) << r.address << ", as text";
   }
+  EXPECT_EQ(address_group_of_text("not an address"), "not an address");
   sockaddr_storage unix_socket{};
   unix_socket.ss_family = AF_UNIX;
   EXPECT_EQ(address_group(reinterpret_cast<const sockaddr*>(&unix_socket)), "unknown");

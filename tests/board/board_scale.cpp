@@ -161,6 +161,23 @@ TEST_F(scale, believes_forwarded_for_from_the_trusted_proxy_alone) {
     EXPECT_EQ(log.find(forged_name), std::string::npos) << forged_name << " in\n" << log;
 }
 
+// An IPv6 client is counted by its /64 in the per-address limits, as in the
+// pool: one host is commonly handed a whole /64.
+TEST_F(scale, counts_an_ipv6_client_by_its_64_in_the_limits) {
+  board_server server(
+      db_, {"--trust-proxy", "127.0.0.2", "--laps-per-address", "2", "--laps-per-player", "1000"});
+  const int port = server.port();
+  const std::string token = join(port, "Ann");
+  const std::string proxy = "127.0.0.2";
+  EXPECT_EQ(lap(port, proxy, token, {"X-Forwarded-For: 2001:db8:1:2::1"}).status, 201);
+  EXPECT_EQ(lap(port, proxy, token, {"X-Forwarded-For: 2001:db8:1:2::2"}).status, 201);
+  EXPECT_EQ(lap(port, proxy, token, {"X-Forwarded-For: 2001:db8:1:2:ffff::9"}).status, 429)
+      << "a third address of the same /64";
+  EXPECT_EQ(lap(port, proxy, token, {"X-Forwarded-For: 2001:db8:1:3::1"}).status, 201)
+      << "the next /64 is another client";
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
 TEST_F(scale, without_the_option_forwarded_for_is_nothing) {
   board_server server(db_, {"--laps-per-address", "2", "--laps-per-player", "1000"});
   const int port = server.port();
