@@ -19,6 +19,7 @@ struct play {
   std::string track;           // the track's board key
   bool record_asked = false;
   std::vector<key_event> record_keys;  // the board's record once it came and raced
+  track_choice chosen;                 // the track picked in the menu
   drive* d = nullptr;
   board_words words;  // the board's state, for a few seconds
 };
@@ -90,7 +91,13 @@ bool frame(void* context) {
                         d.trial.best.lap.frames() == d.lap.frames() &&
                         (best_before == 0 || d.lap.frames() < best_before);
   after_frame(p, &d.trial, &d.game, new_best);
-  if (go_on && d.restart_asked) {
+  if (go_on && d.menu.picked) {
+    // Another track, or the same afresh: the board's record asked again.
+    p.chosen = d.menu.tracks[static_cast<size_t>(d.menu.at)].choice;
+    p.record_keys.clear();
+    drive_restart(&d, &p.chosen);
+    started(p, &d.trial, &d.game);
+  } else if (go_on && d.restart_asked) {
     drive_restart(&d);
     started(p, &d.trial, &d.game, true);
   }
@@ -130,6 +137,8 @@ void run_desktop_game(const desktop_run& run) {
   setup.overlay = true;
   setup.shown = desktop_overlay_setup(s);
   setup.restart_key = true;
+  setup.track_menu = true;
+  setup.menu_at_start = run.track_menu_first;
   drive_start(&d, setup);
   started(p, &d.trial, &d.game);
   plat_run_frames(frame, &p);

@@ -14,6 +14,7 @@
 struct desktop_run {
   const char* pictures = nullptr;
   const track_choice* track = nullptr;
+  bool track_menu_first = false;  // the track menu opens before the first drive
   const settings* player = nullptr;
   // vantrel --ghost FILE, each: its keys and the file's name, raced in this order.
   std::vector<std::vector<key_event>> ghost_keys;

@@ -23,6 +23,7 @@ bool parse_game_options(int argc, char** argv, game_options* options, std::strin
         *error = "--track " + std::string(value) + ": " + why;
         return false;
       }
+      options->track_given = true;
     } else if (std::strcmp(word, "--ghost") == 0 || std::strncmp(word, "--ghost=", 8) == 0 ||
                std::strcmp(word, "--keys") == 0 || std::strncmp(word, "--keys=", 7) == 0) {
       const bool ghost = word[3] == 'h';

@@ -7,9 +7,10 @@
 #include "game/track_choice.h"
 
 struct game_options {
-  bool help = false;     // --help: say how to play and what the options are
-  bool version = false;  // --version
-  track_choice track;    // --track N or --track FILE.pcx; track 1 when not given
+  bool help = false;         // --help: say how to play and what the options are
+  bool version = false;      // --version
+  track_choice track;        // --track N or --track FILE.pcx; track 1 when not given
+  bool track_given = false;  // --track: straight onto it, no menu first
   // --ghost FILE, up to three: key scripts whose fastest laps race as ghosts, in this order.
   std::vector<std::string> ghosts;
   std::string keys;  // --keys FILE: a key script played as the player's keys
@@ -27,8 +28,8 @@ inline constexpr const char* kGameHelp =
     "One car on an icy track, a chase view and a lap timer.\n"
     "\n"
     "Options:\n"
-    "  --track N         drive built-in track N: 1 Ice Ring (the default),\n"
-    "                    2 Frozen Lake, 3 Switchbacks\n"
+    "  --track N         drive built-in track N straight away: 1 Ice Ring,\n"
+    "                    2 Frozen Lake, 3 Switchbacks (without it, the track menu)\n"
     "  --track FILE.pcx  drive a track picture of your own\n"
     "  --ghost FILE      race the fastest lap a key script drives as a ghost; up to\n"
     "                    three, the first the one the line's gaps are to\n"
@@ -46,6 +47,8 @@ inline constexpr const char* kGameHelp =
     "  F11, Alt+Enter     full screen and back\n"
     "  M                  sound off and on\n"
     "  G                  show or hide the ghosts\n"
+    "  T                  the track menu (also at the start without --track):\n"
+    "                     the arrows choose, Enter drives\n"
     "  N                  show or hide the map of the track\n"
     "  F12                a screenshot, a PNG in the pictures folder\n"
     "  Enter              start again at the start line, at once\n"

@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
   desktop_run run;
   run.pictures = pictures.c_str();
   run.track = &options.track;
+  // Straight onto a track given, or a drive of a script's keys.
+  run.track_menu_first = !options.track_given && options.keys.empty();
   run.player = &player;
   run.ghost_files = options.ghosts;
   run.ghost_keys = std::move(ghost_keys);

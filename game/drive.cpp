@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "game/best_lap.h"
 #include "game/ghost.h"
 #include "game/rules_drive.h"
 #include "gfx/screen.h"
 #include "input/keyboard.h"
 #include "machine/scan_codes.h"
 #include "platform/platform.h"
+#include "system/system.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ const std::vector<key_event> kNoKeys;
 bool drive_key_filter(void* context, uint8_t byte) {
   drive& d = *static_cast<drive*>(context);
   if (d.delivering) return true;
+  if (d.setup.track_menu && !d.letting_go && track_menu_key(&d.menu, byte)) return false;
   if (d.setup.restart_key && (byte == kKeyEnter || byte == (kKeyEnter | kKeyReleased))) {
     // Taken on the press, however short: no frame needs to see it.
     if (byte == kKeyEnter && !d.ended) d.restart_asked = true;
@@ -51,6 +54,7 @@ void draw_screen_lines(drive* d) {
   if (!d->setup.overlay) return;
   overlay_frame(&d->overlay, d->game, d->setup.timed ? &d->trial : nullptr);
   if (d->setup.timed && d->setup.trial_line) show_trial_medal(&d->trial);
+  if (d->setup.track_menu) track_menu_draw(d->menu, plat_overlay());
 }
 
 void make_sound(drive* d) {
@@ -91,11 +95,28 @@ void drive_start(drive* d, const drive_setup& setup) {
     for (ghost_car& ghost : d->trial.ghosts) ghost.shown = setup.ghost_shown;
   }
   if (setup.overlay) overlay_start(&d->overlay, g, *d->road, setup.shown);
+  d->letting_go = false;
+  if (setup.track_menu) {
+    track_menu_load(&d->menu, setup.asset_dir, best_lap_folder(), g.chosen);
+    d->menu.open = setup.menu_at_start;
+  }
   plat_set_key_filter(drive_key_filter, d);
+}
+
+// With the menu open the car stands: the driving keys held are let go, and
+// written down so, since no key of the player's reaches the game meanwhile.
+void let_go_for_menu(drive* d) {
+  if (!d->menu.open || !d->setup.player_drives) return;
+  d->letting_go = true;
+  for (const uint8_t key : {kKeyUp, kKeyDown, kKeyLeft, kKeyRight})
+    if (key_table[key])
+      plat_key_byte(kKeyExtended), plat_key_byte(static_cast<uint8_t>(key | kKeyReleased));
+  d->letting_go = false;
 }
 
 bool drive_frame(drive* d) {
   game_state& g = d->game;
+  let_go_for_menu(d);
   keys_in(d);
   g.frame_start_tick = *clock_ptr;
   const lap_phase before = d->clock.phase;
@@ -121,6 +142,7 @@ void drive_restart(drive* d, const track_choice* track) {
   Delete_Keyboard();
   drive_setup setup = d->setup;
   if (track) setup.track = track;
+  setup.menu_at_start = false;  // the first start's alone
   // game_start sets mode 13h again, as on a PC: the display stays open.
   drive_start(d, setup);
   if (!setup.player_drives) return;

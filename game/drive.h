@@ -38,6 +38,7 @@
 #include "game/sound_feed.h"
 #include "game/time_trial.h"
 #include "game/track_choice.h"
+#include "game/track_menu.h"
 #include "input/key_feed.h"
 #include "sound/synth.h"
 
@@ -72,6 +73,11 @@ struct drive_setup {
   // (drive::restart_asked), which the program makes with drive_restart
   // between two frames.
   bool restart_key = false;
+  // The track menu (game/track_menu.h) on T, over the picture, with the
+  // player's keys; open at the start (menu_at_start) until a track is picked.
+  // Enter on it sets menu.picked, and the program restarts the drive there.
+  bool track_menu = false;
+  bool menu_at_start = false;
 };
 
 struct drive {
@@ -94,6 +100,8 @@ struct drive {
   std::vector<key_event> recorded;    // the player's keys, with player_drives
   bool ended;                         // the last frame has run: later keys reach no frame
   bool restart_asked;                 // the player pressed Enter since the drive (re)started
+  track_menu menu;
+  bool letting_go;  // the driving keys held are let go as the menu opens
 };
 
 // Start-up: the game (game_start), the lap course, the clock, the sound, the

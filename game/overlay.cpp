@@ -4,6 +4,7 @@
 
 #include "fpu/fpu.h"
 #include "game/lap_clock.h"
+#include "game/track_menu.h"
 #include "input/keyboard.h"
 #include "machine/machine.h"
 #include "system/system.h"
@@ -113,6 +114,9 @@ void overlay_frame(screen_overlay* o, const game_state& g, const time_trial* tri
   // The ghosts' dots before the player's, which goes over them.
   if (trial) draw_ghosts(layer, g, *trial, o->map_shown && o->inset);
   if (o->map_shown && o->inset) draw_inset_dot(layer, player.body.x, player.body.y, kInsetCar);
+  // The track's name on the first screen, until the car has been off the line a while.
+  if (g.race.timer.total_time == 0)
+    overlay_line_at(layer, kTrackNameRow, kSkyLineLeft, track_title(g.chosen));
   if (o->wall.shown) {
     int row = kWallHintRow;
     for (const std::string& line : o->wall_words) overlay_line_at(layer, row++, kSkyLineLeft, line);

@@ -135,7 +135,7 @@ kill "$silent_pid" && wait "$silent_pid" 2>/dev/null
 
 start_board "$port"
 printf 'board = %s\nplayer = Uma\nghost = record\n' "$url" >"$XDG_CONFIG_HOME/vantrel/vantrel.conf"
-"$game" 2>game.err &
+"$game" --track 1 2>game.err &
 game_pid=$!
 wait_for_window game.err
 for _ in $(seq 100); do laps_on_board | grep -q '"player":"Uma"' && break; sleep 0.1; done

@@ -56,7 +56,7 @@ check_latency "disk driver"
 
 # The game itself with the dummy driver: it plays, quietly, and says nothing
 # but the figures asked for.
-(cd "$work" && SDL_AUDIODRIVER=dummy VANTREL_SOUND_STATS=1 exec "$game") 2>"$work/err" &
+(cd "$work" && SDL_AUDIODRIVER=dummy VANTREL_SOUND_STATS=1 exec "$game" --track 1) 2>"$work/err" &
 pid=$!
 wait_for_window "$work/err"
 hold Up 2
@@ -86,7 +86,7 @@ echo "muted: ${silence} hundredths of a second of silence, then ${after} of soun
 grep -qi '0x32\|0xb2' "$work/drive.keys" && fail_now "M reached the game: $(cat "$work/drive.keys")"
 
 # No working device: the game plays, silently, after one line.
-(cd "$work" && SDL_AUDIODRIVER=no-such-driver exec "$game") 2>"$work/err" &
+(cd "$work" && SDL_AUDIODRIVER=no-such-driver exec "$game" --track 1) 2>"$work/err" &
 pid=$!
 wait_for_window "$work/err"
 hold Up 0.5

@@ -77,7 +77,7 @@ hold Escape 0.15
 wait_gone "Esc in the replay"
 
 # ---- The game: the lines of keys go by themselves; M's sign -----------------
-(cd "$work" && exec "$game") 2>"$work/err" &
+(cd "$work" && exec "$game" --track 1) 2>"$work/err" &
 game_pid=$!
 wait_for_window "$work/err"
 shot game-start

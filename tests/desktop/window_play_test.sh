@@ -36,7 +36,7 @@ conf=$XDG_CONFIG_HOME/vantrel/vantrel.conf
 printf '# mine\nspeed = 11\nwindow = 800x600\nscaling = whole\n' >"$conf"
 cp "$conf" "$work/conf.before"
 export XDG_PICTURES_DIR=$work/pictures
-(cd "$work" && exec "$game") 2>"$work/err" &
+(cd "$work" && exec "$game" --track 1) 2>"$work/err" &
 game_pid=$!
 wait_for_window "$work/err"
 sleep 0.5
@@ -94,7 +94,7 @@ cmp -s "$conf" "$work/conf.before" || fail_now "the game changed the settings fi
 
 # ---- No settings file at all: the defaults, without a word -----------------
 rm -rf "$XDG_CONFIG_HOME"
-(cd "$work" && exec "$game") 2>"$work/err" &
+(cd "$work" && exec "$game" --track 1) 2>"$work/err" &
 game_pid=$!
 wait_for_window "$work/err"
 sleep 0.3
@@ -108,7 +108,7 @@ wait_gone "SIGTERM"
 # ---- Full screen from the start, the whole virtual screen ------------------
 mkdir -p "$XDG_CONFIG_HOME/vantrel"
 echo 'fullscreen = yes' >"$conf"
-(cd "$work" && exec "$game") 2>"$work/err" &
+(cd "$work" && exec "$game" --track 1) 2>"$work/err" &
 game_pid=$!
 wait_for_window "$work/err"
 sleep 0.5

@@ -20,7 +20,7 @@ shot() {
 same() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)" = 0 ]; }
 
 start() {
-  (cd "$work" && exec "$game") 2>"$work/$1.err" &
+  (cd "$work" && exec "$game" --track 1) 2>"$work/$1.err" &
   game_pid=$!
   wait_for_window "$work/$1.err"
 }

@@ -9,7 +9,7 @@ game_pid="" xvfb_pid=""
 require xwd convert
 . "$tests/xvfb.sh"
 
-(cd "$work" && exec "$game") 2>"$work/game.err" &
+(cd "$work" && exec "$game" --track 1) 2>"$work/game.err" &
 game_pid=$!
 wait_for_window "$work/game.err"
 sleep 0.5
@@ -49,7 +49,7 @@ status=$?
 # SIGTERM, SIGINT and SIGHUP (the terminal closed) end the game the way Esc
 # does: status 0, within a second.
 for signal in TERM INT HUP; do
-  (cd "$work" && exec "$game") 2>"$work/game.err" &
+  (cd "$work" && exec "$game" --track 1) 2>"$work/game.err" &
   game_pid=$!
   wait_for_window "$work/game.err"
   kill -$signal $game_pid

@@ -2,7 +2,8 @@
 # The game choosing its track, in a real window on a virtual X server: the
 # car stands at the start of the track it was given, seen in a screenshot of
 # its first frames. Track 3 by number and by its picture look the same, and
-# not like track 1, which the game plays without the option.
+# not like track 1. (Without the option the track menu comes first:
+# window_menu_test.sh.)
 . "$(dirname "$0")/../lib.sh"
 game=$build/vantrel
 game_pid="" xvfb_pid=""
@@ -31,12 +32,10 @@ shot() {
 }
 differ() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)" != 0 ]; }
 
-shot default
 shot three --track 3
 shot three_file --track "$source/assets/track3.pcx"
 shot one --track 1
 differ three three_file && fail_now "track 3 by number and by its picture look different"
-differ default one && fail_now "--track 1 is not the track the game plays without it"
-differ default three || fail_now "--track 3 shows track 1"
+differ one three || fail_now "--track 3 shows track 1"
 echo "the game shows the track it is given"
 exit 0

@@ -1,0 +1,158 @@
+#include "game/track_menu.h"
+
+#include <cstring>
+
+#include "assets/builtin.h"
+#include "game/best_lap.h"
+#include "game/lap_course.h"
+#include "game/overlay.h"
+#include "gfx/pcx.h"
+#include "host/read_file.h"
+#include "machine/scan_codes.h"
+#include "system/system.h"
+#include "track/track_id.h"
+#include "track/track_list.h"
+
+namespace {
+
+constexpr uint8_t kKeyT = 0x14;
+// Character rows the menu covers: under the first screen's keys, to the
+// screen's foot.
+constexpr int kPanelTop = 9, kPanelRows = 16;
+constexpr int kColumnWidth = 104;                         // pixels a track's column takes
+constexpr int kMapTop = kPanelTop * 8 + 12;               // the maps' first row of pixels
+constexpr int kTextRow = (kMapTop + kInsetSide) / 8 + 1;  // a track's name, under its map
+constexpr uint8_t kPanel = 0, kFrame = kInsetCar;
+
+// The track's map from its picture, as the game would read it.
+bool map_of(const builtin_track& t, const char* asset_dir, uint8_t* map) {
+  std::string bytes, why;
+  const std::string path = picture_path(asset_dir, t.picture);
+  std::vector<uint8_t> frame(kFrameBytes);
+  if (host_read_file(path, kMaxReadBytes, &bytes, &why)) {
+    pcx_decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), frame.data());
+  } else {
+    size_t size = 0;
+    const uint8_t* builtin = builtin_picture(t.picture, &size);
+    if (!builtin) return false;
+    pcx_decode(builtin, size, frame.data());
+  }
+  for (int r = 0; r < kTrackSize; ++r)
+    std::memcpy(map + r * kTrackSize, frame.data() + r * kScreenWidth, kTrackSize);
+  return true;
+}
+
+void fill(uint8_t* layer, int left, int top, int width, int height, uint8_t colour) {
+  for (int y = top; y < top + height && y < kScreenHeight; ++y)
+    for (int x = left; x < left + width && x < kScreenWidth; ++x)
+      if (x >= 0 && y >= 0) layer[y * kScreenWidth + x] = colour;
+}
+
+void ring(uint8_t* layer, int left, int top, int width, int height, uint8_t colour) {
+  fill(layer, left, top, width, 1, colour);
+  fill(layer, left, top + height - 1, width, 1, colour);
+  fill(layer, left, top, 1, height, colour);
+  fill(layer, left + width - 1, top, 1, height, colour);
+}
+
+}  // namespace
+
+std::string track_name(const track_choice& choice) {
+  if (!choice.file.empty()) return choice.file.substr(choice.file.find_last_of('/') + 1);
+  const builtin_track* t = find_builtin_track(choice.number);
+  return t ? t->name : "";
+}
+
+std::string track_title(const track_choice& choice) {
+  const std::string name = track_name(choice);
+  return choice.file.empty() ? "Track " + std::to_string(choice.number) + "  " + name : name;
+}
+
+void track_menu_load(track_menu* menu, const char* asset_dir, const std::string& best_folder,
+                     const track_choice& at) {
+  menu->tracks.clear();
+  menu->at = 0;
+  menu->picked = menu->extended = false;
+  const auto course_owned = std::make_unique<track>();  // large: not on the stack
+  const auto road_owned = std::make_unique<lap_course>();
+  track& course = *course_owned;
+  lap_course& road = *road_owned;
+  for (const builtin_track& t : kBuiltinTracks) {
+    menu_track m;
+    m.choice = track_choice{t.number, ""};
+    m.name = t.name;
+    m.medals = track_medals(m.choice);
+    if (at.file.empty() && at.number == t.number) menu->at = static_cast<int>(menu->tracks.size());
+    if (map_of(t, asset_dir, course.map)) {
+      build_lap_course(&road, course.map, course.start.heading);
+      m.map = std::make_unique<track_inset>();
+      build_track_inset(m.map.get(), course.map, road);
+      std::string text, why;
+      best_lap best;
+      if (!best_folder.empty() &&
+          host_read_file(best_lap_path(best_folder, track_id(course.map)), kMaxReadBytes, &text,
+                         &why) &&
+          check_best_lap(text, course, &best).empty()) {
+        m.best_frames = best.lap.frames();
+        m.earned = medal_for(m.best_frames, m.medals);
+      }
+    }
+    menu->tracks.push_back(std::move(m));
+  }
+}
+
+bool track_menu_key(track_menu* menu, uint8_t byte) {
+  if (byte == kKeyT) {
+    menu->open = !menu->open;
+    menu->picked = false;
+    return true;
+  }
+  if (!menu->open) return byte == (kKeyT | kKeyReleased);
+  if (byte == kKeyEsc) return false;  // quits, as ever
+  if (byte == kKeyExtended) {
+    menu->extended = true;
+    return true;
+  }
+  menu->extended = false;
+  const int count = static_cast<int>(menu->tracks.size());
+  if (count == 0) return true;
+  if (byte == kKeyLeft || byte == kKeyUp) menu->at = (menu->at + count - 1) % count;
+  if (byte == kKeyRight || byte == kKeyDown) menu->at = (menu->at + 1) % count;
+  if (byte == kKeyEnter) menu->picked = true;
+  return true;
+}
+
+void track_menu_draw(const track_menu& menu, uint8_t* layer) {
+  if (!menu.open) return;
+  fill(layer, 0, kPanelTop * 8, kScreenWidth, kPanelRows * 8, kPanel);
+  overlay_line(layer, kPanelTop, "Choose a track");
+  overlay_line(layer, kPanelTop + kPanelRows - 2, "Arrows choose  Enter drives  T closes");
+  const int count = static_cast<int>(menu.tracks.size());
+  const int first = (kScreenWidth - count * kColumnWidth) / 2;
+  for (int i = 0; i < count; ++i) {
+    const menu_track& m = menu.tracks[i];
+    const int left = first + i * kColumnWidth;
+    const int map_left = left + (kColumnWidth - kInsetSide) / 2;
+    if (m.map)
+      for (int y = 0; y < kInsetSide; ++y)
+        for (int x = 0; x < kInsetSide; ++x) {
+          const uint8_t p = m.map->picture[y * kInsetSide + x];
+          layer[(kMapTop + y) * kScreenWidth + map_left + x] = p == kOverlayClear ? kPanel : p;
+        }
+    const int text_row = kTextRow;
+    const auto centred = [&](int row, const std::string& text) {
+      const std::string cut = text.substr(0, kColumnWidth / 8 - 1);
+      overlay_line_at(layer, row, left + (kColumnWidth - 8 * static_cast<int>(cut.size())) / 2,
+                      cut);
+    };
+    centred(text_row, m.name);
+    char seconds[24] = "-";
+    if (m.best_frames > 0) format_lap_seconds(m.best_frames, seconds, sizeof seconds);
+    centred(text_row + 1, std::string("best ") + seconds);
+    const char* earned = medal_name(m.earned);
+    centred(text_row + 2, *earned ? std::string(earned) + " medal" : "no medal");
+    if (i == menu.at)
+      ring(layer, left + 2, kMapTop - 2, kColumnWidth - 4, (text_row + 3) * 8 + 2 - kMapTop,
+           kFrame);
+  }
+}
