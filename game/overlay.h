@@ -49,8 +49,9 @@ inline constexpr uint8_t kGhostColour[kMostGhosts] = {kInsetGhost, 11, 10};  // 
 // The legend's first row, under the map, and the rows of the marks over the
 // ghosts' cars.
 inline constexpr int kLegendRow = 11;
-// The row of the track's name on the first screen, under the first screen's keys.
-inline constexpr int kTrackNameRow = 10;
+// The row of the track's name on the first screen: the last over the sky,
+// left of the legend, clear of the first screen's keys.
+inline constexpr int kTrackNameRow = 11;
 inline constexpr int kGhostMarkWidth = 5, kGhostMarkHeight = 3;
 
 // After each frame: N, the wall hint, and the layer drawn anew from the race
