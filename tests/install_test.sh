@@ -82,7 +82,7 @@ page vantrel-replay && options_in_page vantrel-replay "$("$prefix/bin/vantrel-re
 if [ -x "$build/board/vantrel-board" ]; then
   unit=$prefix/lib/systemd/system/vantrel-board.service
   if [ -f "$unit" ]; then
-    grep -qx "ExecStart=$prefix/bin/vantrel-board serve --db /var/lib/vantrel-board/board.sqlite --listen 127.0.0.1:8080" "$unit" ||
+    grep -qx "ExecStart=$prefix/bin/vantrel-board serve --config /etc/vantrel-board/board.conf" "$unit" ||
       fail "the board's service does not run the installed board: $(grep ExecStart "$unit")"
     grep -qx 'DynamicUser=yes' "$unit" || fail "the board's service does not run as a user of its own"
     grep -qx 'StateDirectory=vantrel-board' "$unit" || fail "the board's service keeps no state folder"
