@@ -104,12 +104,28 @@ try_front() {
   return 1
 }
 
-# measure PORT [LAPS]: the load program's two lines, as "laps reads".
+# The machine's busy and idle time so far, in ticks.
+cpu_ticks() { awk '/^cpu / { print $2 + $3 + $4 + $7 + $8, $5 + $6 }' /proc/stat; }
+
+# busy_since BUSY IDLE: how much of the machine's cores were busy since then.
+busy_since() {
+  read -r busy idle < <(cpu_ticks)
+  awk -v b="$((busy - $1))" -v i="$((idle - $2))" 'BEGIN { printf "%.0f%%", 100 * b / (b + i) }'
+}
+
+# measure PORT [LAPS]: laps, then table reads, each stage with the share of
+# the whole machine's cores that was busy meanwhile, as "laps reads".
 measure() {
+  local laps reads b0 i0
+  read -r b0 i0 < <(cpu_ticks)
   "$load" http --port "$1" --threads "$connections" --seconds "$seconds" --laps "${2:-400000}" \
-    --reads 4000000 | tee "$work/load.out" >&2
-  local laps reads
+    --reads 0 | tee "$work/load.out" >&2
+  echo "  the machine's cores busy meanwhile: $(busy_since "$b0" "$i0")" >&2
   laps=$(sed -n 's/^submit: .*: \([0-9]*\) a second.*/\1/p' "$work/load.out")
+  read -r b0 i0 < <(cpu_ticks)
+  "$load" http --port "$1" --threads "$connections" --seconds "$seconds" --laps 0 \
+    --reads 4000000 | tee "$work/load.out" >&2
+  echo "  the machine's cores busy meanwhile: $(busy_since "$b0" "$i0")" >&2
   reads=$(sed -n 's/^read table: .*: \([0-9]*\) a second.*/\1/p' "$work/load.out")
   echo "$laps $reads"
 }
