@@ -1,13 +1,15 @@
 // The board beside the page: its API over fetch, on the page's own origin
 // (api/ beside index.html), and what the page keeps in the browser's storage
-// (the player's name and token, the best lap of each track). Every call is a
-// promise; none of them ever holds up a frame.
+// (the player's name and token, the best lap of each track, the outbox of laps
+// not yet sent). Every call is a promise; none of them ever holds up a frame.
 'use strict';
 
 const vantrelBoard = (() => {
   const kWaitMs = 10000;  // an answer later than this is taken as none
   const kAccount = 'vantrel.account';
   const kBestPrefix = 'vantrel.best.';
+  const kOutbox = 'vantrel.outbox';
+  const kMostWaiting = 50;  // laps kept for a board that does not answer; the oldest go first
 
   // What the board said, or status 0 when no board answered at all.
   class BoardError extends Error {
@@ -79,5 +81,31 @@ const vantrelBoard = (() => {
     // built-in ones, else the board's key), or null.
     best: (track) => stored(kBestPrefix + track),
     keepBest: (track, script) => store(kBestPrefix + track, script),
+
+    // The player a key is the key of: {name}.
+    me: (token) => call('GET', 'players/me', { token }),
+
+    // The laps waiting for the board, oldest first: [{key, script}], key the
+    // page's track ("1" to "3", or the board's key).
+    outbox() {
+      try {
+        const laps = JSON.parse(stored(kOutbox));
+        return Array.isArray(laps)
+          ? laps.filter((l) => l && typeof l.key === 'string' && typeof l.script === 'string') : [];
+      } catch { return []; }
+    },
+    // Kept before it is sent, so that no reload, crash or board away loses it.
+    putLap(lap) {
+      const laps = this.outbox();
+      laps.push({ key: lap.key, script: lap.script });
+      return store(kOutbox, JSON.stringify(laps.slice(-kMostWaiting)));
+    },
+    // The oldest lap taken out: sent, or refused for what it is.
+    takeLap(lap) {
+      const laps = this.outbox();
+      const at = laps.findIndex((l) => l.key === lap.key && l.script === lap.script);
+      if (at >= 0) laps.splice(at, 1);
+      return store(kOutbox, laps.length ? JSON.stringify(laps) : null);
+    },
   };
 })();

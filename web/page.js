@@ -447,7 +447,6 @@
   let lapsTaken = 0;      // the drive's laps the page has looked at
   let boardTracks = null;  // the board's tracks when it answers: key -> its entry
   let ghostLap = null;     // a row's lap raced as the ghost: {player, seconds, script}; null: the best
-  let waitingLap = null;   // a new best lap that waits for the player's name: {key, script}
   let drives = 0;          // drives started, so that a late answer finds its own
   const seconds = (frames) => api.lapSeconds(frames);
 
@@ -457,9 +456,12 @@
 
   // The board's entry of the track driven: by its number for a built-in one.
   function boardTrack() {
+    return boardTrackOf(trackKey);
+  }
+  function boardTrackOf(key) {
     if (!boardTracks) return null;
-    if (boardTracks.has(trackKey)) return boardTracks.get(trackKey);
-    for (const t of boardTracks.values()) if (String(t.number) === trackKey) return t;
+    if (boardTracks.has(key)) return boardTracks.get(key);
+    for (const t of boardTracks.values()) if (String(t.number) === key) return t;
     return null;
   }
 
@@ -512,39 +514,90 @@
     sendLap({ key: trackKey, script: newBest });
   }
 
-  async function sendLap(lap) {
-    const t = boardTrack();
-    if (!t) return;
+  // Each new best goes into the outbox first (the browser's storage), and
+  // from there to the board with any still waiting: at once, at the next
+  // lap, at the next start, or when the browser is back online.
+  function sendLap(lap) {
+    if (!vantrelBoard.putLap(lap)) boardNote('The browser keeps nothing more: the lap is not kept.');
+    sendWaiting();
+  }
+
+  function waitingNote() {
+    const n = vantrelBoard.outbox().length;
+    hook.waiting = n;
+    if (n) boardNote(`Waiting for the board (${n} ${n === 1 ? 'lap' : 'laps'}).`);
+    return n;
+  }
+
+  let sending = null;  // the outbox on its way: one sender at a time
+  function sendWaiting() {
+    sending = (sending || Promise.resolve()).then(sendOutbox, sendOutbox);
+    return sending;
+  }
+
+  async function sendOutbox() {
+    if (!vantrelBoard.outbox().length) return;
+    if (!boardTracks) {
+      try {
+        const all = await readTracks();  // the board back
+        if (hook.board === false) boardFound(all);
+      } catch {
+        // Away since the start (or a host with none): kept, and quiet.
+        hook.waiting = vantrelBoard.outbox().length;
+        return;
+      }
+    }
     const account = vantrelBoard.account();
     if (!account) {
-      waitingLap = lap;
       askName();
+      waitingNote();
       return;
     }
-    hook.inFlight += 1;
     const drive = drives;
-    try {
-      const answer = await vantrelBoard.send(account.token, t.id, lap.script);
+    for (const lap of vantrelBoard.outbox()) {
+      const t = boardTrackOf(lap.key);
+      if (!t) {
+        vantrelBoard.takeLap(lap);
+        boardNote('The board has no such track: a lap of it is set aside.');
+        continue;
+      }
+      hook.inFlight += 1;
+      let answer = null;
+      try {
+        answer = await vantrelBoard.send(account.token, t.id, lap.script);
+      } catch (error) {
+        // No answer, the board's trouble or too many at once: it waits.
+        if (error.status === 0 || error.status >= 500 || error.status === 429) {
+          if (waitingNote() && running && drive === drives) api.addToLine(`waiting for the board (${hook.waiting})`);
+          return;
+        }
+        if (error.status === 401) {  // the key is no more: a name or a key is asked, the lap waits
+          vantrelBoard.keepAccount(null);
+          askName();
+        } else {
+          vantrelBoard.takeLap(lap);  // refused for what it is
+        }
+        boardNote(`The board did not take the lap: ${error.message}.`);
+        hook.refused = error.message;
+        if (error.status === 401) return;
+        continue;
+      } finally {
+        hook.inFlight -= 1;
+        hook.sent += 1;
+      }
+      vantrelBoard.takeLap(lap);
       await readTracks();
-      const players = boardTrack()?.players ?? answer.rank;
+      const players = boardTrackOf(lap.key)?.players ?? answer.rank;
       hook.rank = { rank: answer.rank, of: players, frames: answer.frames };
       // The rank joins the lap's line while the same drive runs.
       if (running && drive === drives) api.addToLine(`Rank ${answer.rank} of ${players}`);
-      boardNote(answer.best ? '' : `The board keeps your faster lap of ${seconds(answer.frames)}.`);
-    } catch (error) {
-      if (error.status === 401) {
-        vantrelBoard.keepAccount(null);
-        waitingLap = lap;
-        askName();
-      }
-      boardNote(`The board did not take the lap: ${error.message}.`);
-      hook.refused = error.message;
-    } finally {
-      hook.inFlight -= 1;
-      hook.sent += 1;
+      boardNote(answer.best ? `Sent: rank ${answer.rank} of ${players}.`
+        : `Sent; the board keeps your faster lap of ${seconds(answer.frames)}.`);
     }
+    hook.waiting = vantrelBoard.outbox().length;
     refreshTable();
   }
+  window.addEventListener('online', () => sendWaiting());
 
   function askName() {
     $('join').hidden = false;
@@ -560,13 +613,49 @@
       vantrelBoard.keepAccount(account);
       $('join').hidden = true;
       boardNote(`On the board as ${account.name}.`);
-      if (waitingLap) {
-        const lap = waitingLap;
-        waitingLap = null;
-        sendLap(lap);
-      }
+      sendWaiting();
     } catch (error) {
-      boardNote(`The board did not take the name: ${error.message}.`);
+      boardNote(`The board did not take the name: ${error.message}` +
+        (error.status === 409 ? '; if it is yours, use “I have a key” with its key.' : '.'));
+    }
+  });
+
+  // "Your key": the name's key shown and copied, for another browser or the
+  // game; "I have a key": one of those taken, once the board names its player.
+  $('your-key').addEventListener('toggle', () => {
+    const account = vantrelBoard.account();
+    $('key-none').hidden = !!account;
+    $('key-shown').hidden = !account;
+    $('key').value = account ? account.token : '';
+  });
+  $('key-copy').addEventListener('click', async (event) => {
+    event.currentTarget.blur();
+    const key = $('key').value;
+    try {
+      await navigator.clipboard.writeText(key);
+      boardNote('Your key is copied: keep it to yourself.');
+    } catch {
+      $('key').select();
+      boardNote('Your key is selected: copy it (Ctrl+C), and keep it to yourself.');
+    }
+  });
+  $('have-key').addEventListener('submit', async (event) => {
+    event.preventDefault();
+    const key = $('key-given').value.trim();
+    $('key-given').blur();
+    if (!key) return;
+    try {
+      const me = await vantrelBoard.me(key);
+      vantrelBoard.keepAccount({ name: me.name, token: key });
+      $('key-given').value = '';
+      $('join').hidden = true;
+      $('your-key').open = false;
+      boardNote(`On the board as ${me.name}.`);
+      refreshTable();
+      sendWaiting();
+    } catch (error) {
+      boardNote(error.status === 401 ? 'The board knows no player by that key.'
+        : `The board did not check the key: ${error.message}.`);
     }
   });
 
@@ -590,6 +679,15 @@
       hook.board = false;
       return;
     }
+    boardFound(all);
+    sendWaiting();  // laps kept while the board did not answer
+  }
+
+  // The board's panel and its tracks, once it answers (at the start, or
+  // later when a lap kept meanwhile finds it back).
+  function boardFound(all) {
+    $('board').classList.remove('none');
+    $('no-board').hidden = true;
     hook.board = true;
     const chooser = $('track');
     for (const t of all) {
