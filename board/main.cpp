@@ -20,6 +20,7 @@
 
 #include "board/api.h"
 #include "board/audit.h"
+#include "board/backup.h"
 #include "board/client.h"
 #include "board/config.h"
 #include "board/health.h"
@@ -35,7 +36,8 @@ namespace {
 
 constexpr const char* kOtherUsage =
     "       vantrel-board audit [--config FILE] [--db FILE|URL | --from EXPORT]\n"
-    "       vantrel-board export [--config FILE] [--db FILE|URL]\n";
+    "       vantrel-board export [--config FILE] [--db FILE|URL]\n"
+    "       vantrel-board backup [--config FILE] [--db FILE] FILE\n";
 
 // The usage: serve's options from the one table, then the other commands.
 std::string usage() {
@@ -173,7 +175,8 @@ int serve(const board_config& c) {
 int main(int argc, char** argv) {
   plat_set_program_name("vantrel-board");
   if (argc < 2)
-    return usage_error("expected a command: serve, audit, export, submit, top, ghost or login");
+    return usage_error(
+        "expected a command: serve, audit, export, backup, submit, top, ghost or login");
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" || command == "-h") {
@@ -211,6 +214,31 @@ int main(int argc, char** argv) {
     std::unique_ptr<board_store> store = open_or_fail(c.db, kOneAtATime);
     std::string error;
     if (!export_board(store.get(), stdout, &error)) fatal(error);
+    return 0;
+  }
+  if (command == "backup") {
+    // The one word that is not an option is the copy's file.
+    std::vector<std::string> options;
+    std::string file;
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (args[i].rfind("--", 0) == 0) {
+        options.push_back(args[i]);
+        if (i + 1 < args.size()) options.push_back(args[++i]);
+      } else if (file.empty()) {
+        file = args[i];
+      } else {
+        return usage_error("backup takes one file to write, not '" + args[i] + "' too");
+      }
+    }
+    if (file.empty()) return usage_error("backup needs the file to write the copy to");
+    const int status = read_options(options, {"--db", "--config"}, &c);
+    if (status >= 0) return status;
+    if (store_engine(c.db) != "sqlite")
+      return usage_error(
+          "backup copies a SQLite board; for PostgreSQL, pg_dump --format=custom --file FILE URL "
+          "takes one consistent copy");
+    std::string error;
+    if (!backup_sqlite_board(c.db, file, &error)) fatal(error);
     return 0;
   }
   if (command == "submit" || command == "top" || command == "ghost" || command == "login")

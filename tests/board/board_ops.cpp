@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "board/track_key.h"
 #include "tests/board/ops_server.h"
@@ -406,6 +409,86 @@ TEST_F(ops, a_settings_line_the_board_cannot_use_is_named_and_it_does_not_start)
   const run_result missing = run_board(folder_, "serve --config " + folder_.path + "/none.conf");
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, folder_.path + "/none.conf: No such file or directory\n");
+}
+
+TEST_F(ops, a_backup_taken_during_a_stream_of_laps_holds_each_answered_before_it) {
+  if (g_postgres) {
+    const run_result r = run_board(folder_, "backup --db '" + db_ + "' " + folder_.path + "/x");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("pg_dump"), std::string::npos) << r.err;
+    return;
+  }
+  start({"--laps-per-player", "1000000", "--laps-per-address", "1000000"});
+  // Two players, each driving laps on a track of their own, without a pause.
+  std::mutex lock;
+  std::vector<int64_t> answered;
+  std::atomic<bool> stop{false};
+  std::atomic<int> refused{0};
+  const std::vector<std::pair<std::string, int>> drivers = {
+      {source_file("tests/runs/lap.keys"), 1}, {source_file("tests/runs/lap-track2.keys"), 2}};
+  std::vector<std::string> tokens = {join("Ann"), join("Bob")};
+  std::vector<std::thread> streams;
+  for (size_t d = 0; d < drivers.size(); ++d)
+    streams.emplace_back([&, d] {
+      while (!stop) {
+        const reply r = submit(tokens[d], drivers[d].first, drivers[d].second);
+        if (r.status != 201 || !r.body.contains("id")) {
+          ++refused;
+          continue;
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        answered.push_back(r.body["id"].get<int64_t>());
+      }
+    });
+  const auto count = [&] {
+    const std::lock_guard<std::mutex> hold(lock);
+    return answered.size();
+  };
+  const auto wait_for = [&](size_t n) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (count() < n && std::chrono::steady_clock::now() < give_up) poll(nullptr, 0, 10);
+    return count() >= n;
+  };
+  const bool streaming = wait_for(20);
+  std::vector<int64_t> before;
+  {
+    const std::lock_guard<std::mutex> hold(lock);
+    before = answered;
+  }
+  const std::string copy = folder_.path + "/copy.sqlite";
+  const run_result backup = run_board(folder_, "backup --db " + db_ + " " + copy);
+  const size_t during = count();
+  const bool went_on = wait_for(during + 10);
+  stop = true;
+  for (std::thread& t : streams) t.join();
+  ASSERT_TRUE(streaming) << "the laps never came";
+  EXPECT_TRUE(went_on) << "the laps stopped after the backup";
+  EXPECT_EQ(refused, 0);
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  // The copy is a board whose every lap drives its time, with every lap
+  // answered before the backup began.
+  const run_result audit = run_board(folder_, "audit --db " + copy);
+  EXPECT_EQ(audit.status, 0) << audit.out << audit.err;
+  const run_result exported = run_board(folder_, "export --db " + copy);
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  std::set<int64_t> kept;
+  for (const json& j : json_lines(exported.out))
+    if (j.value("kind", "") == "lap" && j.contains("id") && j["id"].is_number_integer())
+      kept.insert(j["id"].get<int64_t>());
+  for (int64_t id : before) EXPECT_EQ(kept.count(id), 1u) << "lap " << id << " is not in the copy";
+  EXPECT_LE(kept.size(), answered.size());
+  // A copy over a file that is not a board's, or into a folder that is not
+  // there, is refused, and nothing is left behind.
+  const run_result nowhere =
+      run_board(folder_, "backup --db " + db_ + " " + folder_.path + "/none/copy.sqlite");
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(lines_of(nowhere.err).size(), 1u) << nowhere.err;
+  std::ofstream(folder_.path + "/junk") << "not a database";
+  const run_result junk = run_board(folder_, "backup --db " + folder_.path + "/junk " + copy);
+  EXPECT_EQ(junk.status, 1);
+  EXPECT_NE(junk.err.find("not a board"), std::string::npos) << junk.err;
+  EXPECT_EQ(run_board(folder_, "audit --db " + copy).status, 0)
+      << "a failed backup spoiled the last";
 }
 
 }  // namespace
