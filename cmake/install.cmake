@@ -81,22 +81,21 @@ endif()
 # The board as a service, naming the program where it is installed; not
 # enabled by anything here or in the package.
 if(TARGET vantrel-board)
-  # Made when installing, so that it names the prefix installed to.
+  # Made when installing, so that it names the prefix installed to; its
+  # settings, which it reads, in /etc beside /usr (the package's prefix),
+  # else in PREFIX/etc. They are the operator's to change, and kept by dpkg
+  # across upgrades (a conffile).
   install(CODE "
     set(BOARD_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/\${VANTREL_PROGRAM_DIR}/vantrel-board\")
-    configure_file(\"${CMAKE_SOURCE_DIR}/board/service/vantrel-board.service.in\"
-                   \"${CMAKE_BINARY_DIR}/service/vantrel-board.service\" @ONLY)
-    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
-         FILES \"${CMAKE_BINARY_DIR}/service/vantrel-board.service\")")
-  # Its settings, which the service reads: the operator's to change, kept
-  # by dpkg across upgrades (a conffile).
-  # /etc beside /usr (the package's prefix), else PREFIX/etc: decided when
-  # installing, as the package names its prefix only then.
-  install(CODE "
     set(etc \"\${CMAKE_INSTALL_PREFIX}/etc\")
     if(\"\${CMAKE_INSTALL_PREFIX}\" MATCHES \"^(.*)/usr/?$\")
       set(etc \"\${CMAKE_MATCH_1}/etc\")
     endif()
+    set(BOARD_SETTINGS \"\${etc}/vantrel-board/board.conf\")
+    configure_file(\"${CMAKE_SOURCE_DIR}/board/service/vantrel-board.service.in\"
+                   \"${CMAKE_BINARY_DIR}/service/vantrel-board.service\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE
+         FILES \"${CMAKE_BINARY_DIR}/service/vantrel-board.service\")
     file(INSTALL DESTINATION \"\${etc}/vantrel-board\" TYPE FILE
          FILES \"${CMAKE_SOURCE_DIR}/board/service/board.conf\")")
   file(WRITE ${CMAKE_BINARY_DIR}/package/conffiles

@@ -82,8 +82,9 @@ page vantrel-replay && options_in_page vantrel-replay "$("$prefix/bin/vantrel-re
 if [ -x "$build/board/vantrel-board" ]; then
   unit=$prefix/lib/systemd/system/vantrel-board.service
   if [ -f "$unit" ]; then
-    grep -qx "ExecStart=$prefix/bin/vantrel-board serve --config /etc/vantrel-board/board.conf" "$unit" ||
+    grep -qx "ExecStart=$prefix/bin/vantrel-board serve --config $prefix/etc/vantrel-board/board.conf" "$unit" ||
       fail "the board's service does not run the installed board: $(grep ExecStart "$unit")"
+    [ -f "$prefix/etc/vantrel-board/board.conf" ] || fail "etc/vantrel-board/board.conf is missing"
     grep -qx 'DynamicUser=yes' "$unit" || fail "the board's service does not run as a user of its own"
     grep -qx 'StateDirectory=vantrel-board' "$unit" || fail "the board's service keeps no state folder"
     [ -z "$(find "$prefix" -path '*wants*' -name 'vantrel-board*')" ] || fail "the board's service is enabled by the install"
