@@ -266,7 +266,7 @@ TEST_F(holds, uploads_wait_on_a_queue_of_their_own) {
   constexpr int kUploads = 60;
   std::atomic<int> finished{0};
   std::vector<int> status(kUploads, 0);
-  std::vector<std::string> retry(kUploads);
+  std::vector<std::string> retry(kUploads), said(kUploads);
   std::vector<std::thread> uploads;
   const int port = server_->port();
   for (int i = 0; i < kUploads; ++i)
@@ -278,6 +278,9 @@ TEST_F(holds, uploads_wait_on_a_queue_of_their_own) {
       if (r) {
         status[i] = r->status;
         retry[i] = r->get_header_value("Retry-After");
+        said[i] = r->body.substr(0, 200);
+      } else {
+        said[i] = "no answer: " + httplib::to_string(r.error());
       }
       ++finished;
     });
@@ -305,7 +308,7 @@ TEST_F(holds, uploads_wait_on_a_queue_of_their_own) {
   int checked = 0;
   for (int i = 0; i < kUploads; ++i) {
     SCOPED_TRACE("upload " + std::to_string(i));
-    EXPECT_TRUE(status[i] == 201 || status[i] == 503) << status[i];
+    EXPECT_TRUE(status[i] == 201 || status[i] == 503) << status[i] << " " << said[i];
     if (status[i] == 201) ++checked;
     if (status[i] == 503) EXPECT_EQ(retry[i], "5");
   }
