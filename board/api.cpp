@@ -178,6 +178,8 @@ api_response add_player(board_service& b, const api_request& r) {
     return refusal;
   const std::string problem = name_problem(name);
   if (!problem.empty()) return error_response(422, problem);
+  if (!b.joins_per_address.allow(r.address, steady_ms()))
+    return error_response(429, "too many new players from " + r.address + " this minute");
   const std::string token = new_token();
   if (!b.store->add_player(name, name_key(name), token_hash(token), now_seconds()))
     return error_response(409, "the name " + name + " is taken");

@@ -54,6 +54,7 @@ struct board_limits {
   long table_memory_mib = 64;  // tables kept to answer reads (board/table_memory.h); 0: none
   long track_checkers = 1;     // threads checking uploaded tracks (about 2 s of a core each)
   long track_queue = 4;        // uploads waiting for a checker; past that, 503 at once
+  long joins_per_address_minute = 20;  // players registered from one address
 };
 
 // The store's changes drop tables from `memory`: the store is closed (its
@@ -64,6 +65,7 @@ struct board_service {
         tracks(s),
         per_player(limits.laps_per_player_minute),
         per_address(limits.laps_per_address_minute),
+        joins_per_address(limits.joins_per_address_minute),
         memory(static_cast<size_t>(limits.table_memory_mib) << 20),
         checks(static_cast<int>(limits.track_checkers), static_cast<size_t>(limits.track_queue)) {
     store->watch_changes([this](const std::string& track) { memory.drop(track); });
@@ -75,6 +77,7 @@ struct board_service {
   track_shelf tracks;
   rate_limit per_player;
   rate_limit per_address;
+  rate_limit joins_per_address;
   table_memory memory;
   track_checks checks;
   std::string site;          // the page's built site to serve beside the API; empty: none

@@ -205,11 +205,25 @@ class sql_store : public board_store {
           "$3))",
           {sql_text(lap.track), sql_int(number(best.at(0)[0])), sql_int(number(best.at(0)[1]))});
       receipt.rank = static_cast<long>(number(ahead.at(0).at(0))) + 1;
+      forget_old_laps(db, lap, number(best.at(0)[1]));
       // Only a new best changes the table: a slower lap leaves it as it was.
       if (receipt.best) tell_other_servers(db, lap.track);
     });
     if (receipt.best) tell_watcher(lap.track);
     return receipt;
+  }
+
+  // Which of the player's laps of a track are kept: the best and the latest
+  // laps_kept_; the others go, with their paths, in this commit.
+  void forget_old_laps(sql_link& db, const lap_row& lap, int64_t best_lap) {
+    static const char* kOld =
+        "SELECT id FROM laps WHERE track = $1 AND player = $2 AND id <> $3 AND id NOT IN "
+        "(SELECT id FROM laps WHERE track = $1 AND player = $2 ORDER BY id DESC LIMIT $4)";
+    const std::vector<sql_value> which = {sql_text(lap.track), sql_int(lap.player_id),
+                                          sql_int(best_lap), sql_int(laps_kept_)};
+    const std::string in = std::string(" IN (") + kOld + ")";
+    db.query(("DELETE FROM lap_paths WHERE lap" + in + " RETURNING lap").c_str(), which);
+    db.query(("DELETE FROM laps WHERE id" + in + " RETURNING id").c_str(), which);
   }
 
   // True when another player has a lap of this path on the track: their
@@ -384,6 +398,9 @@ class sql_store : public board_store {
     listener_ = std::make_unique<change_listener>(
         url, [this](const std::string& track) { tell_watcher(track); });
   }
+
+  // A player's laps of a track kept beside the best: the latest this many.
+  void keep_laps(long latest) { laps_kept_ = latest; }
 
  private:
   // In the lap's own transaction, so the others hear of it at its commit
@@ -604,6 +621,7 @@ class sql_store : public board_store {
   std::vector<std::thread> writers_;
   // The reading connections: at most readers_, idle_ and busy_ together.
   const int readers_;
+  long laps_kept_ = 5;
   std::mutex pool_lock_;
   std::condition_variable reader_free_;
   std::vector<std::unique_ptr<sql_link>> idle_;
@@ -648,10 +666,13 @@ std::vector<std::string> board_schema(const std::string& id_key) {
       "player BIGINT NOT NULL REFERENCES players (id), lap BIGINT NOT NULL REFERENCES laps (id), "
       "frames BIGINT NOT NULL, PRIMARY KEY (track, player))",
       "CREATE INDEX IF NOT EXISTS bests_table ON bests (track, frames, lap)",
+      // A player's laps of a track, latest first: those kept and those not.
+      "CREATE INDEX IF NOT EXISTS laps_of_player ON laps (track, player, id)",
       // What each lap of a track is known by (its path), once on the track.
       "CREATE TABLE IF NOT EXISTS lap_paths (track TEXT NOT NULL, path TEXT NOT NULL, "
       "lap BIGINT NOT NULL REFERENCES laps (id), player BIGINT NOT NULL, "
       "PRIMARY KEY (track, path))",
+      "CREATE INDEX IF NOT EXISTS lap_paths_lap ON lap_paths (lap)",
       // One row the health check writes, as a lap would be written.
       "CREATE TABLE IF NOT EXISTS board_health (id BIGINT PRIMARY KEY, checked BIGINT NOT NULL)",
   };
@@ -663,6 +684,7 @@ std::unique_ptr<board_store> open_sqlite_store(const std::string& path,
   auto store = std::make_unique<sql_store>(
       [path](bool writer) { return connect_sqlite(path, writer); }, 1, readers);
   store->make_schema(sqlite_dialect());
+  store->keep_laps(options.laps_kept);
   store->hear_own_changes();
   return store;
 }
@@ -675,6 +697,7 @@ std::unique_ptr<board_store> open_postgres_store(const std::string& url,
   auto store =
       std::make_unique<sql_store>([url](bool) { return connect_postgres(url); }, writers, readers);
   store->make_schema(postgres_dialect());
+  store->keep_laps(options.laps_kept);
   store->hear_other_servers(url);
   return store;
 }

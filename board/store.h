@@ -125,6 +125,9 @@ struct store_options {
   // are opened at the start, and one that fails later is opened again (no
   // sooner than a moment after the last try), never one more.
   long connections = 40;
+  // A player's laps of a track that are kept beside their best: the latest
+  // this many. The others go in the commit of the lap that pushes them out.
+  long laps_kept = 5;
 };
 
 // The store for --db: a postgresql:// (or postgres://) URL, else a SQLite

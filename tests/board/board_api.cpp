@@ -463,7 +463,8 @@ TEST_F(board, many_players_at_once_leave_a_consistent_table) {
 }
 
 TEST_F(board, every_answered_lap_survives_a_kill_9) {
-  start({"--laps-per-player", "100000", "--laps-per-address", "100000"});
+  // Every lap kept, so that every one answered can be looked for.
+  start({"--laps-per-player", "100000", "--laps-per-address", "100000", "--laps-kept", "1000000"});
   const std::string one = builtin_key(1), keys = source_file("tests/runs/lap.keys");
   const std::string token = join("Ann");
   std::mutex lock;

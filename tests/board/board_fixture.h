@@ -49,10 +49,8 @@ inline int shell(const std::string& command) {
 // car goes, so each variant is a lap of its own, and each is still 959
 // frames with the same splits.
 inline constexpr int kLapVariants = 14;
-inline std::string lap_variant(const std::string& keys, int k) {
-  static const long kTap[kLapVariants] = {60,  89,  118, 176, 234, 263, 292,
-                                          321, 350, 495, 640, 669, 698, 727};
-  const long at = kTap[k % kLapVariants];
+// The keys with the brake tapped for one frame at frame `at`.
+inline std::string brake_tapped(const std::string& keys, long at) {
   std::string out;
   bool tapped = false;
   std::istringstream in(keys);
@@ -65,6 +63,11 @@ inline std::string lap_variant(const std::string& keys, int k) {
     out += line + "\n";
   }
   return out;
+}
+inline std::string lap_variant(const std::string& keys, int k) {
+  static const long kTap[kLapVariants] = {60,  89,  118, 176, 234, 263, 292,
+                                          321, 350, 495, 640, 669, 698, 727};
+  return brake_tapped(keys, kTap[k % kLapVariants]);
 }
 
 // What stops the processes a test started however the test ends, by a crash

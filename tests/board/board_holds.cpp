@@ -319,6 +319,75 @@ TEST_F(holds, uploads_wait_on_a_queue_of_their_own) {
               kUploads, all, answered);
 }
 
+TEST_F(holds, registrations_a_minute_from_one_address_are_limited) {
+  start({"--joins-per-address", "3"});
+  for (const char* name : {"Ann", "Bob", "Cy"})
+    EXPECT_EQ(ask("POST", "/api/players", json{{"name", name}}.dump()).status, 201) << name;
+  const reply fourth = ask("POST", "/api/players", json{{"name", "Dee"}}.dump());
+  EXPECT_EQ(fourth.status, 429) << fourth.text;
+  EXPECT_NE(field(fourth.body, "error").dump().find("127.0.0.1"), std::string::npos);
+}
+
+// What a lap of lap.keys with the brake tapped at a frame takes: a lap each.
+struct kept_case {
+  long tap;                     // the frame of the tap, 0 for none
+  long frames;                  // the lap's frames
+  std::vector<int> kept, gone;  // the laps there after it (by their order sent), and not
+};
+
+TEST_F(holds, keeps_a_players_best_and_latest_laps_only) {
+  start({"--laps-per-player", "1000", "--laps-per-address", "1000", "--laps-kept", "2"});
+  const std::string one = builtin_key(1), lap = source_file("tests/runs/lap.keys");
+  const std::string ann = join("Ann");
+  const kept_case cases[] = {
+      {0, 959, {1}, {}},
+      {611, 962, {1, 2}, {}},
+      {379, 961, {1, 2, 3}, {}},      // 1 the best, 2 and 3 the latest
+      {756, 953, {3, 4}, {1, 2}},     // 4 the best and one of the latest two
+      {437, 957, {4, 5}, {1, 2, 3}},  // 4 the best, 4 and 5 the latest
+  };
+  std::vector<long> ids;
+  auto there = [&](int n) {
+    return ask("GET", "/api/laps/" + std::to_string(ids[n - 1])).status == 200;
+  };
+  for (const kept_case& c : cases) {
+    SCOPED_TRACE("the lap tapped at " + std::to_string(c.tap));
+    const reply r = submit(ann, one, c.tap ? brake_tapped(lap, c.tap) : lap);
+    ASSERT_EQ(r.status, 201) << r.text;
+    EXPECT_EQ(field(r.body, "frames"), c.frames);
+    const json id = field(r.body, "id");
+    ASSERT_TRUE(id.is_number());
+    ids.push_back(id.get<long>());
+    for (int n : c.kept) EXPECT_TRUE(there(n)) << "lap " << n << " is gone";
+    for (int n : c.gone) EXPECT_FALSE(there(n)) << "lap " << n << " is kept";
+  }
+  const reply table = ask("GET", "/api/tracks/" + one + "/laps");
+  ASSERT_TRUE(table.body.is_array() && table.body.size() == 1) << table.text;
+  EXPECT_EQ(field(table.body[0], "frames"), 953);
+  // Another player's laps are theirs to keep: Bob's first stays.
+  const std::string bob = join("Bob");
+  const reply bobs = submit(bob, one, lap_variant(lap, 0));
+  ASSERT_EQ(bobs.status, 201) << bobs.text;
+  EXPECT_EQ(submit(ann, one, brake_tapped(lap, 466 + 29)).status, 201);
+  EXPECT_EQ(ask("GET", "/api/laps/" + std::to_string(field(bobs.body, "id").get<long>())).status,
+            200);
+}
+
+TEST_F(holds, with_no_laps_kept_a_slower_lap_goes_once_answered) {
+  start({"--laps-kept", "0"});
+  const std::string one = builtin_key(1), lap = source_file("tests/runs/lap.keys");
+  const std::string ann = join("Ann");
+  const reply best = submit(ann, one, lap);
+  ASSERT_EQ(best.status, 201) << best.text;
+  const reply slower = submit(ann, one, brake_tapped(lap, 611));
+  ASSERT_EQ(slower.status, 201) << slower.text;
+  EXPECT_EQ(field(slower.body, "best"), false);
+  EXPECT_EQ(ask("GET", "/api/laps/" + std::to_string(field(slower.body, "id").get<long>())).status,
+            404);
+  EXPECT_EQ(ask("GET", "/api/laps/" + std::to_string(field(best.body, "id").get<long>())).status,
+            200);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

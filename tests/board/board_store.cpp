@@ -361,7 +361,8 @@ TEST_F(store, a_full_disk_is_named_in_the_log) {
   const std::string disk = folder_.path + "/disk";
   ASSERT_EQ(shell("mkdir " + disk), 0);
   board_server server(
-      disk + "/board.sqlite", {kUnlimited[0], kUnlimited[1], kUnlimited[2], kUnlimited[3]},
+      disk + "/board.sqlite",
+      {kUnlimited[0], kUnlimited[1], kUnlimited[2], kUnlimited[3], "--laps-kept", "1000000"},
       {"unshare", "-rm", "sh", "-c",
        "mount -t tmpfs -o size=256k tmpfs " + disk + " && exec \"$0\" \"$@\" 2>&1"});
   const std::string one = builtin_key(1), keys = source_file("tests/runs/lap.keys");

@@ -50,9 +50,9 @@ let board, boardAddress, staticServer, staticAddress, browser, work;
 // Starts vantrel-board serve on a free loopback port; resolves to its address
 // once it says where it listens.
 function startBoard(db) {
-  // The table test below sends a hundred laps from this one address.
+  // The table test below sends a hundred players and their laps from this one address.
   const child = spawn(boardProgram, ['serve', '--site', site, '--db', db, '--listen', '127.0.0.1:0',
-    '--laps-per-address', '1000'],
+    '--laps-per-address', '1000', '--joins-per-address', '1000'],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   let said = '';
   child.stderr.on('data', () => {});  // one line a request
