@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <random>
 
 #include "system/system.h"
 
@@ -36,6 +37,10 @@ std::string one_line(const char* message) {
 
 change_listener::change_listener(std::string url, std::function<void(const std::string&)> heard)
     : url_(std::move(url)), heard_(std::move(heard)) {
+  std::random_device random;
+  char mark[24];
+  std::snprintf(mark, sizeof mark, "%08x%08x", random(), random());
+  mark_ = mark;
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
   thread_ = std::thread([this] { run(); });
 }
@@ -126,8 +131,13 @@ void change_listener::listen_once(PGconn* db) {
       if (!PQconsumeInput(db)) return;
       last_heard = std::chrono::steady_clock::now();
       while (PGnotify* note = PQnotifies(db)) {
-        heard_(note->extra ? note->extra : "");
+        const std::string news = note->extra ? note->extra : "";
         PQfreemem(note);
+        const size_t space = news.find(' ');
+        if (space == std::string::npos)
+          heard_(news);
+        else if (news.compare(space + 1, std::string::npos, mark_) != 0)
+          heard_(news.substr(0, space));
       }
       // The heartbeat's answer, when it is all in.
       while (beat_sent && !PQisBusy(db)) {

@@ -30,6 +30,11 @@ class change_listener {
 
   bool hearing() const { return hearing_.load(); }
 
+  // What a lap's transaction sends for its track: the key and this
+  // server's own mark, so that the listener passes over its own server's
+  // news, which that server acted on before it answered.
+  std::string news_of(const std::string& track) const { return track + " " + mark_; }
+
  private:
   void run();
   // Listens on one connection until it fails or the listener stops.
@@ -37,6 +42,7 @@ class change_listener {
   bool wait_stopping(int ms);
 
   std::string url_;
+  std::string mark_;  // this server's, among all on the database
   std::function<void(const std::string&)> heard_;
   std::atomic<bool> hearing_{false};
   int wake_[2] = {-1, -1};  // a pipe: a byte in it ends the wait on the socket

@@ -406,7 +406,7 @@ class sql_store : public board_store {
   // In the lap's own transaction, so the others hear of it at its commit
   // and never of one rolled back.
   void tell_other_servers(sql_link& db, const std::string& track) {
-    if (notify_) db.query(notify_, {sql_text(track)});
+    if (notify_) db.query(notify_, {sql_text(listener_->news_of(track))});
   }
 
   void tell_watcher(const std::string& track) {
