@@ -14,6 +14,7 @@
 #include "board/site_files.h"
 #include "board/track_key.h"
 #include "game/lap_clock.h"
+#include "tools/track/canonical_picture.h"
 
 using nlohmann::json;
 
@@ -345,6 +346,9 @@ api_response add_track(board_service& b, const api_request& r) {
     if (!problem.empty()) return error_response(422, "the track's " + problem.substr(4));
     name = named->second;
   }
+  if (b.store->tracks_added(player.id) >= b.most_tracks)
+    return error_response(429, player.name + " has added " + std::to_string(b.most_tracks) +
+                                   " tracks, as many as a player may");
   const std::vector<uint8_t> picture(r.body.begin(), r.body.end());
   // A track the board has is known by its map alone, before any check.
   uint8_t map[kTrackTexels];
@@ -371,7 +375,8 @@ api_response add_track(board_service& b, const api_request& r) {
     return json_response(422, answer);
   }
   if (name.empty()) name = "Track " + key.substr(0, 8);
-  if (!b.store->add_track({key, name, picture, now_seconds()}, player.id))
+  // Kept as the game sees it: nothing a file carried past its picture.
+  if (!b.store->add_track({key, name, canonical_track_picture(picture), now_seconds()}, player.id))
     return error_response(409, "the track is on the board already");
   return json_response(201, {{"id", key}, {"name", name}});
 }

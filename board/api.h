@@ -55,6 +55,7 @@ struct board_limits {
   long track_checkers = 1;     // threads checking uploaded tracks (about 2 s of a core each)
   long track_queue = 4;        // uploads waiting for a checker; past that, 503 at once
   long joins_per_address_minute = 20;  // players registered from one address
+  long tracks_per_player = 20;         // tracks one player may add, in all
 };
 
 // The store's changes drop tables from `memory`: the store is closed (its
@@ -66,6 +67,7 @@ struct board_service {
         per_player(limits.laps_per_player_minute),
         per_address(limits.laps_per_address_minute),
         joins_per_address(limits.joins_per_address_minute),
+        most_tracks(limits.tracks_per_player),
         memory(static_cast<size_t>(limits.table_memory_mib) << 20),
         checks(static_cast<int>(limits.track_checkers), static_cast<size_t>(limits.track_queue)) {
     store->watch_changes([this](const std::string& track) { memory.drop(track); });
@@ -78,6 +80,7 @@ struct board_service {
   rate_limit per_player;
   rate_limit per_address;
   rate_limit joins_per_address;
+  long most_tracks;
   table_memory memory;
   track_checks checks;
   std::string site;          // the page's built site to serve beside the API; empty: none

@@ -58,6 +58,8 @@ const board_option kBoardOptions[] = {
      [](board_config& c) { return &c.limits.table_memory_mib; }},
     {"--joins-per-address", "N", "players registered a minute from one address", 1, kMostCount,
      nullptr, [](board_config& c) { return &c.limits.joins_per_address_minute; }},
+    {"--tracks-per-player", "N", "tracks one player may add, in all", 0, kMostCount, nullptr,
+     [](board_config& c) { return &c.limits.tracks_per_player; }},
     {"--laps-kept", "N", "a player's latest laps of a track kept beside their best", 0, kMostCount,
      nullptr, [](board_config& c) { return &c.store.laps_kept; }},
     {"--track-checkers", "N", "threads checking uploaded tracks", 1, 64, nullptr,

@@ -310,6 +310,12 @@ class sql_store : public board_store {
     return true;
   }
 
+  long tracks_added(int64_t player_id) override {
+    const sql_rows rows =
+        read("SELECT count(*) FROM tracks WHERE player = $1", {sql_int(player_id)});
+    return rows.empty() ? 0 : static_cast<long>(number(rows[0].at(0)));
+  }
+
   std::vector<track_row> tracks() override {
     std::vector<track_row> all;
     for (const auto& r : read("SELECT key, name, created FROM tracks ORDER BY created, key", {}))

@@ -92,6 +92,8 @@ class board_store {
   // False when a track of that key is there already.
   virtual bool add_track(const track_row& track, int64_t player_id) = 0;
   virtual bool find_track(const std::string& key, bool with_picture, track_row* track) = 0;
+  // How many tracks the player has added.
+  virtual long tracks_added(int64_t player_id) = 0;
   // The tracks players added, oldest first, without their pictures.
   virtual std::vector<track_row> tracks() = 0;
   // Everything, for the audit and the export, in the order it came. A lap

@@ -388,6 +388,28 @@ TEST_F(holds, with_no_laps_kept_a_slower_lap_goes_once_answered) {
             200);
 }
 
+TEST_F(holds, a_track_is_kept_as_its_picture_alone_and_a_player_adds_few) {
+  start({"--tracks-per-player", "2"});
+  const std::string ann = join("Ann"), bob = join("Bob");
+  // A picture with a long tail: the track is the picture's, the tail is not kept.
+  const std::string tail(300000, 'x');
+  const reply first = add_track(ann, ring_track_picture(0) + tail);
+  ASSERT_EQ(first.status, 201) << first.text;
+  const json key = field(first.body, "id");
+  ASSERT_TRUE(key.is_string());
+  const reply picture = ask("GET", "/api/tracks/" + key.get<std::string>() + "/picture");
+  EXPECT_EQ(picture.status, 200);
+  EXPECT_EQ(picture.text.size(), ring_track_picture(0).size());
+  EXPECT_TRUE(picture.text == ring_track_picture(0)) << "not the picture as the game sees it";
+  // The same track with another tail is the same track.
+  EXPECT_EQ(add_track(bob, ring_track_picture(0) + "yy").status, 409);
+  EXPECT_EQ(add_track(ann, ring_track_picture(1)).status, 201);
+  const reply third = add_track(ann, ring_track_picture(2));
+  EXPECT_EQ(third.status, 429) << third.text;
+  EXPECT_NE(field(third.body, "error").dump().find("2 tracks"), std::string::npos);
+  EXPECT_EQ(add_track(bob, ring_track_picture(2)).status, 201) << "Bob has his own";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -418,7 +418,8 @@ TEST_F(ops, a_backup_taken_during_a_stream_of_laps_holds_each_answered_before_it
     EXPECT_NE(r.err.find("pg_dump"), std::string::npos) << r.err;
     return;
   }
-  start({"--laps-per-player", "1000000", "--laps-per-address", "1000000"});
+  start(
+      {"--laps-per-player", "1000000", "--laps-per-address", "1000000", "--laps-kept", "1000000"});
   // Two players, each driving laps on a track of their own, without a pause.
   std::mutex lock;
   std::vector<int64_t> answered;
