@@ -232,11 +232,14 @@ def verdicts(port, token, track, replay, scripts):
     conn = http.client.HTTPConnection(HOST, port, timeout=30)
     seen = collections.Counter()
     differ = []
+    lengths = set()
     for script in scripts:
         want, why = replay_verdict(replay, script)
         keys = open(script, "rb").read().decode("utf-8", "replace")
         status, text = post(conn, "/api/laps", json.dumps({"track": track, "keys": keys}), headers)
         got = json.loads(text).get("frames") if status in (200, 201) else None
+        if got == want and got is not None:
+            lengths.add(got)
         if got == want and (got is not None or status in (413, 422)):
             seen["agree: lap" if got is not None else "agree: no lap (%d)" % status] += 1
         elif status == 413 and want is not None:
@@ -246,7 +249,8 @@ def verdicts(port, token, track, replay, scripts):
             differ.append("%s: board %d %s, replay %s %s" % (script, status, got, want, why))
     for d in differ:
         print(d)
-    print("%d scripts: %s" % (len(scripts), ", ".join("%s x%d" % kv for kv in sorted(seen.items()))))
+    print("%d scripts: %s; the laps agreed on %d lengths" %
+          (len(scripts), ", ".join("%s x%d" % kv for kv in sorted(seen.items())), len(lengths)))
 
 
 def uploads(port, token, pictures):
@@ -338,13 +342,14 @@ def mutate_keys(script, count, folder, seed):
     numbers moved or changed, keys renamed, bytes flipped, cut short."""
     rng = random.Random(seed)
     lines = open(script).read().split("\n")
-    keys = ["up", "down", "left", "right", "esc", "space", "enter", "a", "0xE0"]
+    keys = ["up", "down", "left", "right"] * 4 + ["esc", "space", "enter", "a", "0xE0"]
     os.makedirs(folder, exist_ok=True)
     for k in range(count):
         out = list(lines)
         for _ in range(rng.randrange(1, 4)):
             i = rng.randrange(len(out))
-            how = rng.randrange(9)
+            # Frame numbers moved a little most often: laps of other lengths.
+            how = rng.choice([0, 1, 2, 3, 3, 3, 3, 3, 3, 4, 5, 6, 7, 8])
             if how == 0:
                 del out[i]
             elif how == 1:
@@ -352,9 +357,15 @@ def mutate_keys(script, count, folder, seed):
             elif how == 2:
                 j = rng.randrange(len(out))
                 out[i], out[j] = out[j], out[i]
-            elif how == 3 and out[i][:1].isdigit():
+            elif how == 3 and out[i].split()[:1] and out[i].split()[0].isdigit():
                 f, _, rest = out[i].partition(" ")
-                out[i] = "%d %s" % (max(0, int(f) + rng.randrange(-40, 41)), rest)
+                # Between its neighbours, so that the script still reads.
+                frames = [int(x.split()[0]) for x in out if x.split()[:1] and x.split()[0].isdigit()]
+                at = sum(1 for x in out[:i] if x.split()[:1] and x.split()[0].isdigit())
+                low = frames[at - 1] if at > 0 else 0
+                high = frames[at + 1] if at + 1 < len(frames) else int(f) + 40
+                step = rng.choice([rng.randrange(-3, 4), rng.randrange(-40, 41)])
+                out[i] = "%d %s" % (min(high, max(low, int(f) + step)), rest)
             elif how == 4 and out[i][:1].isdigit():
                 f, _, rest = out[i].partition(" ")
                 out[i] = "%s %s" % (rng.choice([f, "-1", "0", "99999", "100001", "1e3", f + f]), rest)

@@ -142,7 +142,7 @@ check_mutations() {
   stop_board
   sed 's/^/mutations: /' "$work/mutations.out"
   grep -q DIFFER "$work/mutations.out" && failed=1
-  grep -q ' scripts: ' "$work/mutations.out" || failed=1
+  grep -q '^150 scripts: ' "$work/mutations.out" || failed=1
 }
 
 echo "board_proof_checks: $("$board" --version 2>&1 | head -1) on $store"

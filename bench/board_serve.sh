@@ -11,7 +11,10 @@ server=
 pg_ctl=
 as=()
 cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+  {
+    for p in "${pids[@]}"; do kill -9 "$p"; done
+    wait
+  } 2>/dev/null
   [ -z "$pg_ctl" ] || "${as[@]}" "$pg_ctl" -D "$work/pg" -m immediate stop >/dev/null 2>&1
   rm -rf "$work"
 }
