@@ -136,7 +136,7 @@ void run_desktop_game(const desktop_run& run) {
   setup.ghost_shown = s.ghost;
   setup.overlay = true;
   setup.shown = desktop_overlay_setup(s);
-  setup.restart_key = true;
+  setup.restart_key = setup.esc_on_press = true;
   setup.track_menu = true;
   setup.menu_at_start = run.track_menu_first;
   drive_start(&d, setup);

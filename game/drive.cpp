@@ -16,18 +16,33 @@ namespace {
 const std::vector<key_event> kNoKeys;
 
 // Every byte on its way to the game, from a backend or the script alike.
+// A press of the game's own keys, G, N and (esc_on_press) the player's Esc,
+// is taken when it comes, however short: a press and a release within one frame's wait would
+// leave the key table as it was when the frame reads it. A key held that
+// repeats is no new press. A script's G and N count alike, so that a replay
+// shows what the player saw; a script's Esc is read with the keys, as ever.
+void note_own_key(drive* d, uint8_t byte) {
+  if (byte == kKeyG && !key_table[kKeyG]) ++d->trial.g_presses;
+  if (byte == kKeyN && !key_table[kKeyN]) ++d->overlay.n_presses;
+  if (byte == kKeyEsc && d->setup.esc_on_press && !d->delivering && !d->ended) d->esc_tapped = true;
+}
+
 bool drive_key_filter(void* context, uint8_t byte) {
   drive& d = *static_cast<drive*>(context);
-  if (d.delivering) return true;
+  if (d.delivering) return note_own_key(&d, byte), true;
   if (d.setup.track_menu && !d.letting_go && track_menu_key(&d.menu, byte)) return false;
   if (d.setup.restart_key && (byte == kKeyEnter || byte == (kKeyEnter | kKeyReleased))) {
     // Taken on the press, however short: no frame needs to see it.
     if (byte == kKeyEnter && !d.ended) d.restart_asked = true;
     return false;
   }
-  if (!d.setup.player_drives)
-    return byte == kKeyEsc || byte == kKeyG || byte == (kKeyG | kKeyReleased) || byte == kKeyN ||
-           byte == (kKeyN | kKeyReleased);
+  if (!d.setup.player_drives) {
+    const bool through = byte == kKeyEsc || byte == kKeyG || byte == (kKeyG | kKeyReleased) ||
+                         byte == kKeyN || byte == (kKeyN | kKeyReleased);
+    if (through) note_own_key(&d, byte);
+    return through;
+  }
+  note_own_key(&d, byte);
   // A byte that comes while frame f waits for its tick is read by frame f + 1.
   if (!d.ended) d.recorded.push_back({d.game.frame, byte});
   return true;
@@ -87,6 +102,8 @@ void drive_start(drive* d, const drive_setup& setup) {
   if (setup.player_drives && setup.script) d->recorded = *setup.script;
   d->ended = false;
   d->restart_asked = false;
+  d->esc_tapped = false;
+  d->overlay.n_presses = 0;
   if (setup.timed) {
     const std::vector<key_event>* run_keys = setup.player_drives ? &d->recorded
                                              : setup.script      ? setup.script
@@ -129,7 +146,8 @@ bool drive_frame(drive* d) {
   if (!g.rules_only) draw_screen_lines(d);
   make_sound(d);
   const bool limit_reached = d->setup.frame_limit > 0 && g.frame >= d->setup.frame_limit;
-  d->ended = g.race.quit_requested || limit_reached;
+  // Esc tapped between two frames ends the drive as one held across a frame does.
+  d->ended = g.race.quit_requested || limit_reached || d->esc_tapped;
   return !d->ended;
 }
 

@@ -78,6 +78,10 @@ struct drive_setup {
   // Enter on it sets menu.picked, and the program restarts the drive there.
   bool track_menu = false;
   bool menu_at_start = false;
+  // The player's Esc ends the drive on the press, even when let go within
+  // the frame's wait (the window and the page); otherwise, as the game always
+  // read it, only when a frame sees it held.
+  bool esc_on_press = false;
 };
 
 struct drive {
@@ -100,6 +104,7 @@ struct drive {
   std::vector<key_event> recorded;    // the player's keys, with player_drives
   bool ended;                         // the last frame has run: later keys reach no frame
   bool restart_asked;                 // the player pressed Enter since the drive (re)started
+  bool esc_tapped;                    // Esc was pressed: this frame is the last
   track_menu menu;
   bool letting_go;  // the driving keys held are let go as the menu opens
 };

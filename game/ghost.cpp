@@ -39,10 +39,11 @@ void ghost_start_lap(ghost_car* ghost, game_state* g, long frame) {
   ghost->ends_after = frame + ghost->lap.frames();
 }
 
-void ghost_after_frame(ghost_car* ghost, game_state* g) {
+void ghost_after_frame(ghost_car* ghost, game_state* g, int g_presses) {
   if (ghost->car < 0) return;
   const bool g_held = key_table[kKeyG] != 0;
-  if (g_held && !ghost->g_held) ghost->shown = !ghost->shown;
+  const int presses = g_presses >= 0 ? g_presses : g_held && !ghost->g_held ? 1 : 0;
+  if (presses % 2) ghost->shown = !ghost->shown;
   ghost->g_held = g_held;
   // g->frame is the next frame: the one that will be drawn next.
   const bool running = ghost->ends_after >= 0 && g->frame <= ghost->ends_after;

@@ -38,5 +38,7 @@ bool ghost_prepare(ghost_car* ghost, game_state* g, const lap_course& road,
 // The player left the line in `frame` (the frame just run): the ghost sets
 // off on its lap from the next frame, as if it had left in the same frame.
 void ghost_start_lap(ghost_car* ghost, game_state* g, long frame);
-// After every frame: G pressed shows or hides it; it shows while its lap runs.
-void ghost_after_frame(ghost_car* ghost, game_state* g);
+// After every frame: each press of G since the last frame (g_presses, as the
+// drive's key filter counts them, however short) shows or hides it; -1:
+// none counted, G held now and not before is one. It shows while its lap runs.
+void ghost_after_frame(ghost_car* ghost, game_state* g, int g_presses = -1);

@@ -40,6 +40,7 @@ void overlay_start(screen_overlay* o, const game_state& g, const lap_course& roa
   build_track_inset(o->inset.get(), g.course.map, road);
   o->map_shown = setup.map_shown;
   o->n_held = false;
+  o->n_presses = 0;
   o->wall = wall_hint{};
   o->wall_words = setup.wall_hint;
   overlay_clear();
@@ -96,7 +97,8 @@ void draw_ghosts(uint8_t* layer, const game_state& g, const time_trial& t, bool 
 
 void overlay_frame(screen_overlay* o, const game_state& g, const time_trial* trial) {
   const bool n_held = key_table[kKeyN] != 0;
-  if (n_held && !o->n_held) o->map_shown = !o->map_shown;
+  if (o->n_presses % 2) o->map_shown = !o->map_shown;
+  o->n_presses = 0;
   o->n_held = n_held;
   const race_car& player = g.race.cars[0];
   wall_hint_step(&o->wall, player.ground_colour, player.keys[kKeyUp] != 0);

@@ -33,6 +33,7 @@ struct screen_overlay {
   std::unique_ptr<track_inset> inset;
   bool map_shown = true;
   bool n_held = false;
+  int n_presses = 0;  // presses of N since the last frame, counted by the drive's key filter
   wall_hint wall;
   std::vector<std::string> wall_words;
 };

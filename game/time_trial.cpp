@@ -136,6 +136,7 @@ void trial_start(time_trial* t, game_state* g, const lap_course* road, bool keep
   t->medal_words[0] = '\0';
   t->medal_frames = 0;
   for (int i = 0; i < kMostGhosts; ++i) t->ghosts[i] = ghost_car{}, t->ghost_names[i].clear();
+  t->g_presses = 0;
   t->best_slot = keep_best && show_ghost ? 0 : -1;
   t->ghost_count = t->best_slot >= 0 ? 1 : 0;
   if (t->best_slot >= 0) t->ghost_names[0] = "best";
@@ -268,7 +269,8 @@ void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap
     best_line(t->best.lap.frames(), t->line, sizeof t->line);
     t->line_frames = kTrialLineFrames;
   }
-  for (ghost_car& ghost : t->ghosts) ghost_after_frame(&ghost, g);
+  for (ghost_car& ghost : t->ghosts) ghost_after_frame(&ghost, g, t->g_presses);
+  t->g_presses = 0;
 }
 
 void trial_add_to_line(time_trial* t, const char* text) {

@@ -48,6 +48,7 @@ struct time_trial {
   std::string ghost_names[kMostGhosts];
   int ghost_count;  // slots taken, the best lap's among them
   int best_slot;    // the slot that races the best lap kept, a new best taking over; -1: none
+  int g_presses;    // presses of G since the last frame, counted by the drive's key filter
 };
 
 // Starts the trial after game_start, on the track's lap course road: (keep_best)

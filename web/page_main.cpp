@@ -111,6 +111,7 @@ void begin_drive(const char* picture_folder, int track, bool watching, long fram
   // A script driven as the player's drive (the tests') is its recording.
   setup.script = &d.script;
   setup.player_drives = !watching;
+  setup.esc_on_press = true;  // the page's Esc, however short
   setup.frame_limit = frame_limit;
   setup.timed = setup.trial_line = !watching;
   // The map over the picture; the way off a wall in the page's keys
