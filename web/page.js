@@ -122,13 +122,31 @@
   function watch(name, bytes) {
     gameLines = [];
     const refused = scriptIn(bytes);
+    const said = refused ? null : watchedTrack(name, api.scriptTrack(bytes.length));
     const error = refused || api.watchStart(bytes.length, '', track);
     if (error) {
       showMessages([`${name}: ${error}`]);
       return;
     }
-    showMessages(ownPictures ? gameLines : []);
+    showMessages([...(said ? [said] : []), ...(ownPictures ? gameLines : [])]);
     beginRun();
+  }
+
+  // A script recorded on another built-in track than the one chosen is
+  // watched on its own, as the runner drives it; one on a picture the page
+  // has not got is watched here. Either way one line says so.
+  function watchedTrack(name, word) {
+    if (!word || word === String(track) && /^\d+$/.test(trackKey)) return null;
+    if (/^\d+$/.test(word) && $('track').querySelector(`option[value="${word}"]`)) {
+      track = Number(word);
+      trackKey = word;
+      api.useTrackFile('');
+      $('track').value = word;
+      ghostLap = null;
+      refreshTable();
+      return `${name} was driven on track ${word}; it is watched there.`;
+    }
+    return `${name} was driven on another track (--track ${word}); it is watched on this one.`;
   }
 
   function runEnded() {
@@ -562,37 +580,39 @@
         continue;
       }
       hook.inFlight += 1;
-      let answer = null;
       try {
-        answer = await vantrelBoard.send(account.token, t.id, lap.script);
-      } catch (error) {
-        // No answer, the board's trouble or too many at once: it waits.
-        if (error.status === 0 || error.status >= 500 || error.status === 429) {
-          if (waitingNote() && running && drive === drives) api.addToLine(`waiting for the board (${hook.waiting})`);
-          return;
+        let answer;
+        try {
+          answer = await vantrelBoard.send(account.token, t.id, lap.script);
+        } catch (error) {
+          // No answer, the board's trouble or too many at once: it waits.
+          if (error.status === 0 || error.status >= 500 || error.status === 429) {
+            if (waitingNote() && running && drive === drives) api.addToLine(`waiting for the board (${hook.waiting})`);
+            return;
+          }
+          if (error.status === 401) {  // the key is no more: a name or a key is asked, the lap waits
+            vantrelBoard.keepAccount(null);
+            askName();
+          } else {
+            vantrelBoard.takeLap(lap);  // refused for what it is
+          }
+          boardNote(`The board did not take the lap: ${error.message}.`);
+          hook.refused = error.message;
+          if (error.status === 401) return;
+          continue;
         }
-        if (error.status === 401) {  // the key is no more: a name or a key is asked, the lap waits
-          vantrelBoard.keepAccount(null);
-          askName();
-        } else {
-          vantrelBoard.takeLap(lap);  // refused for what it is
-        }
-        boardNote(`The board did not take the lap: ${error.message}.`);
-        hook.refused = error.message;
-        if (error.status === 401) return;
-        continue;
+        vantrelBoard.takeLap(lap);
+        await readTracks().catch(() => {});
+        const players = boardTrackOf(lap.key)?.players ?? answer.rank;
+        hook.rank = { rank: answer.rank, of: players, frames: answer.frames };
+        // The rank joins the lap's line while the same drive runs.
+        if (running && drive === drives) api.addToLine(`Rank ${answer.rank} of ${players}`);
+        boardNote(answer.best ? `Sent: rank ${answer.rank} of ${players}.`
+          : `Sent; the board keeps your faster lap of ${seconds(answer.frames)}.`);
       } finally {
         hook.inFlight -= 1;
         hook.sent += 1;
       }
-      vantrelBoard.takeLap(lap);
-      await readTracks();
-      const players = boardTrackOf(lap.key)?.players ?? answer.rank;
-      hook.rank = { rank: answer.rank, of: players, frames: answer.frames };
-      // The rank joins the lap's line while the same drive runs.
-      if (running && drive === drives) api.addToLine(`Rank ${answer.rank} of ${players}`);
-      boardNote(answer.best ? `Sent: rank ${answer.rank} of ${players}.`
-        : `Sent; the board keeps your faster lap of ${seconds(answer.frames)}.`);
     }
     hook.waiting = vantrelBoard.outbox().length;
     refreshTable();
@@ -873,6 +893,7 @@
       driveStart: f('page_drive_start', null, ['string', 'number']),
       scriptBuffer: f('page_script_buffer', 'number', ['number']),
       watchStart: f('page_watch_start', 'string', ['number', 'string', 'number']),
+      scriptTrack: f('page_script_track', 'string', ['number']),
       keyByte: f('page_key_byte', null, ['number']),
       frame: f('page_frame', 'number', ['number']),
       driveStop: f('page_drive_stop', null, []),

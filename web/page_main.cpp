@@ -17,6 +17,7 @@
 #include "host/read_file.h"
 #include "input/key_script.h"
 #include "input/keyboard.h"
+#include "input/script_track.h"
 #include "machine/pc_timer.h"
 #include "platform/platform.h"
 #include "track/track_id.h"
@@ -171,6 +172,15 @@ EMSCRIPTEN_KEEPALIVE char* page_script_buffer(int size) {
   script_bytes = static_cast<char*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1));
   if (!script_bytes) text = "cannot read the key script: not enough memory for it";
   return script_bytes;
+}
+
+// The track the key script of `size` bytes in the script buffer says it was
+// driven on (its replay line's --track: "2", "1" when it names none, a
+// picture's file), or "" when it has no replay line.
+EMSCRIPTEN_KEEPALIVE const char* page_script_track(int size) {
+  text.clear();
+  if (script_bytes && size >= 0) script_track_word(std::string(script_bytes, size), &text);
+  return text.c_str();
 }
 
 // Watching the key script of `size` bytes in the script buffer at the game's

@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "system/system.h"
 #include "tools/replay/runner.h"
-#include "tools/replay/script_track.h"
+#include "input/script_track.h"
 
 namespace {
 

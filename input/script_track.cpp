@@ -1,4 +1,4 @@
-#include "tools/replay/script_track.h"
+#include "input/script_track.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // The track a key script's replay line names, as --record and the best
 // laps' files write it: a table of lines.
-#include "tools/replay/script_track.h"
+#include "input/script_track.h"
 
 #include <gtest/gtest.h>
 

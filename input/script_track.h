@@ -1,8 +1,9 @@
 // The track a key script says it was driven on: the --track of its replay
 // line ("# 1234 frames: vantrel-replay --keys FILE --frames 1234 --track 2",
 // as --record writes it; "# vantrel-replay --keys lap.keys --laps ..." in a
-// best lap's file), so a script replayed without --track, or on another,
-// is said so and driven where it belongs.
+// best lap's file), so a script replayed without --track, or on another
+// (the runner, the page's Watch a drive), is said so and driven where it
+// belongs.
 #pragma once
 
 #include <string>
