@@ -177,13 +177,14 @@ api_response add_player(board_service& b, const api_request& r) {
   std::string name;
   if (!body_object(r, &body, &refusal) || !string_member(body, "name", &name, &refusal))
     return refusal;
+  name = tidy_name(name);
   const std::string problem = name_problem(name);
   if (!problem.empty()) return error_response(422, problem);
   if (!b.joins_per_address.allow(r.address, steady_ms()))
     return error_response(429, "too many new players from " + r.address + " this minute");
   const std::string token = new_token();
   if (!b.store->add_player(name, name_key(name), token_hash(token), now_seconds()))
-    return error_response(409, "the name " + name + " is taken");
+    return error_response(409, "the name " + name + " is taken, or one that looks like it");
   return json_response(201, {{"name", name}, {"token", token}});
 }
 
@@ -330,6 +331,16 @@ api_response track_picture(board_service& b, const std::string& word) {
   return picture;
 }
 
+// The name of a track on the board whose name looks like `name`, or "".
+std::string track_named_like(board_service& b, const std::string& name) {
+  const std::string key = name_key(name);
+  for (const auto& t : b.tracks.builtin())
+    if (name_key(t->name) == key) return t->name;
+  for (const track_row& t : b.store->tracks())
+    if (name_key(t.name) == key) return t.name;
+  return "";
+}
+
 api_response add_track(board_service& b, const api_request& r) {
   api_response refusal;
   player_row player;
@@ -342,9 +353,11 @@ api_response add_track(board_service& b, const api_request& r) {
   std::string name;
   const auto named = r.query.find("name");
   if (named != r.query.end()) {
-    const std::string problem = name_problem(named->second);
+    name = tidy_name(named->second);
+    const std::string problem = name_problem(name);
     if (!problem.empty()) return error_response(422, "the track's " + problem.substr(4));
-    name = named->second;
+    if (const std::string other = track_named_like(b, name); !other.empty())
+      return error_response(409, "a track is named " + other + " on the board already");
   }
   if (b.store->tracks_added(player.id) >= b.most_tracks)
     return error_response(429, player.name + " has added " + std::to_string(b.most_tracks) +

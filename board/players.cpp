@@ -23,12 +23,41 @@ std::string name_problem(const std::string& name) {
     if (!name_character(c) || static_cast<unsigned char>(c) >= 0x80)
       return "the name may hold only letters, digits, space, '-', '_' and '.'";
   if (name.front() == ' ' || name.back() == ' ') return "the name begins or ends with a space";
+  bool letter = false;
+  for (char c : name) letter = letter || std::isalpha(static_cast<unsigned char>(c));
+  if (!letter) return "the name has no letter";
   return "";
 }
 
+std::string tidy_name(const std::string& name) {
+  std::string out;
+  for (char c : name)
+    if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+  return out;
+}
+
 std::string name_key(const std::string& name) {
-  std::string key = name;
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // Case folded, punctuation and spaces dropped, each look-alike as the
+  // letter it passes for.
+  std::string folded;
+  for (char c : name) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == ' ' || lower == '-' || lower == '_' || lower == '.') continue;
+    folded += lower == '0' ? 'o' : lower == '1' || lower == 'i' ? 'l' : lower == '5' ? 's' : lower;
+  }
+  std::string key;
+  for (size_t i = 0; i < folded.size(); ++i) {
+    const bool pair = i + 1 < folded.size();
+    if (pair && folded[i] == 'r' && folded[i + 1] == 'n') {
+      key += 'm';
+      ++i;
+    } else if (pair && folded[i] == 'v' && folded[i + 1] == 'v') {
+      key += 'w';
+      ++i;
+    } else {
+      key += folded[i];
+    }
+  }
   return key;
 }
 

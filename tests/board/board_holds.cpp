@@ -410,6 +410,35 @@ TEST_F(holds, a_track_is_kept_as_its_picture_alone_and_a_player_adds_few) {
   EXPECT_EQ(add_track(bob, ring_track_picture(2)).status, 201) << "Bob has his own";
 }
 
+TEST_F(holds, names_that_look_alike_are_one_name_for_players_and_tracks) {
+  start({"--joins-per-address", "100"});
+  struct join_case {
+    const char* name;
+    int status;
+  };
+  const join_case joins[] = {
+      {"Ann", 201},  {"Ann.", 409}, {"Ann_", 409},     {"ANN", 409},     {"AnnI", 201},
+      {"Annl", 409}, {"Bob", 201},  {"B0b", 409},      {"Arnie", 201},   {"Amie", 409},
+      {".", 422},    {"-", 422},    {"Ann  Lee", 201}, {"Ann Lee", 409}, {"AnnLee", 409},
+  };
+  for (const join_case& c : joins) {
+    SCOPED_TRACE(c.name);
+    const reply r = ask("POST", "/api/players", json{{"name", c.name}}.dump());
+    EXPECT_EQ(r.status, c.status) << r.text;
+  }
+  // Runs of spaces are one in the name kept.
+  const reply lee = ask("POST", "/api/players", json{{"name", "Cy  Lee"}}.dump());
+  EXPECT_EQ(field(lee.body, "name"), "Cy Lee");
+  const std::string token = field(lee.body, "token").get<std::string>();
+  EXPECT_EQ(add_track(token, ring_track_picture(0), "?name=Ring").status, 201);
+  const reply like = add_track(token, ring_track_picture(1), "?name=R1ng");
+  EXPECT_EQ(like.status, 409) << like.text;
+  EXPECT_NE(field(like.body, "error").dump().find("Ring"), std::string::npos);
+  EXPECT_EQ(add_track(token, ring_track_picture(2), "?name=ice%20ring").status, 409)
+      << "a built-in track's name";
+  EXPECT_EQ(add_track(token, ring_track_picture(3), "?name=Loop").status, 201);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -17,7 +17,8 @@ TEST(board_rules, names_a_player_may_take) {
       {"Ann", ""},
       {"a", ""},
       {"Cy d-e_f.9", ""},
-      {"123456789012345678901234", ""},
+      {"a23456789012345678901234", ""},
+      {"R2 D2", ""},
       {"1234567890123456789012345", "longer"},
       {"", "empty"},
       {" Ann", "space"},
@@ -26,6 +27,10 @@ TEST(board_rules, names_a_player_may_take) {
       {"x';--", "letters"},
       {"tab\there", "letters"},
       {"\xc3\xa9tienne", "letters"},
+      {".", "no letter"},
+      {"-", "no letter"},
+      {"0", "no letter"},
+      {"12 34", "no letter"},
   };
   for (const name_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -36,6 +41,29 @@ TEST(board_rules, names_a_player_may_take) {
       EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
   }
   EXPECT_EQ(name_key("AnN x"), name_key("ann X"));
+}
+
+struct look_alike_case {
+  const char* a;
+  const char* b;
+  bool one;  // one name
+};
+
+TEST(board_rules, names_that_look_alike_are_one_name) {
+  const look_alike_case cases[] = {
+      {"Ann", "ann", true},           {"Ann", "Ann.", true},       {"Ann", "Ann_", true},
+      {"Ann", "A-n-n", true},         {"Ann Lee", "AnnLee", true}, {"AnnI", "Annl", true},
+      {"Anni", "Ann1", true},         {"Bob", "B0b", true},        {"Arnie", "Amie", true},
+      {"Vvan", "wan", true},          {"Sam", "5am", true},        {"Ann", "Anne", false},
+      {"Ann", "Anm", false},          {"Bob", "Rob", false},       {"Ann", "AnnI", false},
+      {"Cy d-e_f.9", "cydef9", true},
+  };
+  for (const look_alike_case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " and " + c.b);
+    EXPECT_EQ(name_key(c.a) == name_key(c.b), c.one) << name_key(c.a) << " " << name_key(c.b);
+  }
+  EXPECT_EQ(tidy_name("Ann   Lee  Jo"), "Ann Lee Jo");
+  EXPECT_EQ(tidy_name("Ann"), "Ann");
 }
 
 TEST(board_rules, tokens_are_new_each_time_and_kept_as_hashes) {
