@@ -21,8 +21,6 @@ namespace {
 // with JSON's escapes, and a track's picture as hex.
 constexpr size_t kMaxExportLine = 16u << 20;
 
-std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
-
 // The tracks an audit drives on, by key: the built-in ones and the others.
 struct track_set {
   std::map<std::string, std::shared_ptr<const board_track>> by_key;
@@ -276,52 +274,4 @@ long audit_export(const std::string& path, std::FILE* out, std::string* error) {
   const long bad = count.finish(out);
   std::fprintf(out, "%ld %s of players gone\n", count.gone, count.gone == 1 ? "lap" : "laps");
   return bad + count.gone;
-}
-
-bool export_board(board_store* store, std::FILE* out, std::string* error) {
-  try {
-    for (const builtin_track& b : kBuiltinTracks) {
-      size_t size = 0;
-      const uint8_t* bytes = builtin_track_picture(b.number, &size);
-      uint8_t map[kTrackTexels];
-      map_of_picture(bytes, size, map);
-      std::fprintf(
-          out, "%s\n",
-          dump({{"kind", "track"}, {"id", track_key(map)}, {"name", b.name}, {"number", b.number}})
-              .c_str());
-    }
-    store->each_track([out](const track_row& t) {
-      std::fprintf(out, "%s\n",
-                   dump({{"kind", "track"},
-                         {"id", t.key},
-                         {"name", t.name},
-                         {"picture", hex_of(t.picture.data(), t.picture.size())}})
-                       .c_str());
-    });
-    store->each_player([out](const player_row& p) {
-      std::fprintf(out, "%s\n", dump({{"kind", "player"}, {"id", p.id}, {"name", p.name}}).c_str());
-    });
-    store->each_lap([out](const lap_row& l) {
-      std::fprintf(out, "%s\n",
-                   dump({{"kind", "lap"},
-                         {"id", l.id},
-                         {"track", l.track},
-                         {"player", l.player},
-                         {"frames", l.frames},
-                         {"first_frame", l.first_frame},
-                         {"last_frame", l.last_frame},
-                         {"splits", {l.splits[0], l.splits[1], l.splits[2]}},
-                         {"when", l.when},
-                         {"keys", l.keys}})
-                       .c_str());
-    });
-  } catch (const store_error& e) {
-    *error = e.what();
-    return false;
-  }
-  if (std::fflush(out) != 0 || std::ferror(out)) {
-    *error = "cannot write the export";
-    return false;
-  }
-  return true;
 }

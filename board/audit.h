@@ -1,8 +1,7 @@
 // Anyone with a copy of a board can check every entry of it: the audit
 // drives each stored lap's keys again and compares the lap they drive with
-// the lap stored, and the tables served with the tables those laps make. The export writes the
-// whole board as JSON lines (tracks, players' names, laps with their keys; never a token), which
-// the audit also reads.
+// the lap stored, and the tables served with the tables those laps make. It reads a store, or an
+// export (board/snapshot.h: the whole board as JSON lines, never a key).
 #pragma once
 
 #include <cstdio>
@@ -20,5 +19,4 @@
 long audit_store(board_store* store, std::FILE* out, std::string* error);
 long audit_export(const std::string& path, std::FILE* out, std::string* error);
 
-// The whole board as JSON lines on out. False with *error on failure.
-bool export_board(board_store* store, std::FILE* out, std::string* error);
+// The export, which the audit reads too, is board/snapshot.h's.

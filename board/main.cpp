@@ -27,6 +27,7 @@
 #include "board/http_server.h"
 #include "board/log.h"
 #include "board/settings_file.h"
+#include "board/snapshot.h"
 #include "board/store.h"
 #include "platform/platform.h"
 #include "system/system.h"
@@ -37,7 +38,8 @@ namespace {
 constexpr const char* kOtherUsage =
     "       vantrel-board audit [--config FILE] [--db FILE|URL | --from EXPORT]\n"
     "       vantrel-board export [--config FILE] [--db FILE|URL]\n"
-    "       vantrel-board backup [--config FILE] [--db FILE] FILE\n";
+    "       vantrel-board backup [--config FILE] [--db FILE] FILE\n"
+    "       vantrel-board import [--config FILE] [--db FILE|URL] EXPORT\n";
 
 // The usage: serve's options from the one table, then the other commands.
 std::string usage() {
@@ -176,7 +178,7 @@ int main(int argc, char** argv) {
   plat_set_program_name("vantrel-board");
   if (argc < 2)
     return usage_error(
-        "expected a command: serve, audit, export, backup, submit, top, ghost or login");
+        "expected a command: serve, audit, export, import, backup, submit, top, ghost or login");
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" || command == "-h") {
@@ -213,11 +215,12 @@ int main(int argc, char** argv) {
     if (status >= 0) return status;
     std::unique_ptr<board_store> store = open_or_fail(c.db, kOneAtATime);
     std::string error;
-    if (!export_board(store.get(), stdout, &error)) fatal(error);
+    if (!export_snapshot(store.get(), store_engine(c.db) == "postgresql", stdout, &error))
+      fatal(error);
     return 0;
   }
-  if (command == "backup") {
-    // The one word that is not an option is the copy's file.
+  if (command == "backup" || command == "import") {
+    // The one word that is not an option is the file: the copy, or the export.
     std::vector<std::string> options;
     std::string file;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -227,17 +230,25 @@ int main(int argc, char** argv) {
       } else if (file.empty()) {
         file = args[i];
       } else {
-        return usage_error("backup takes one file to write, not '" + args[i] + "' too");
+        return usage_error(command + " takes one file, not '" + args[i] + "' too");
       }
     }
-    if (file.empty()) return usage_error("backup needs the file to write the copy to");
+    if (file.empty()) return usage_error(command + " needs a file");
     const int status = read_options(options, {"--db", "--config"}, &c);
     if (status >= 0) return status;
+    std::string error;
+    if (command == "import") {
+      std::unique_ptr<board_store> store = open_or_fail(c.db, kOneAtATime);
+      const long laps =
+          import_snapshot(store.get(), store_engine(c.db) == "postgresql", file, &error);
+      if (laps < 0) fatal(error);
+      std::printf("%ld laps driven again and loaded\n", laps);
+      return 0;
+    }
     if (store_engine(c.db) != "sqlite")
       return usage_error(
           "backup copies a SQLite board; for PostgreSQL, pg_dump --format=custom --file FILE URL "
           "takes one consistent copy");
-    std::string error;
     if (!backup_sqlite_board(c.db, file, &error)) fatal(error);
     return 0;
   }

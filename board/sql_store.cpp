@@ -339,6 +339,22 @@ class sql_store : public board_store {
     }
   }
 
+  void read_snapshot(const std::string& begin,
+                     const std::function<void(sql_link&)>& work) override {
+    std::unique_ptr<sql_link> link = take_reader();
+    try {
+      link->run(begin);
+      work(*link);
+      link->run("COMMIT");
+      give_back(std::move(link));
+    } catch (const std::exception&) {
+      const bool gone = link->broken();
+      link.reset();  // whatever it was in the middle of goes with it
+      give_back(nullptr, gone);
+      throw;
+    }
+  }
+
   void write_now(const std::function<void(sql_link&)>& work) override {
     write("", [&work](sql_link& db) { work(db); });
   }

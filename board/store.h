@@ -119,6 +119,11 @@ class board_store {
   // commit: the health check and the operator's commands, which are rare
   // and write in a few statements of their own. Throws store_error.
   virtual void write_now(const std::function<void(sql_link&)>& work) = 0;
+  // Runs work on a reading connection inside one transaction begun with
+  // `begin` (the store's words for a read-only snapshot): the export, which
+  // sees the board at one commit however long it reads. Throws store_error.
+  virtual void read_snapshot(const std::string& begin,
+                             const std::function<void(sql_link&)>& work) = 0;
 };
 
 // How a store uses its database.

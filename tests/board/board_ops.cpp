@@ -418,6 +418,8 @@ TEST_F(ops, a_backup_taken_during_a_stream_of_laps_holds_each_answered_before_it
     EXPECT_NE(r.err.find("pg_dump"), std::string::npos) << r.err;
     return;
   }
+  // Every lap kept (none is pruned as neither a best nor among the latest),
+  // so that every lap answered is one the copy must hold.
   start(
       {"--laps-per-player", "1000000", "--laps-per-address", "1000000", "--laps-kept", "1000000"});
   // Two players, each driving laps on a track of their own, without a pause.
@@ -490,6 +492,65 @@ TEST_F(ops, a_backup_taken_during_a_stream_of_laps_holds_each_answered_before_it
   EXPECT_NE(junk.err.find("not a board"), std::string::npos) << junk.err;
   EXPECT_EQ(run_board(folder_, "audit --db " + copy).status, 0)
       << "a failed backup spoiled the last";
+}
+
+TEST_F(ops, an_export_imported_into_an_empty_board_gives_the_same_board) {
+  start();
+  const std::string ann = join("Ann"), bob = join("Bob");
+  ASSERT_EQ(submit(ann, source_file("tests/runs/lap.keys"), 1).status, 201);
+  ASSERT_EQ(submit(bob, source_file("tests/runs/lap-track2.keys"), 2).status, 201);
+  ASSERT_EQ(submit(ann, source_file("tests/runs/lap-track3.keys"), 3).status, 201);
+  EXPECT_EQ(server_->stop(SIGTERM), 0);
+  const run_result first = run_board(folder_, "export --db '" + db_ + "'");
+  ASSERT_EQ(first.status, 0) << first.err;
+  // Everything is there: key hashes (never a key), the tables, the paths.
+  for (const char* kind : {"\"kind\":\"player\"", "\"key_hash\":", "\"kind\":\"best\"",
+                           "\"kind\":\"lap_path\"", "\"kind\":\"lap\""})
+    EXPECT_NE(first.out.find(kind), std::string::npos) << kind;
+  EXPECT_EQ(first.out.find(ann), std::string::npos) << "a key is in the export";
+  const std::string file = folder_.path + "/board.jsonl";
+  std::ofstream(file) << first.out;
+  EXPECT_EQ(run_board(folder_, "audit --from " + file).status, 0);
+
+  const std::string other = g_postgres ? g_cluster->new_database() : folder_.path + "/other.sqlite";
+  const run_result loaded = run_board(folder_, "import --db '" + other + "' " + file);
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(loaded.out, "3 laps driven again and loaded\n");
+  const run_result second = run_board(folder_, "export --db '" + other + "'");
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, first.out) << "the imported board is not the board exported";
+  EXPECT_EQ(run_board(folder_, "audit --db '" + other + "'").status, 0);
+  // The players' keys work on the new board, and its next lap is numbered
+  // after the ones it took in.
+  db_ = other;
+  start();
+  const reply lap = submit(bob, source_file("tests/runs/lap-track2.keys"), 2);
+  EXPECT_EQ(lap.status, 201) << lap.text;
+  EXPECT_EQ(lap.body.value("id", 0), 4) << lap.text;
+  EXPECT_EQ(server_->stop(SIGTERM), 0);
+
+  // Into a board that is not empty: refused, the board as it was.
+  const run_result again = run_board(folder_, "import --db '" + other + "' " + file);
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("not empty"), std::string::npos) << again.err;
+  // A lap whose keys do not drive its time: refused, naming its line, and
+  // nothing of the file is kept.
+  std::string forged = first.out;
+  const size_t at = forged.find("\"frames\":959");
+  ASSERT_NE(at, std::string::npos);
+  forged.replace(at, 12, "\"frames\":958");
+  std::ofstream(file) << forged;
+  long line = 1;
+  for (size_t i = 0; i < at; ++i) line += forged[i] == '\n';
+  const std::string empty = g_postgres ? g_cluster->new_database() : folder_.path + "/empty.sqlite";
+  const run_result refused = run_board(folder_, "import --db '" + empty + "' " + file);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(
+      refused.err.find(file + ": line " + std::to_string(line) + ": lap 1: its keys drive 959"),
+      std::string::npos)
+      << refused.err;
+  const run_result left = run_board(folder_, "export --db '" + empty + "'");
+  EXPECT_EQ(left.out.find("\"kind\":\"player\""), std::string::npos) << "the import left players";
 }
 
 }  // namespace
