@@ -1,5 +1,6 @@
 #include "game/ghost.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/race.h"
@@ -19,6 +20,16 @@ bool ghost_prepare(ghost_car* ghost, game_state* g, const lap_course& road,
   while (alone.frame <= lap.first_frame) rules_drive_frame(&alone, &ignored);
   ghost->start = alone.race.cars[0].body;
   std::memcpy(ghost->start_keys, alone.held, sizeof alone.held);
+  // On through its lap, for how far it has gone at each of its frames.
+  const uint16_t first = course_distance(road, ghost->start.x, ghost->start.y);
+  uint16_t farthest = first == kNoRoad ? 0 : first;
+  ghost->reach.assign(1, farthest);
+  while (alone.frame <= lap.last_frame) {
+    rules_drive_frame(&alone, &ignored);
+    const uint16_t d = course_distance(road, alone.race.cars[0].body.x, alone.race.cars[0].body.y);
+    if (d != kNoRoad && d > farthest) farthest = d;
+    ghost->reach.push_back(farthest);
+  }
   // A new best takes over the ghost's car; the first takes a place in the race.
   if (ghost->car < 0) ghost->car = game_add_scripted_car(g, nullptr, 0);
   if (ghost->car < 0) return false;
@@ -37,6 +48,13 @@ void ghost_start_lap(ghost_car* ghost, game_state* g, long frame) {
   std::memcpy(g->car_keys[ghost->car], ghost->start_keys, sizeof ghost->start_keys);
   g->race.cars[ghost->car].body = ghost->start;
   ghost->ends_after = frame + ghost->lap.frames();
+}
+
+bool ghost_gap(const ghost_car& ghost, long frames, uint16_t distance, long* gap) {
+  if (distance == kNoRoad || ghost.reach.empty() || distance > ghost.reach.back()) return false;
+  const auto at = std::lower_bound(ghost.reach.begin(), ghost.reach.end(), distance);
+  *gap = frames - static_cast<long>(at - ghost.reach.begin());
+  return true;
 }
 
 void ghost_after_frame(ghost_car* ghost, game_state* g, int g_presses) {

@@ -23,6 +23,10 @@ struct ghost_car {
   std::vector<key_event> moved;       // the same, moved to the player's frames
   car_state start;                    // the ghost after its lap's first frame
   uint8_t start_keys[kKeyTableSize];  // the keys it held then
+  // The farthest road distance (game/lap_course.h) the ghost has reached k
+  // frames after its lap's first frame (0: that frame), for k from 0 to the lap's length:
+  // where it was at each frame of its lap, for the live gap.
+  std::vector<uint16_t> reach;
   long ends_after = -1;  // the player's frame in which the ghost's lap ends; -1: not running
   bool shown = true;     // G
   bool g_held = false;
@@ -38,6 +42,12 @@ bool ghost_prepare(ghost_car* ghost, game_state* g, const lap_course& road,
 // The player left the line in `frame` (the frame just run): the ghost sets
 // off on its lap from the next frame, as if it had left in the same frame.
 void ghost_start_lap(ghost_car* ghost, game_state* g, long frame);
+// The live gap of a car that first got to road distance `distance` `frames`
+// frames after it left the line as the ghost did: how many frames after the
+// ghost it got there (below 0: before it). False when the ghost never got there (or the
+// distance is no road's).
+bool ghost_gap(const ghost_car& ghost, long frames, uint16_t distance, long* gap);
+
 // After every frame: each press of G since the last frame (g_presses, as the
 // drive's key filter counts them, however short) shows or hides it; -1:
 // none counted, G held now and not before is one. It shows while its lap runs.

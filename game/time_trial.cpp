@@ -137,6 +137,10 @@ void trial_start(time_trial* t, game_state* g, const lap_course* road, bool keep
   t->medal_frames = 0;
   for (int i = 0; i < kMostGhosts; ++i) t->ghosts[i] = ghost_car{}, t->ghost_names[i].clear();
   t->g_presses = 0;
+  t->live_gap = 0;
+  t->live_gap_known = false;
+  t->farthest = 0;
+  t->farthest_at = 0;
   t->best_slot = keep_best && show_ghost ? 0 : -1;
   t->ghost_count = t->best_slot >= 0 ? 1 : 0;
   if (t->best_slot >= 0) t->ghost_names[0] = "best";
@@ -269,6 +273,18 @@ void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap
     best_line(t->best.lap.frames(), t->line, sizeof t->line);
     t->line_frames = kTrialLineFrames;
   }
+  // The live gap to the first ghost: the frames between the two reaching the
+  // farthest the car has come on this lap.
+  if (lap_started) t->farthest = 0, t->farthest_at = 0;
+  if (clock.phase == kLapping) {
+    const race_car& car = g->race.cars[0];
+    const uint16_t d = course_distance(*t->road, car.body.x, car.body.y);
+    if (d != kNoRoad && d > t->farthest)
+      t->farthest = d, t->farthest_at = clock.frame - 1 - clock.lap_start;
+  }
+  const ghost_car& first = t->ghosts[0];
+  t->live_gap_known = clock.phase == kLapping && first.car >= 0 && first.ends_after >= 0 &&
+                      ghost_gap(first, t->farthest_at, t->farthest, &t->live_gap);
   for (ghost_car& ghost : t->ghosts) ghost_after_frame(&ghost, g, t->g_presses);
   t->g_presses = 0;
 }
@@ -296,5 +312,11 @@ void show_trial(const time_trial* t) {
 }
 
 void show_trial_medal(const time_trial* t) {
-  if (t->medal_frames > 0) overlay_line_at(plat_overlay(), kLineRow + 1, 8, t->medal_words);
+  if (t->medal_frames > 0) {
+    overlay_line_at(plat_overlay(), kLineRow + 1, 8, t->medal_words);
+  } else if (t->live_gap_known) {
+    char words[24];
+    gap_words(t->live_gap, words, sizeof words);
+    overlay_line_at(plat_overlay(), kLineRow + 1, 8, words);
+  }
 }

@@ -49,6 +49,12 @@ struct time_trial {
   int ghost_count;  // slots taken, the best lap's among them
   int best_slot;    // the slot that races the best lap kept, a new best taking over; -1: none
   int g_presses;    // presses of G since the last frame, counted by the drive's key filter
+  // The live gap to the target while a lap is on: frames behind it (below 0:
+  // ahead) where the car is now. live_gap_known false: none to show.
+  long live_gap;
+  bool live_gap_known;
+  uint16_t farthest;  // the farthest road distance of the car on this lap
+  long farthest_at;   // and the frame of the lap (0: its first) it got there
 };
 
 // Starts the trial after game_start, on the track's lap course road: (keep_best)
@@ -118,6 +124,7 @@ void trial_add_to_line(time_trial* trial, const char* text);
 void show_trial_line(const char* text);
 // The trial's line, while it shows: one of the screen's own lines.
 void show_trial(const time_trial* trial);
-// The medal of the lap just done, while it shows, under the trial's line in
-// the layer over the picture (plat_overlay), never in video memory.
+// The medal of the lap just done, while it shows, else the live gap to the
+// target ("-0.31"), under the trial's line in the layer over the picture
+// (plat_overlay), never in video memory.
 void show_trial_medal(const time_trial* trial);

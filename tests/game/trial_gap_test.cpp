@@ -2,6 +2,8 @@
 // driven against another raced as the ghost, the target. At each split and at
 // the lap's end the line gives the frames between the player's time and the
 // target's there, in seconds, "-" ahead and "+" behind; none without a target.
+// The live gap while driving is the frames between the two at the same place
+// on the road: level every frame against the same lap.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -79,12 +81,25 @@ TEST_P(TrialGap, IsTheFramesBetweenThePlayerAndTheTarget) {
   const long by = mine.frames() - theirs.frames();
   wanted.push_back("Lap 1 " + seconds(mine.frames()) + " s" + (c.target ? "  " + gap(by) : "") +
                    ", the best");
+  // The live gap while the lap is on: every frame of it with a target, level
+  // all the way with the same lap, and on the last frames the sign of the
+  // lap's gap.
+  long live_frames = 0, last_live = 0;
   while (d.game.frame <= mine.last_frame) {
     ASSERT_TRUE(drive_frame(&d));
     if (d.lap_event_now != kNoEvent) lines.push_back(d.trial.line);
+    if (!d.trial.live_gap_known) continue;
+    ++live_frames, last_live = d.trial.live_gap;
+    if (c.sign == 0) ASSERT_EQ(d.trial.live_gap, 0) << "frame " << d.game.frame;
   }
   drive_end(&d);
   EXPECT_EQ(lines, wanted);
+  if (!c.target) {
+    EXPECT_EQ(live_frames, 0);
+    return;
+  }
+  EXPECT_GE(live_frames, mine.frames() - 2);
+  EXPECT_EQ(last_live > 0 ? 1 : last_live < 0 ? -1 : 0, c.sign) << last_live;
 }
 
 // The ghost's lap is 12 frames shorter than the committed lap's.
