@@ -1,6 +1,6 @@
-// The cost of one call of the game's correctly rounded sine and cosine
-// against the C library's, on the arguments the game uses (headings 0..6.3,
-// the view's angles 0..0.7) and on any double.
+// The cost of one call of the game's correctly rounded sine and cosine, and
+// of both of one argument together, against the C library's, on the arguments the game uses
+// (headings 0..6.3, the view's angles 0..0.7) and on any double.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -37,6 +37,19 @@ void calls(benchmark::State& state) {
     i = (i + 1) & 4095;
   }
 }
+
+// Both of one argument: the game's together, and the C library's two calls.
+void BM_FpuSinCos(benchmark::State& state) {
+  const std::vector<double> xs = arguments(static_cast<int>(state.range(0)));
+  size_t i = 0;
+  for (auto _ : state) {
+    const fpu_sin_cos both = fpu_sincos(xs[i]);
+    benchmark::DoNotOptimize(both.sin);
+    benchmark::DoNotOptimize(both.cos);
+    i = (i + 1) & 4095;
+  }
+}
+BENCHMARK(BM_FpuSinCos)->Arg(0)->Arg(1)->Arg(2);
 
 double libc_sin(double x) { return std::sin(x); }
 double libc_cos(double x) { return std::cos(x); }

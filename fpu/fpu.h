@@ -21,6 +21,14 @@
 [[gnu::const]] double fpu_sin(double x);
 [[gnu::const]] double fpu_cos(double x);
 
+// Both of one argument, exactly fpu_sin(x) and fpu_cos(x), for the price of
+// little more than one: where the game needs the two of a heading or an
+// angle.
+struct fpu_sin_cos {
+  double sin, cos;
+};
+[[gnu::const]] fpu_sin_cos fpu_sincos(double x);
+
 // A real becomes a 16-bit screen, texel or degree number by truncation
 // toward zero. A real beyond the 16-bit range, or NaN, becomes -32768, what
 // the PC's maths unit stores for it: far off the screen and off the map, so

@@ -17,6 +17,19 @@ bool fpu_quick_sin_cos(double x, int want_cos, double* hi, double* lo, double* e
 // where the fast evaluation does not apply; the slow one then does.
 bool fpu_fast_sin_cos(double x, int want_cos, double* hi, double* lo, double* err);
 
+// A value as hi + lo (normalised) with |exact - (hi + lo)| <= err.
+struct fpu_value {
+  double hi, lo, err;
+};
+
+// The quick values of sin x and cos x together, by one reduction and one
+// table look-up, each within its err; for finite x with 2^-27 <= |x| < 64.
+// Returns false where it does not apply.
+bool fpu_quick_sincos(double x, fpu_value* sin_x, fpu_value* cos_x);
+// The same, rounded: true with both when the one check leaves no doubt of
+// either; false and nothing otherwise.
+bool fpu_quick_sincos_rounded(double x, double* sin_x, double* cos_x);
+
 // The nearest double to every real within err of hi + lo, when there is only
 // one (hi + lo normalised: hi is the nearest double to hi + lo).
 bool fpu_round_checked(double hi, double lo, double err, double* out);

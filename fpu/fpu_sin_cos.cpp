@@ -2,8 +2,10 @@
 // quick value when it leaves no doubt which double is nearest, the more
 // precise double-double value in the rare case it does (about one call in
 // 2^12), and the exact fixed-point one in the rarer case that does too
-// (about one in 2^24). The two entry points are alone in this file so that a test build
-// can put MPFR's correctly rounded ones in their place.
+// (about one in 2^24). Both of one argument together take one reduction and
+// one look-up for the two, and the separate ways only for the one the quick
+// value leaves in doubt. The entry points are alone in this file so that a
+// test build can put MPFR's correctly rounded ones in their place.
 #include <cmath>
 #include <limits>
 
@@ -38,4 +40,12 @@ double fpu_cos(double x) {
   // Below 2^-27, x^2 / 2 is less than half the gap from 1 down to the next double.
   if (ax < 0x1p-27) return 1.0;
   return sin_cos(x, 1);
+}
+
+fpu_sin_cos fpu_sincos(double x) {
+  fpu_sin_cos out;
+  if (fpu_quick_sincos_rounded(x, &out.sin, &out.cos)) return out;
+  // The rare argument: beyond the quick value's range, or one of the two
+  // too near a rounding boundary for it.
+  return {fpu_sin(x), fpu_cos(x)};
 }

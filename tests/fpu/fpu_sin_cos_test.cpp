@@ -80,12 +80,17 @@ long for_arguments(long count, uint64_t seed, Make make, Check check, std::strin
   return failures;
 }
 
-// sin and cos of x both as MPFR gives them.
+// sin and cos of x both as MPFR gives them, one at a time and together.
 bool agrees(double x, std::string* why) {
   bool ok = true;
+  const fpu_sin_cos both = fpu_sincos(x);
   for (int want_cos = 0; want_cos < 2; ++want_cos) {
-    const double ours = want_cos ? fpu_cos(x) : fpu_sin(x), mpfr = mpfr_sin_cos(x, want_cos);
+    const double mpfr = mpfr_sin_cos(x, want_cos);
+    const double ours = want_cos ? fpu_cos(x) : fpu_sin(x);
     if (!same_bits(ours, mpfr)) ok = false, *why += describe(x, want_cos, ours, mpfr);
+    const double together = want_cos ? both.cos : both.sin;
+    if (!same_bits(together, mpfr))
+      ok = false, *why += std::string("together, ") + describe(x, want_cos, together, mpfr);
   }
   return ok;
 }
@@ -176,8 +181,8 @@ std::vector<double> hard_arguments() {
   // half view angle and the row angle step.
   for (double c : {1.571, 6.283, kHalfViewAngle, kRowAngleStep}) add_with_neighbours(&xs, c, 8);
   for (int e = -1074; e <= 1023; ++e) add_with_neighbours(&xs, std::ldexp(1.0, e), 1);
-  // Where the tiny arguments' shortcut ends, and the fast reductions meet.
-  for (double c : {0x1p-27, 0x1p-26, 0.75, 0x1p28}) add_with_neighbours(&xs, c, 16);
+  // Where the tiny arguments' shortcut ends, the fast reductions meet and the pair's ends.
+  for (double c : {0x1p-27, 0x1p-26, 0.75, 64.0, 0x1p28}) add_with_neighbours(&xs, c, 16);
   // Subnormals, the largest, the smallest normal, the largest finite.
   std::mt19937_64 rng(7);
   for (int i = 0; i < 1000; ++i) xs.push_back(std::ldexp(static_cast<double>(rng() >> 12), -1074));
@@ -209,6 +214,9 @@ TEST(Fpu, ZerosAndNonNumbers) {
   for (const row& r : rows) {
     EXPECT_TRUE(same_bits(fpu_sin(r.x), r.sin)) << "sin(" << r.x << ") = " << fpu_sin(r.x);
     EXPECT_TRUE(same_bits(fpu_cos(r.x), r.cos)) << "cos(" << r.x << ") = " << fpu_cos(r.x);
+    const fpu_sin_cos both = fpu_sincos(r.x);
+    EXPECT_TRUE(same_bits(both.sin, r.sin)) << "sincos(" << r.x << ").sin = " << both.sin;
+    EXPECT_TRUE(same_bits(both.cos, r.cos)) << "sincos(" << r.x << ").cos = " << both.cos;
   }
   // Not a number is the one quiet NaN, whatever came in: printed, it reads
   // the same everywhere.
@@ -227,6 +235,9 @@ TEST(Fpu, HardCasesGoTheExactWay) {
         fpu_quick_sin_cos(h.x, h.want_cos, &hi, &lo, &err) && fpu_round_checked(hi, lo, err, &out);
     EXPECT_FALSE(quick) << (h.want_cos ? "cos" : "sin") << "(" << std::hexfloat << h.x
                         << ") was decided by the quick value";
+    double sin_x = 0, cos_x = 0;
+    EXPECT_FALSE(fpu_quick_sincos_rounded(h.x, &sin_x, &cos_x))
+        << "sincos(" << std::hexfloat << h.x << ") was decided by the quick values together";
     const bool fast =
         fpu_fast_sin_cos(h.x, h.want_cos, &hi, &lo, &err) && fpu_round_checked(hi, lo, err, &out);
     EXPECT_FALSE(fast) << (h.want_cos ? "cos" : "sin") << "(" << std::hexfloat << h.x
@@ -327,10 +338,20 @@ TEST_P(Evaluation, WithinItsBound) {
   std::printf("worst %s error: %.4f of its bound\n", level.name, worst_ppm * 1e-6);
 }
 
+// The quick values of sin and cos together, one of them at a time.
+bool quick_together(double x, int want_cos, double* hi, double* lo, double* err) {
+  fpu_value s, c;
+  if (!fpu_quick_sincos(x, &s, &c)) return false;
+  const fpu_value& v = want_cos ? c : s;
+  *hi = v.hi, *lo = v.lo, *err = v.err;
+  return true;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fpu, Evaluation,
-    testing::Values(evaluation{"quick", fpu_quick_sin_cos, 1.0 / 4},  // 2^-68 of 2^-66
-                    evaluation{"fast", fpu_fast_sin_cos, 1.0 / 8}),   // 2^-81 of 2^-78
+    testing::Values(evaluation{"quick", fpu_quick_sin_cos, 1.0 / 4},        // 2^-68 of 2^-66
+                    evaluation{"quick_together", quick_together, 1.0 / 4},  // the same formulas
+                    evaluation{"fast", fpu_fast_sin_cos, 1.0 / 8}),         // 2^-81 of 2^-78
     [](const testing::TestParamInfo<evaluation>& info) { return std::string(info.param.name); });
 
 // The constants, bit for bit from MPFR.
