@@ -1,18 +1,42 @@
 // A body on the track: a car, or the chase camera.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
+#include "fpu/fpu.h"
 #include "track/track.h"
 #include "view/view_pose.h"
 
-struct car_state {
-  double x, y;       // texels: x along the map's columns, y along its rows
-  double vx, vy;     // texels per frame
-  double ax, ay;     // change of vx, vy in the current frame
-  double throttle;   // push along the heading per frame, -0.025..0.05
-  double z;          // height above the ground: car 0.6, camera 1.8
-  double heading;    // radians, 0..6.283; points along (sin, cos)
-  double turn_rate;  // radians per frame, -2.0..2.0
+// The sine and cosine of a heading, kept beside it. A car's heading changes
+// in its step, which leaves them here for the next step to read back instead
+// of working them out again; a body whose heading was set any other way finds
+// them not of its heading (compared bit for bit) and works them out. The
+// values as a body starts out are those of heading +0.
+struct heading_trig {
+  double heading = 0.0;
+  double sin = 0.0, cos = 1.0;
 };
+
+struct car_state {
+  double x, y;        // texels: x along the map's columns, y along its rows
+  double vx, vy;      // texels per frame
+  double ax, ay;      // change of vx, vy in the current frame
+  double throttle;    // push along the heading per frame, -0.025..0.05
+  double z;           // height above the ground: car 0.6, camera 1.8
+  double heading;     // radians, 0..6.283; points along (sin, cos)
+  double turn_rate;   // radians per frame, -2.0..2.0
+  heading_trig trig;  // sin and cos of the heading, when trig.heading is it
+};
+
+// sin and cos of the body's heading, exactly fpu_sincos(body.heading).
+inline fpu_sin_cos heading_sin_cos(const car_state& body) {
+  uint64_t kept, now;
+  std::memcpy(&kept, &body.trig.heading, sizeof kept);
+  std::memcpy(&now, &body.heading, sizeof now);
+  if (kept == now) return {body.trig.sin, body.trig.cos};
+  return fpu_sincos(body.heading);
+}
 
 // Start values: the car at rest at the track's start, the camera behind it
 // and above it as the car step places it.

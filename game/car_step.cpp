@@ -44,14 +44,18 @@ int16_t car_step(car_state* p, car_state* camera, const volatile uint8_t* keys,
   else if (h >= kHeadingPeriod)
     h = h - kHeadingPeriod;
   p->heading = h;
+  // Once a frame for both: what the next frame's forward speed reads back,
+  // and nothing new when the heading did not change.
+  const fpu_sin_cos along = heading_sin_cos(*p);
+  p->trig = {h, along.sin, along.cos};
 
   if (p->throttle > kThrottleMax)
     p->throttle = kThrottleMax;
   else if (p->throttle < kThrottleMin)
     p->throttle = kThrottleMin;
 
-  p->ax = fpu_sin(h) * p->throttle;
-  p->ay = fpu_cos(h) * p->throttle;
+  p->ax = along.sin * p->throttle;
+  p->ay = along.cos * p->throttle;
 
   // The cap withholds the push only from a car already over it that the push
   // would leave over it; a car at or under the cap always gets its push.
@@ -68,9 +72,10 @@ int16_t car_step(car_state* p, car_state* camera, const volatile uint8_t* keys,
   // The camera stands behind where the car was before this frame's move,
   // along its new heading.
   if (camera) {
-    camera->x = p->x - kCameraBehind * fpu_sin(h);
-    camera->y = p->y - kCameraBehind * fpu_cos(h);
+    camera->x = p->x - kCameraBehind * along.sin;
+    camera->y = p->y - kCameraBehind * along.cos;
     camera->heading = h;
+    camera->trig = p->trig;
   }
 
   p->ax = p->ax - kDrag * p->vx;

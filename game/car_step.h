@@ -41,7 +41,8 @@ inline double decayed_throttle(double throttle) {
 }
 // The velocity along the heading, as the steering takes it.
 inline double forward_speed(const car_state& car) {
-  return fpu_sin(car.heading) * car.vx + fpu_cos(car.heading) * car.vy;
+  const fpu_sin_cos along = heading_sin_cos(car);
+  return along.sin * car.vx + along.cos * car.vy;
 }
 // What a frame of Left adds to the turn rate (Right takes it off), with the
 // throttle as the pedals of that frame leave it, before its clamp.

@@ -9,7 +9,8 @@
 #include "fpu/fpu.h"
 
 void build_lap_course(lap_course* c, const uint8_t* map, double start_heading) {
-  const double along_x = fpu_sin(start_heading), along_y = fpu_cos(start_heading);
+  const fpu_sin_cos along = fpu_sincos(start_heading);
+  const double along_x = along.sin, along_y = along.cos;
   int step_x = 0, step_y = 0;  // one texel forward across the line
   if (std::fabs(along_x) >= std::fabs(along_y))
     step_x = along_x >= 0 ? 1 : -1;

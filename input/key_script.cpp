@@ -1,7 +1,8 @@
 #include "input/key_script.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
-#include <cstdio>
 #include <string_view>
 
 #include "input/keyboard.h"
@@ -9,7 +10,7 @@
 namespace {
 
 struct key_name {
-  const char* name;
+  std::string_view name;
   uint8_t make;
 };
 constexpr key_name kNames[] = {
@@ -84,6 +85,7 @@ bool parse_key_script(const char* text, size_t size, std::vector<key_event>* eve
     all.remove_prefix(kByteOrderMark.size());
   long line_number = 0, last_frame = 0;
   size_t at = 0;
+  std::vector<std::string_view> words;  // of the line, kept for the next one's
   while (at < all.size()) {
     size_t end = all.find('\n', at);
     if (end == std::string_view::npos) end = all.size();
@@ -105,7 +107,7 @@ bool parse_key_script(const char* text, size_t size, std::vector<key_event>* eve
     if (const size_t hash = line.find('#'); hash != std::string_view::npos)
       line = line.substr(0, hash);
 
-    std::vector<std::string_view> words;
+    words.clear();
     size_t i = 0;
     while (i < line.size()) {
       while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
@@ -143,23 +145,33 @@ bool parse_key_script(const char* text, size_t size, std::vector<key_event>* eve
 
 std::string format_key_script(const std::vector<key_event>& events) {
   std::string out;
+  out.reserve(events.size() * 8);  // a name and its space, a frame number now and then
+  // Each event's words put together in a piece of their own and added at
+  // once: a frame's number (at most 20 digits), a space and a name or byte.
+  char piece[40];
   for (size_t i = 0; i < events.size(); ++i) {
+    char* at = piece;
     if (i == 0 || events[i].frame != events[i - 1].frame) {
-      if (i) out += '\n';
-      out += std::to_string(events[i].frame);
+      if (i) *at++ = '\n';
+      at = std::to_chars(at, piece + 24, events[i].frame).ptr;
     }
-    out += ' ';
+    *at++ = ' ';
     const uint8_t b = events[i].byte;
-    const char* named = nullptr;
+    bool named = false;
     for (const key_name& k : kNames) {
-      if (b == k.make) named = "+", out += named, out += k.name;
-      if (b == k.make + kKeyReleased) named = "-", out += named, out += k.name;
+      if (b != k.make && b != k.make + kKeyReleased) continue;
+      *at++ = b == k.make ? '+' : '-';
+      at = std::copy(k.name.begin(), k.name.end(), at);
+      named = true;
+      break;
     }
     if (!named) {
-      char raw[8];
-      std::snprintf(raw, sizeof raw, "0x%02X", b);
-      out += raw;
+      constexpr char kHex[] = "0123456789ABCDEF";
+      at = std::copy_n("0x", 2, at);
+      *at++ = kHex[b >> 4];
+      *at++ = kHex[b & 15];
     }
+    out.append(piece, static_cast<size_t>(at - piece));
   }
   if (!events.empty()) out += '\n';
   return out;

@@ -33,31 +33,31 @@ int16_t sprite_for_heading(double heading_difference) {
 }
 
 double car_depth(const view_pose* camera, double x, double y) {
-  const double h = camera->heading;
-  return fpu_sin(h) * (x - camera->x) + fpu_cos(h) * (y - camera->y);
+  const fpu_sin_cos along = fpu_sincos(camera->heading);
+  return along.sin * (x - camera->x) + along.cos * (y - camera->y);
 }
 
 bool place_car(double half_view_angle, double row_angle_step, const view_pose* car,
                const view_pose* camera, car_placement* placement) {
-  const double h = camera->heading;
+  const fpu_sin_cos h = fpu_sincos(camera->heading);
   const double dx = car->x - camera->x, dy = car->y - camera->y;
   // Ahead along the camera's heading (sin h, cos h), and across it along
   // (cos h, -sin h): positive to the left of the screen's centre.
-  const double depth = fpu_sin(h) * dx + fpu_cos(h) * dy;
+  const double depth = h.sin * dx + h.cos * dy;
   if (!(kNearest < depth)) return false;
   if (!(depth < kFarthest)) return false;
-  const double lateral = dx * fpu_cos(h) + dy * (-fpu_sin(h));
+  const double lateral = dx * h.cos + dy * (-h.sin);
   const double ratio = lateral / depth;
-  if (!(std::fabs(ratio) < fpu_sin(half_view_angle) / fpu_cos(half_view_angle))) return false;
+  const fpu_sin_cos half = fpu_sincos(half_view_angle);
+  if (!(std::fabs(ratio) < half.sin / half.cos)) return false;
 
   // The screen edges lie tan(half_view_angle) to either side at depth 1;
   // one row step is row_angle_step below the one above.
-  const double columns_per_ratio =
-      fpu_cos(half_view_angle) * kCentreColumn / fpu_sin(half_view_angle);
+  const double columns_per_ratio = half.cos * kCentreColumn / half.sin;
   placement->column = static_cast<int16_t>(kCentreColumn - trunc16(ratio * columns_per_ratio));
+  const fpu_sin_cos step = fpu_sincos(row_angle_step);
   placement->row = static_cast<int16_t>(
-      kHorizonRow + trunc16((fpu_cos(row_angle_step) / fpu_sin(row_angle_step)) *
-                            ((camera->z - car->z) / depth)));
+      kHorizonRow + trunc16((step.cos / step.sin) * ((camera->z - car->z) / depth)));
   placement->sprite = sprite_for_heading(camera->heading - car->heading);
   placement->scale = kOwnSizeDepth / depth;
   return true;

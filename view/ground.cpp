@@ -28,8 +28,9 @@ void project_ground_rows(double half_view_angle, const double* row_distance,
   // The edge rays are the same for every row; only their length changes.
   double a0, a1;
   ground_edge_angles(camera->heading, half_view_angle, &a0, &a1);
-  const double sin0 = fpu_sin(a0), cos0 = fpu_cos(a0);
-  const double sin1 = fpu_sin(a1), cos1 = fpu_cos(a1);
+  const fpu_sin_cos ray0 = fpu_sincos(a0), ray1 = fpu_sincos(a1);
+  const double sin0 = ray0.sin, cos0 = ray0.cos;
+  const double sin1 = ray1.sin, cos1 = ray1.cos;
   for (int i = 0; i < kGroundRows; ++i) {
     const double d = row_distance[i];
     ground_span& s = spans[i];

@@ -11,8 +11,9 @@ void build_row_distance(double* row_distance, double half_view_angle, double row
   // side, reach it 1 / cos(half_view_angle) further out.
   for (int i = 0; i < kGroundRows; ++i) {
     const double a = static_cast<double>(i + kFirstGroundRow - kHorizonRow) * row_angle_step;
-    double t = fpu_cos(a) * camera_z;
-    t = t / fpu_sin(a);
+    const fpu_sin_cos row = fpu_sincos(a);
+    double t = row.cos * camera_z;
+    t = t / row.sin;
     row_distance[i] = t / fpu_cos(half_view_angle);
   }
 }

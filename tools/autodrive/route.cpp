@@ -143,7 +143,8 @@ bool plan_route(const uint8_t* map, double start_x, double start_y, double headi
     *error = "the start is not on the finish line";
     return false;
   }
-  const double dx = fpu_sin(heading), dy = fpu_cos(heading);
+  const fpu_sin_cos along = fpu_sincos(heading);
+  const double dx = along.sin, dy = along.cos;
   int ahead = -1, behind = -1;
   if (!step_off_line(map, start_x, start_y, dx, dy, &ahead) ||
       !step_off_line(map, start_x, start_y, -dx, -dy, &behind)) {

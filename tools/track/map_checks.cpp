@@ -291,7 +291,8 @@ std::vector<finding> check_map(const uint8_t* map, const track_pose& start) {
   check_walls(&c, s);
   if (!c.finish(s)) return c.out;  // the rest is about the line the car stands on
 
-  const double dx = fpu_sin(start.heading), dy = fpu_cos(start.heading);
+  const fpu_sin_cos along = fpu_sincos(start.heading);
+  const double dx = along.sin, dy = along.cos;
   map_point stop_ahead{}, stop_behind{};
   const int ahead = off_the_line(c, dx, dy, &stop_ahead);
   const int behind = off_the_line(c, -dx, -dy, &stop_behind);

@@ -29,7 +29,8 @@ bool wall_at(const uint8_t* map, double x, double y) {
 bool free_of(const uint8_t* map, const car_state& car, const car_state& stop) {
   const double gone_x = car.x - stop.x, gone_y = car.y - stop.y;
   if (gone_x * gone_x + gone_y * gone_y < kFreeDistance * kFreeDistance) return false;
-  const double dx = fpu_sin(car.heading), dy = fpu_cos(car.heading);
+  const fpu_sin_cos along = fpu_sincos(car.heading);
+  const double dx = along.sin, dy = along.cos;
   for (double d = 0.5; d <= kFreeRoad; d += 0.5)
     if (wall_at(map, car.x + d * dx, car.y + d * dy)) return false;
   return true;
@@ -127,7 +128,8 @@ wall_trap_search find_wall_traps(const uint8_t* map, const track_pose& start, lo
         const double h = k * (kHeadingPeriod / kHeadings);
         car_state car{};
         car.x = x + 0.5, car.y = y + 0.5, car.z = kCarHeight, car.heading = h;
-        car.vx = speed * fpu_sin(h), car.vy = speed * fpu_cos(h);
+        const fpu_sin_cos along = fpu_sincos(h);
+        car.vx = speed * along.sin, car.vy = speed * along.cos;
         bool stopped = false;
         for (int f = 0; f < kApproachFrames && !stopped; ++f, ++s.frames)
           stopped = is_wall(static_cast<uint8_t>(sim_frame(&car, kSimUp, map)));
