@@ -11,6 +11,7 @@
 
 #include "fpu/fpu.h"
 #include "fpu/fpu_detail.h"
+#include "fpu/fpu_together.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ double fpu_cos(double x) {
 
 fpu_sin_cos fpu_sincos(double x) {
   fpu_sin_cos out;
-  if (fpu_quick_sincos_rounded(x, &out.sin, &out.cos)) return out;
+  if (fpu_internal::quick_sincos_rounded(x, &out.sin, &out.cos)) return out;
   // The rare argument: beyond the quick value's range, or one of the two
   // too near a rounding boundary for it.
   return {fpu_sin(x), fpu_cos(x)};
