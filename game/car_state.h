@@ -30,11 +30,14 @@ struct car_state {
 };
 
 // sin and cos of the body's heading, exactly fpu_sincos(body.heading).
+inline bool same_heading(double a, double b) {
+  uint64_t a_bits, b_bits;
+  std::memcpy(&a_bits, &a, sizeof a_bits);
+  std::memcpy(&b_bits, &b, sizeof b_bits);
+  return a_bits == b_bits;
+}
 inline fpu_sin_cos heading_sin_cos(const car_state& body) {
-  uint64_t kept, now;
-  std::memcpy(&kept, &body.trig.heading, sizeof kept);
-  std::memcpy(&now, &body.heading, sizeof now);
-  if (kept == now) return {body.trig.sin, body.trig.cos};
+  if (same_heading(body.trig.heading, body.heading)) return {body.trig.sin, body.trig.cos};
   return fpu_sincos(body.heading);
 }
 

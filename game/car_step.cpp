@@ -8,15 +8,6 @@
 #include "fpu/fpu.h"
 #include "input/keyboard.h"
 
-int16_t ground_lookup(const uint8_t* track_map, double x, double y) {
-  // Beyond the map the ground is the plain colour the view shows there:
-  // neither wall nor finish line. Checked on the reals, so that positions
-  // too far out to truncate into 16 bits stay off the map too.
-  if (!(x > -1.0 && x < kTrackSize && y > -1.0 && y < kTrackSize)) return kOffMapColour;
-  const int16_t column = trunc16(x), row = trunc16(y);
-  return track_map[row * kTrackSize + column];
-}
-
 int16_t car_step(car_state* p, car_state* camera, const volatile uint8_t* keys,
                  const uint8_t* track_map) {
   p->throttle = decayed_throttle(p->throttle);
@@ -46,8 +37,13 @@ int16_t car_step(car_state* p, car_state* camera, const volatile uint8_t* keys,
   p->heading = h;
   // Once a frame for both: what the next frame's forward speed reads back,
   // and nothing new when the heading did not change.
-  const fpu_sin_cos along = heading_sin_cos(*p);
-  p->trig = {h, along.sin, along.cos};
+  fpu_sin_cos along;
+  if (same_heading(p->trig.heading, h)) {
+    along.sin = p->trig.sin, along.cos = p->trig.cos;
+  } else {
+    along = fpu_sincos(h);
+    p->trig = {h, along.sin, along.cos};
+  }
 
   if (p->throttle > kThrottleMax)
     p->throttle = kThrottleMax;

@@ -28,8 +28,20 @@ inline constexpr double kCarHeight = 0.6, kCameraHeight = 1.8;
 // Called by the race step for every car, once a frame.
 int16_t car_step(car_state* car, car_state* camera, const volatile uint8_t* keys,
                  const uint8_t* track_map);
-// The map colour at a position; the ground beyond the map off it.
-int16_t ground_lookup(const uint8_t* track_map, double x, double y);
+// The texel under a position, as an index into the map; -1 off the map.
+// Checked on the reals, so that positions too far out to truncate into 16
+// bits stay off the map too. The ground lookup and the lap course's
+// distances both read the map here.
+inline int texel_under(double x, double y) {
+  if (!(x > -1.0 && x < kTrackSize && y > -1.0 && y < kTrackSize)) return -1;
+  return trunc16(y) * kTrackSize + trunc16(x);
+}
+// The map colour at a position; beyond the map the ground is the plain
+// colour the view shows there: neither wall nor finish line.
+inline int16_t ground_lookup(const uint8_t* track_map, double x, double y) {
+  const int texel = texel_under(x, y);
+  return texel < 0 ? kOffMapColour : track_map[texel];
+}
 
 // Pieces of the step, for those who plan a drive by it.
 

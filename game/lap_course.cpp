@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fpu/fpu.h"
+#include "game/car_step.h"
 
 void build_lap_course(lap_course* c, const uint8_t* map, double start_heading) {
   const fpu_sin_cos along = fpu_sincos(start_heading);
@@ -62,7 +63,6 @@ void build_lap_course(lap_course* c, const uint8_t* map, double start_heading) {
 
 uint16_t course_distance(const lap_course& c, double x, double y) {
   // The same texel the car's ground lookup reads, and nothing off the map.
-  if (!(x > -1.0 && x < kTrackSize && y > -1.0 && y < kTrackSize)) return kNoRoad;
-  const int16_t column = trunc16(x), row = trunc16(y);
-  return c.distance[row * kTrackSize + column];
+  const int texel = texel_under(x, y);
+  return texel < 0 ? kNoRoad : c.distance[texel];
 }
