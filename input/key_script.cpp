@@ -35,11 +35,20 @@ std::string shown(std::string_view word) {
   return out;
 }
 
+// Two short words alike, compared in place: names are a few letters, too
+// few to be worth a call to the C library.
+bool same_word(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 bool parse_event(std::string_view word, uint8_t* byte, std::string* why) {
   if (word[0] == '+' || word[0] == '-') {
     const std::string_view name = word.substr(1);
     for (const key_name& k : kNames)
-      if (name == k.name) {
+      if (same_word(name, k.name)) {
         *byte = word[0] == '+' ? k.make : static_cast<uint8_t>(k.make + kKeyReleased);
         return true;
       }
@@ -85,10 +94,23 @@ bool parse_key_script(const char* text, size_t size, std::vector<key_event>* eve
     all.remove_prefix(kByteOrderMark.size());
   long line_number = 0, last_frame = 0;
   size_t at = 0;
+  // A few bytes an event at the least: room for a board's scripts at once,
+  // and no more than that for a larger one before it proves to be one.
+  events->reserve(std::min<size_t>(all.size() / 8, size_t{1} << 16));
   std::vector<std::string_view> words;  // of the line, kept for the next one's
   while (at < all.size()) {
-    size_t end = all.find('\n', at);
-    if (end == std::string_view::npos) end = all.size();
+    // The line's end, its first NUL and its first '#' in one pass, which
+    // looks no further than one byte past the longest line.
+    constexpr size_t kNone = std::string_view::npos;
+    const size_t limit = std::min(all.size(), at + kMaxKeyLineBytes + 1);
+    size_t end = at, nul_at = kNone, hash_at = kNone;
+    for (; end < limit; ++end) {
+      const char c = all[end];
+      if (c > '#') continue;  // most of a line: names, digits
+      if (c == '\n') break;
+      if (c == '\0' && nul_at == kNone) nul_at = end - at;
+      if (c == '#' && hash_at == kNone) hash_at = end - at;
+    }
     std::string_view line = all.substr(at, end - at);
     at = end + 1;
     ++line_number;
@@ -99,13 +121,12 @@ bool parse_key_script(const char* text, size_t size, std::vector<key_event>* eve
     }
     // A NUL is in no text: the file is something else (and a C string would
     // end there, quietly losing the rest).
-    if (const size_t nul = line.find('\0'); nul != std::string_view::npos) {
+    if (nul_at != kNone) {
       *error = "line " + std::to_string(line_number) + ": a NUL byte at column " +
-               std::to_string(nul + 1) + " (a key script is text)";
+               std::to_string(nul_at + 1) + " (a key script is text)";
       return false;
     }
-    if (const size_t hash = line.find('#'); hash != std::string_view::npos)
-      line = line.substr(0, hash);
+    if (hash_at != kNone) line = line.substr(0, hash_at);
 
     words.clear();
     size_t i = 0;
