@@ -1,6 +1,7 @@
 // The board's figures: how long proving one lap takes on one core, and what
 // a running board answers over HTTP on loopback: laps verified and stored a
-// second (with p50 and p99 of their answers), and tables read a second.
+// second (with p50 and p99 of their answers), and tables read a second. The
+// proof is given beside the C library's sine of a heading, timed alike.
 // Bounded in count and time: each stage stops at its count or its seconds.
 //
 //   board_load verify [--laps N]
@@ -10,10 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +53,22 @@ double percentile(std::vector<double> ms, double p) {
   return ms[std::min(ms.size() - 1, static_cast<size_t>(p * static_cast<double>(ms.size())))];
 }
 
+// The C library's sine of a heading, as bench/fpu_bench times it (the same
+// 4096 arguments), in nanoseconds: the machine's own yardstick, so that a
+// lap's figure can be compared across machines as a number of them.
+double libc_sine_ns() {
+  std::mt19937_64 rng(42);
+  std::vector<double> xs(4096);
+  for (double& x : xs) x = std::uniform_real_distribution<double>(-0.01, 6.3)(rng);
+  constexpr int kRounds = 2000;
+  volatile double sink = 0;
+  const auto began = seconds_clock::now();
+  for (int round = 0; round < kRounds; ++round)
+    for (double x : xs) sink = std::sin(x);
+  const double ns = std::chrono::duration<double, std::nano>(seconds_clock::now() - began).count();
+  return ns / (static_cast<double>(kRounds) * static_cast<double>(xs.size()));
+}
+
 int verify(long laps) {
   size_t size = 0;
   const uint8_t* picture = builtin_track_picture(1, &size);
@@ -68,8 +87,11 @@ int verify(long laps) {
   const double us =
       std::chrono::duration<double, std::micro>(seconds_clock::now() - began).count() /
       static_cast<double>(laps);
-  std::printf("verify: %ld times a lap of %ld frames, %.1f us a lap on one core\n", laps,
-              lap.frames(), us);
+  const double sine_ns = libc_sine_ns();
+  std::printf(
+      "verify: %ld times a lap of %ld frames, %.1f us a lap on one core; the C library's sin of a "
+      "heading %.2f ns, the lap %.0f of them\n",
+      laps, lap.frames(), us, sine_ns, us * 1000 / sine_ns);
   return 0;
 }
 

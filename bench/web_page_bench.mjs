@@ -54,7 +54,10 @@ for (let i = 0; i < 15; ++i) {
 console.log(`page load to first frame: median ${median(loads).toFixed(0)} ms of ${loads.length}`);
 
 // The frame's time in WebAssembly: the lap's frames at once, through the
-// test hook (the frame step and its drawing into the screen, no canvas).
+// test hook (the frame step and its drawing into the screen, no canvas),
+// less a run of one frame, which is the run's start-up (the track, the
+// pictures, the lap course) and the hook's own work, as for the runners
+// below.
 const context = await browser.newContext({ viewport: { width: 1000, height: 800 } });
 const page = await context.newPage();
 await page.goto(address);
@@ -63,12 +66,16 @@ const wasmRuns = [];
 let lapFrames = 0;
 for (let i = 0; i < 15; ++i) {
   const r = await page.evaluate((keys) => {
-    const t0 = performance.now();
-    const run = window.vantrel.runFrames(keys, 5000);
-    return { ms: performance.now() - t0, frames: run.frames };
+    const time = (frames) => {
+      const t0 = performance.now();
+      const run = window.vantrel.runFrames(keys, frames);
+      return { ms: performance.now() - t0, frames: run.frames };
+    };
+    const one = time(1), all = time(5000);
+    return { ms: all.ms - one.ms, frames: all.frames };
   }, lapKeys);
   lapFrames = r.frames;
-  wasmRuns.push((r.ms * 1000) / r.frames);
+  wasmRuns.push((r.ms * 1000) / (r.frames - 1));
 }
 // The same lap through the runners, natively and under node (WebAssembly in
 // node's V8), with --draw so that every frame is drawn (and nothing written); less a run of one
