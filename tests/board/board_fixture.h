@@ -330,6 +330,9 @@ class raw_client {
   }
   ~raw_client() { close(fd_); }
   // False once the server has closed its side.
+  // Says no more will come, as a client that has given up does (the server
+  // sees the connection's end on its side).
+  void stop_sending() { shutdown(fd_, SHUT_WR); }
   bool send_text(const std::string& text) {
     return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
   }

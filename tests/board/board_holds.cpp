@@ -319,6 +319,30 @@ TEST_F(holds, uploads_wait_on_a_queue_of_their_own) {
               kUploads, all, answered);
 }
 
+// Uploads whose clients give up while a check is going on are let go
+// unchecked: answered 503 in the log, never added.
+TEST_F(holds, an_upload_whose_client_has_gone_is_dropped) {
+  start({"--track-checkers", "1", "--track-queue", "8"});
+  const std::string token = join("Ann");
+  // One upload being checked, on a client that waits for it.
+  std::thread checked([&] { EXPECT_EQ(add_track(token, ring_track_picture(0)).status, 201); });
+  std::vector<std::unique_ptr<raw_client>> gone;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string picture = ring_track_picture(i);
+    gone.push_back(std::make_unique<raw_client>(server_->port()));
+    gone.back()->send_text("POST /api/tracks HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                           token + "\r\nContent-Type: image/x-pcx\r\nContent-Length: " +
+                           std::to_string(picture.size()) + "\r\n\r\n" + picture);
+    gone.back()->stop_sending();
+  }
+  // Each is told 503 (which nobody reads) once the board sees it gone.
+  for (auto& g : gone) EXPECT_NE(g->answer(60).find("HTTP/1.1 503"), std::string::npos);
+  checked.join();
+  EXPECT_EQ(add_track(token, ring_track_picture(4)).status, 201);
+  const reply tracks = ask("GET", "/api/tracks");
+  EXPECT_EQ(tracks.body.size(), 5u) << tracks.text;  // three built in, and the two waited for
+}
+
 TEST_F(holds, registrations_a_minute_from_one_address_are_limited) {
   start({"--joins-per-address", "3"});
   for (const char* name : {"Ann", "Bob", "Cy"})
