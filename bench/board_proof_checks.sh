@@ -10,7 +10,8 @@
 #              sqlmap can send): it must find no injection
 #   kill       laps sent on 4 connections while the server is killed with
 #              SIGKILL: every lap it answered (with its id) is there, with its
-#              frames, once it is started again on the same store
+#              frames, once it is started again on the same store (with
+#              --laps-kept high, where the board has it, so none is let go)
 #   mutations  150 mutated key scripts (lines dropped, doubled, swapped, frame
 #              numbers and keys changed, bytes flipped, cut short): the board's
 #              verdict on each (its lap's frames, or refused) is that of
@@ -52,6 +53,9 @@ fi
 # shellcheck source=bench/board_serve.sh
 source "$here/board_serve.sh"
 unlimited=(--laps-per-player 1000000 --laps-per-address 1000000)
+# A board that keeps only a player's best and latest laps keeps them all
+# here, so that every lap it answered is there to be found after the kill.
+if "$board" --help 2>&1 | grep -q -- --laps-kept; then unlimited+=(--laps-kept 1000000); fi
 failed=0
 
 check_sqlmap() {
