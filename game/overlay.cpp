@@ -58,18 +58,11 @@ bool ghost_mark_at(const game_state& g, int car, int* column, int* row) {
 
 namespace {
 
-void fill_box(uint8_t* layer, int left, int top, int width, int height, uint8_t colour) {
-  for (int y = top; y < top + height; ++y)
-    for (int x = left; x < left + width; ++x)
-      if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight)
-        layer[y * kScreenWidth + x] = colour;
-}
-
 // A small triangle pointing down at the car, in the ghost's colour.
 void draw_ghost_mark(uint8_t* layer, int column, int row, uint8_t colour) {
   for (int k = 0; k < kGhostMarkHeight; ++k) {
     const int half = kGhostMarkWidth / 2 - k;
-    fill_box(layer, column - half, row - k, 2 * half + 1, 1, colour);
+    overlay_box(layer, column - half, row - k, 2 * half + 1, 1, colour);
   }
 }
 
@@ -83,7 +76,7 @@ void draw_ghosts(uint8_t* layer, const game_state& g, const time_trial& t, bool 
     format_lap_seconds(ghost.lap.frames(), seconds, sizeof seconds);
     const std::string line = t.ghost_names[i] + " " + seconds;
     const int left = kScreenWidth - 3 - 8 * static_cast<int>(line.size());
-    fill_box(layer, left - 9, legend_row * 8 + 1, 6, 6, colour);
+    overlay_box(layer, left - 9, legend_row * 8 + 1, 6, 6, colour);
     overlay_line_at(layer, legend_row++, left, line);
     if (g.car_look[ghost.car] != kCarSeeThrough) continue;  // not on its lap
     int column, row;
@@ -144,4 +137,11 @@ void overlay_line_at(uint8_t* layer, int row, int left, const std::string& text)
     for (int y = 0; y < 8; ++y, p += kScreenWidth)
       for (int x = 0; x < 8; ++x) p[x] = (glyph[y] & (0x80 >> x)) ? 15 : 0;
   }
+}
+
+void overlay_box(uint8_t* layer, int left, int top, int width, int height, uint8_t colour) {
+  for (int y = top; y < top + height; ++y)
+    for (int x = left; x < left + width; ++x)
+      if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight)
+        layer[y * kScreenWidth + x] = colour;
 }

@@ -78,3 +78,5 @@ std::vector<std::string> wall_hint_words(const std::string& brake, const std::st
 void overlay_line(uint8_t* layer, int row, const std::string& text);
 // The same from pixel column left, cut at the screen's edge.
 void overlay_line_at(uint8_t* layer, int row, int left, const std::string& text);
+// A box of one colour in the layer, cut at the screen's edges.
+void overlay_box(uint8_t* layer, int left, int top, int width, int height, uint8_t colour);

@@ -42,17 +42,11 @@ bool map_of(const builtin_track& t, const char* asset_dir, uint8_t* map) {
   return true;
 }
 
-void fill(uint8_t* layer, int left, int top, int width, int height, uint8_t colour) {
-  for (int y = top; y < top + height && y < kScreenHeight; ++y)
-    for (int x = left; x < left + width && x < kScreenWidth; ++x)
-      if (x >= 0 && y >= 0) layer[y * kScreenWidth + x] = colour;
-}
-
 void ring(uint8_t* layer, int left, int top, int width, int height, uint8_t colour) {
-  fill(layer, left, top, width, 1, colour);
-  fill(layer, left, top + height - 1, width, 1, colour);
-  fill(layer, left, top, 1, height, colour);
-  fill(layer, left + width - 1, top, 1, height, colour);
+  overlay_box(layer, left, top, width, 1, colour);
+  overlay_box(layer, left, top + height - 1, width, 1, colour);
+  overlay_box(layer, left, top, 1, height, colour);
+  overlay_box(layer, left + width - 1, top, 1, height, colour);
 }
 
 }  // namespace
@@ -124,7 +118,7 @@ bool track_menu_key(track_menu* menu, uint8_t byte) {
 
 void track_menu_draw(const track_menu& menu, uint8_t* layer) {
   if (!menu.open) return;
-  fill(layer, 0, kPanelTop * 8, kScreenWidth, kPanelRows * 8, kPanel);
+  overlay_box(layer, 0, kPanelTop * 8, kScreenWidth, kPanelRows * 8, kPanel);
   overlay_line(layer, kPanelTop, "Choose a track");
   overlay_line(layer, kPanelTop + kPanelRows - 2, "Arrows choose  Enter drives  T closes");
   const int count = static_cast<int>(menu.tracks.size());
