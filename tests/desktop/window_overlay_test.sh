@@ -80,8 +80,15 @@ wait_gone "Esc in the replay"
 (cd "$work" && exec "$game" --track 1) 2>"$work/err" &
 game_pid=$!
 wait_for_window "$work/err"
-shot game-start
-[ "$(band game-start 32 63 0 249 | wc -l)" -gt 1 ] || fail "no lines of keys on the first screen"
+# The window may show before its first frame does (a loaded machine, the
+# sanitizers): shots until the lines are there, at most 5 s.
+lines=""
+for _ in $(seq 20); do
+  shot game-start
+  [ "$(band game-start 32 63 0 249 | wc -l)" -gt 1 ] && { lines=yes; break; }
+  sleep 0.25
+done
+[ -n "$lines" ] || fail "no lines of keys on the first screen"
 gone=""
 for second in $(seq 20); do
   sleep 1
