@@ -48,6 +48,16 @@ const board_option kBoardOptions[] = {
      }},
     {"--log-lines", "N", "log lines waiting for a slow reader; past it they are dropped, counted",
      1, kMostCount, nullptr, [](board_config& c) { return &c.log_lines; }},
+    {"--metrics-listen", "ADDR:PORT", "metrics for Prometheus on a listener of their own (off)", 0,
+     0, [](board_config& c) { return &c.metrics_listen; }, nullptr,
+     [](const std::string& v) {
+       std::string address;
+       int port = 0;
+       return v.empty() || parse_listen_address(v, &address, &port)
+                  ? std::string()
+                  : "option --metrics-listen takes ADDR:PORT (an IP address and a port), not '" +
+                        v.substr(0, 80) + "'";
+     }},
     {"--health-wait-ms", "N", "GET /api/health: how long the store's writer may take to commit", 1,
      60000, nullptr, [](board_config& c) { return &c.health_wait_ms; }},
     {"--laps-per-player", "N", "laps a minute from one player", 1, kMostCount, nullptr,

@@ -22,6 +22,7 @@ struct board_config {
   std::string trust_proxy;
   std::string log_format = "text";  // text, or json for log collectors
   long log_lines = 10000;           // log lines waiting for their reader; past it, dropped
+  std::string metrics_listen;       // ADDR:PORT for Prometheus (board/metrics.h); empty: none
   long health_wait_ms = 2000;       // GET /api/health: how long the writer may take
   board_limits limits;
   http_options http;

@@ -22,6 +22,7 @@
 
 #include "board/address_group.h"
 #include "board/log.h"
+#include "board/metrics.h"
 #include "system/system.h"
 
 namespace {
@@ -292,6 +293,7 @@ void log_request(const http_server& server, const std::string& id, const std::st
   r.bytes = bytes;
   r.ms = std::chrono::duration<double, std::milli>(clock_type::now() - began).count();
   log_request(server.options.log, r);
+  metrics_answer(server.options.metrics, r);
 }
 
 uint64_t answer_bytes(const api_response& r) { return r.file >= 0 ? r.file_size : r.body.size(); }

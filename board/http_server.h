@@ -15,6 +15,7 @@
 #include "board/proxy_address.h"
 
 struct board_log;
+struct board_metrics;
 
 struct http_options {
   std::string address = "127.0.0.1";
@@ -31,7 +32,8 @@ struct http_options {
   long max_arguments = 32;  // a query's; past them, 414 at once
   // Peers whose X-Forwarded-For names the client (--trust-proxy).
   std::vector<address_range> trusted_proxies;
-  board_log* log = nullptr;  // where each answer's line goes (board/log.h)
+  board_log* log = nullptr;          // where each answer's line goes (board/log.h)
+  board_metrics* metrics = nullptr;  // where each answer is counted (board/metrics.h)
 };
 
 using http_handler = std::function<api_response(const api_request&)>;

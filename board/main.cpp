@@ -26,6 +26,7 @@
 #include "board/health.h"
 #include "board/http_server.h"
 #include "board/log.h"
+#include "board/metrics.h"
 #include "board/settings_file.h"
 #include "board/snapshot.h"
 #include "board/store.h"
@@ -146,6 +147,19 @@ int serve(const board_config& c) {
   std::unique_ptr<board_store> store = open_or_fail(c.db, c.store);
   board_log* log = log_open(format, static_cast<size_t>(c.log_lines), STDOUT_FILENO, STDERR_FILENO);
   http.log = log;
+  board_metrics* metrics = nullptr;
+  if (!c.metrics_listen.empty()) {
+    std::string address, why;
+    int metrics_at = 0;
+    parse_listen_address(c.metrics_listen, &address, &metrics_at);  // checked as it was read
+    metrics = metrics_start(address, metrics_at, &why);
+    if (!metrics) fatal(why);
+    const std::string shown =
+        address.find(':') != std::string::npos ? "[" + address + "]" : address;
+    std::printf("%s: metrics on http://%s:%d/metrics\n", plat_program_name(), shown.c_str(),
+                metrics_port(metrics));
+    http.metrics = metrics;
+  }
   board_service board(store.get(), c.limits);
   board.site = c.site;
   board.log = log;
@@ -167,6 +181,7 @@ int serve(const board_config& c) {
   health_stop(board.health);
   store.reset();  // the writer's last commit, then the store is closed
   log_close(log);
+  metrics_stop(metrics);
   std::printf("%s: stopped by %s, every answered lap stored\n", plat_program_name(),
               signal == SIGTERM ? "SIGTERM" : "SIGINT");
   return 0;

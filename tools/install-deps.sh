@@ -25,6 +25,7 @@ packages=(
   # the track tool prints the board's track key, so the tree needs them to build.
   # cpp-httplib is the board's client (submit, top, ghost).
   libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev libcpp-httplib-dev
+  prometheus-cpp-dev                # the board's metrics for Prometheus
   libcurl4-openssl-dev              # the desktop game's link to a board
 )
 [ "$what" = play ] || packages+=(
@@ -38,6 +39,7 @@ packages=(
   lintian desktop-file-utils man-db bsdextrautils  # the package and its checks
   chromium                          # the browser tests
   postgresql sqlite3                # the board's tests: a store of their own, a hand on it
+  prometheus                        # the board's tests: promtool checks its metrics
   nginx openssl                     # the board behind a real proxy: its tests, bench/board_scale.sh
 )
 missing=()

@@ -553,6 +553,68 @@ TEST_F(ops, an_export_imported_into_an_empty_board_gives_the_same_board) {
   EXPECT_EQ(left.out.find("\"kind\":\"player\""), std::string::npos) << "the import left players";
 }
 
+// The value of one sample of a Prometheus text page ("name{labels}"), 0 when absent.
+double sample(const std::string& page, const std::string& name) {
+  for (const std::string& line : lines_of(page))
+    if (line.rfind(name + " ", 0) == 0) return std::atof(line.c_str() + name.size() + 1);
+  return 0;
+}
+
+TEST_F(ops, the_metrics_count_laps_refusals_and_limits_and_promtool_takes_them) {
+  if (g_postgres) GTEST_SKIP() << "the counts are the same over either store";
+  if (shell("command -v promtool >/dev/null") != 0)
+    GTEST_SKIP() << "no promtool (Debian's prometheus)";
+  start({"--metrics-listen", "127.0.0.1:0", "--laps-per-player", "2"});
+  const std::string said = "metrics on http://127.0.0.1:";
+  const std::string log = server_->log();
+  ASSERT_NE(log.find(said), std::string::npos) << log;
+  const int port = std::atoi(log.c_str() + log.find(said) + said.size());
+  const auto scrape = [&] {
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(20, 0);
+    httplib::Result r = c.Get("/metrics");
+    return r && r->status == 200 ? r->body : std::string();
+  };
+  const std::string before = scrape();
+  ASSERT_FALSE(before.empty()) << "no metrics on port " << port;
+  const std::string token = join("Ann");
+  ASSERT_EQ(submit(token, source_file("tests/runs/lap.keys"), 1).status, 201);
+  ASSERT_EQ(submit(token, "0 +esc\n", 1).status, 422);
+  ASSERT_EQ(submit(token, source_file("tests/runs/lap.keys"), 1).status, 429);
+  ASSERT_EQ(ask("GET", "/api/tracks").status, 200);
+  const std::string after = scrape();
+  struct moved {
+    const char* sample;
+    double by;
+  } const cases[] = {
+      {"vantrel_board_laps_proven_total", 1},
+      {"vantrel_board_laps_refused_total{reason=\"no_lap\"}", 1},
+      {"vantrel_board_laps_refused_total{reason=\"rate_limit\"}", 1},
+      {"vantrel_board_rate_limited_total", 1},
+      {"vantrel_board_requests_total{route=\"/api/laps\",status=\"201\"}", 1},
+      {"vantrel_board_requests_total{route=\"/api/laps\",status=\"429\"}", 1},
+      {"vantrel_board_requests_total{route=\"/api/players\",status=\"201\"}", 1},
+      {"vantrel_board_requests_total{route=\"/api/tracks\",status=\"200\"}", 1},
+      {"vantrel_board_answer_seconds_count{route=\"/api/laps\"}", 3},
+  };
+  for (const moved& m : cases)
+    EXPECT_EQ(sample(after, m.sample) - sample(before, m.sample), m.by) << m.sample << "\n"
+                                                                        << after;
+  // A track's key is not a route of its own: the counts stay few.
+  ASSERT_EQ(ask("GET", "/api/tracks/" + builtin_key(2) + "/laps").status, 200);
+  const std::string keyed = scrape();
+  EXPECT_EQ(keyed.find(builtin_key(2)), std::string::npos);
+  EXPECT_EQ(
+      sample(keyed,
+             "vantrel_board_requests_total{route=\"/api/tracks/:track/laps\",status=\"200\"}"),
+      1);
+  const std::string page = folder_.path + "/metrics.txt";
+  std::ofstream(page) << keyed;
+  EXPECT_EQ(shell("promtool check metrics <" + page + " >" + folder_.path + "/promtool.txt 2>&1"),
+            0)
+      << read_text(folder_.path + "/promtool.txt");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
