@@ -51,9 +51,10 @@ struct api_response {
 struct board_limits {
   long laps_per_player_minute = 30;
   long laps_per_address_minute = 120;
-  long table_memory_mib = 64;  // tables kept to answer reads (board/table_memory.h); 0: none
-  long track_checkers = 1;     // threads checking uploaded tracks (about 2 s of a core each)
-  long track_queue = 4;        // uploads waiting for a checker; past that, 503 at once
+  long table_memory_mib = 64;   // tables kept to answer reads (board/table_memory.h); 0: none
+  long track_checkers = 1;      // threads checking uploaded tracks (about 2 s of a core each)
+  long track_queue = 4;         // uploads waiting for a checker; past that, 503 at once
+  long track_wait_seconds = 5;  // the longest an upload waits for a checker; then 503
   long joins_per_address_minute = 20;  // players registered from one address
   long tracks_per_player = 20;         // tracks one player may add, in all
 };
@@ -69,7 +70,8 @@ struct board_service {
         joins_per_address(limits.joins_per_address_minute),
         most_tracks(limits.tracks_per_player),
         memory(static_cast<size_t>(limits.table_memory_mib) << 20),
-        checks(static_cast<int>(limits.track_checkers), static_cast<size_t>(limits.track_queue)) {
+        checks(static_cast<int>(limits.track_checkers), static_cast<size_t>(limits.track_queue),
+               limits.track_wait_seconds * 1000) {
     store->watch_changes([this](const std::string& track) { memory.drop(track); });
     health.store = s;
   }

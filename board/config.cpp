@@ -76,6 +76,8 @@ const board_option kBoardOptions[] = {
      [](board_config& c) { return &c.limits.track_checkers; }},
     {"--track-queue", "N", "uploaded tracks waiting for a checker (then 503)", 0, 1000, nullptr,
      [](board_config& c) { return &c.limits.track_queue; }},
+    {"--track-wait", "N", "seconds an upload may wait for a checker (then 503)", 1, 3600, nullptr,
+     [](board_config& c) { return &c.limits.track_wait_seconds; }},
     {"--threads", "N", "threads answering requests (0: two for each core)", 0, 256, nullptr,
      [](board_config& c) { return &c.http.threads; }},
     {"--max-connections", "N", "connections open at once", 1, kMostCount, nullptr,

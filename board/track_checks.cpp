@@ -11,7 +11,8 @@ constexpr auto kClientPoll = std::chrono::milliseconds(100);
 
 }  // namespace
 
-track_checks::track_checks(int threads, size_t queue) : most_waiting_(queue) {
+track_checks::track_checks(int threads, size_t queue, long wait_ms)
+    : most_waiting_(queue), wait_ms_(wait_ms) {
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { checker(); });
 }
 
@@ -34,11 +35,18 @@ track_check_outcome track_checks::check(const std::vector<uint8_t>& picture,
   if (waiting_.size() >= most_waiting_ || stopping_) return track_check_outcome::kFull;
   waiting_.push_back(j);
   work_.notify_one();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms_);
   while (!j->done) {
     finished_.wait_for(hold, kClientPoll);
-    if (!j->done && client_gone && client_gone()) {
-      j->dropped = true;  // a checker that has not begun it drops it
+    if (j->done) break;
+    // A checker that has not begun it drops it.
+    if (client_gone && client_gone()) {
+      j->dropped = true;
       return track_check_outcome::kGone;
+    }
+    if (!j->started && std::chrono::steady_clock::now() >= give_up) {
+      j->dropped = true;
+      return track_check_outcome::kFull;
     }
   }
   *problems = std::move(j->problems);
@@ -55,6 +63,7 @@ void track_checks::checker() {
       j = waiting_.front();
       waiting_.pop_front();
       if (j->dropped) continue;
+      j->started = true;
     }
     // Asked outside the lock: it looks at the client's socket.
     if (j->client_gone && j->client_gone()) {

@@ -18,14 +18,16 @@
 
 enum class track_check_outcome {
   kChecked,  // *problems holds the check's problem lines (none: the track is sound)
-  kFull,     // the queue was full: nothing was done
+  kFull,     // the queue was full, or no checker took it in time: nothing was done
   kGone,     // the client went first: the check was dropped, or its answer let go
 };
 
 class track_checks {
  public:
-  // `threads` checkers, at most `queue` pictures waiting for one.
-  track_checks(int threads, size_t queue);
+  // `threads` checkers, at most `queue` pictures waiting for one, none
+  // waiting longer than `wait_ms` (so the answer comes before the request's
+  // deadline).
+  track_checks(int threads, size_t queue, long wait_ms);
   ~track_checks();
   track_checks(const track_checks&) = delete;
   track_checks& operator=(const track_checks&) = delete;
@@ -40,12 +42,13 @@ class track_checks {
   struct job {
     std::vector<uint8_t> picture;
     std::function<bool()> client_gone;
-    bool dropped = false, done = false;
+    bool dropped = false, started = false, done = false;
     std::vector<std::string> problems;
   };
   void checker();
 
   size_t most_waiting_;
+  long wait_ms_;
   std::mutex lock_;
   std::condition_variable work_, finished_;
   std::deque<std::shared_ptr<job>> waiting_;
