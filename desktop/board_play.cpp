@@ -1,11 +1,14 @@
 #include "desktop/board_play.h"
 
+#include <utility>
+
 #include "board/track_key.h"
 #include "client/board_account.h"
 #include "client/board_link.h"
 #include "client/outbox.h"
 #include "desktop/board_words.h"
 #include "desktop/controls.h"
+#include "desktop/lap_keeper.h"
 #include "game/drive.h"
 #include "game/time_trial.h"
 #include "platform/platform.h"
@@ -21,8 +24,19 @@ struct play {
   std::vector<key_event> record_keys;  // the board's record once it came and raced
   track_choice chosen;                 // the track picked in the menu
   drive* d = nullptr;
-  board_words words;  // the board's state, for a few seconds
+  board_words words;             // the board's state, for a few seconds
+  lap_keeper* keeper = nullptr;  // the best laps, kept off the frame's thread
 };
+
+// A new best the frame left goes to the keeper; what keeping the earlier
+// ones came to is told and taken in.
+void keep_laps(play& p) {
+  lap_to_keep lap;
+  if (trial_take_lap_to_keep(&p.d->trial, &lap))
+    lap_keeper_hand(p.keeper, std::move(lap), p.d->game.course);
+  for (const lap_kept& done : lap_keeper_take(p.keeper))
+    trial_lap_kept(&p.d->trial, &p.d->game, done);
+}
 
 // The board's record: in the best lap's place when that is first (ghost =
 // record), else after the ghosts named (ghost = best, record, or --ghost).
@@ -87,6 +101,7 @@ bool frame(void* context) {
   drive& d = *p.d;
   const long best_before = d.trial.have_best ? d.trial.best.lap.frames() : 0;
   const bool go_on = drive_frame(&d);
+  keep_laps(p);
   const bool new_best = d.lap_event_now == kLapDone && d.trial.have_best &&
                         d.trial.best.lap.frames() == d.lap.frames() &&
                         (best_before == 0 || d.lap.frames() < best_before);
@@ -110,9 +125,12 @@ void run_desktop_game(const desktop_run& run) {
   // The whole run's state, set up before the loop, as the game's own is.
   static drive d;
   static play p;
+  lap_keeper keeper;
   p = play{};
   p.run = &run;
   p.d = &d;
+  p.keeper = &keeper;
+  lap_keeper_start(&keeper);
   const settings& s = *run.player;
   if (!s.board.empty()) {
     if (s.player.empty())
@@ -142,6 +160,9 @@ void run_desktop_game(const desktop_run& run) {
   drive_start(&d, setup);
   started(p, &d.trial, &d.game);
   plat_run_frames(frame, &p);
+  // A lap handed over just before the end is still kept, and told.
+  lap_keeper_stop(&keeper);
+  for (const lap_kept& done : lap_keeper_take(&keeper)) trial_lap_kept(&d.trial, &d.game, done);
   drive_end(&d);
   if (p.link) board_link_stop(p.link);
   p.link = nullptr;

@@ -251,3 +251,11 @@ best_kept keep_best_lap(const std::string& path, const track& t, const best_lap&
   file_lock_release(&lock);
   return result;
 }
+
+lap_kept keep_handed_lap(const lap_to_keep& lap, const track& t) {
+  lap_kept done;
+  done.path = lap.path;
+  done.best = lap.best;
+  done.outcome = keep_best_lap(lap.path, t, lap.best, &done.kept, &done.note, &done.error);
+  return done;
+}

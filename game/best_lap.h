@@ -76,6 +76,28 @@ enum class best_kept { kKept, kBeaten, kNotKept };
 best_kept keep_best_lap(const std::string& path, const track& t, const best_lap& best,
                         best_lap* kept, std::string* note, std::string* error);
 
+// A new best lap that the time trial took at once and leaves for its program
+// to keep after the frame: the drive itself never locks, reads or writes a
+// kept file, so no frame waits on a disk. path "": none waits.
+struct lap_to_keep {
+  std::string path;
+  best_lap best;
+};
+
+// What keeping a handed lap came to: keep_best_lap's outcome, its lines'
+// words and, with kBeaten, the lap another run kept.
+struct lap_kept {
+  std::string path;
+  best_lap best;  // the lap handed over
+  best_kept outcome = best_kept::kNotKept;
+  best_lap kept;
+  std::string note, error;
+};
+
+// Keeps the handed lap on track t (keep_best_lap). It touches no shared
+// state, so it may run on a thread of its own.
+lap_kept keep_handed_lap(const lap_to_keep& lap, const track& t);
+
 // Writes the best lap to path through a new file in the same folder (made,
 // with its parents, if missing), synced and renamed over the old one, so a
 // crash leaves the old best or the new, never half of one. False with

@@ -19,7 +19,8 @@
 //                   lap clock (rules_step, game/rules_drive.h)
 //   drawing         the band under the horizon, the ground, the cars
 //   present         the off-screen frame copied to the screen
-//   time trial      the line's text, a best lap kept, the ghost and G
+//   time trial      the line's text, a new best taken (left in the trial for
+//                   the program to keep after the frame), the ghost and G
 //   screen's lines  over the presented frame on the screen, never into the
 //                   off-screen frame: the status line, the trial's line;
 //                   then, in the layer over the shown picture and never in

@@ -32,43 +32,21 @@ void open_best(time_trial* t, const track& course) {
   t->have_best = found == best_read::kProved;
 }
 
-// A lap that beats the kept one replaces it, with the keys of the run so far;
-// true when the best lap changed: this one kept, or a faster one that another
-// run kept meanwhile found.
-bool keep_if_best(time_trial* t, const lap_result& lap, const game_state& g) {
+// A lap that beats the kept one becomes the best at once, with the keys of
+// the run so far, and waits in to_keep for the program to keep it after the
+// frame (the frame itself touches no file); true when the best lap changed.
+bool take_if_best(time_trial* t, const lap_result& lap, const game_state& g) {
   const track& course = g.course;
   if (!t->run_keys || (t->have_best && lap.frames() >= t->best.lap.frames())) return false;
   if (t->best_path.empty()) {
-    // The start said why no best lap can be kept here.
+    // The start, or a lap that could not be kept, said why no best lap can be kept here.
     t->lap_not_kept |= t->keeping;
     return false;
   }
-  best_lap best =
-      best_lap_of(track_id(course.map), track_option(g.chosen, true), lap, *t->run_keys);
-  best_lap kept;
-  std::string note, error;
-  char seconds[24], faster[24];
-  seconds_of(lap.frames(), seconds, sizeof seconds);
-  const best_kept outcome = keep_best_lap(t->best_path, course, best, &kept, &note, &error);
-  if (!note.empty()) plat_message("%s", note.c_str());
-  switch (outcome) {
-    case best_kept::kNotKept:
-      plat_message("%s (the lap of %s s is not kept)", error.c_str(), seconds);
-      t->best_path.clear();  // one line is enough
-      t->lap_not_kept = true;
-      return false;
-    case best_kept::kBeaten:
-      seconds_of(kept.lap.frames(), faster, sizeof faster);
-      plat_message("the lap of %s s is not kept: %s holds one of %s s, kept by another run",
-                   seconds, t->best_path.c_str(), faster);
-      t->best = std::move(kept);
-      break;
-    case best_kept::kKept:
-      plat_message("best lap on this track, %s s, kept in %s", seconds, t->best_path.c_str());
-      t->best = std::move(best);
-      break;
-  }
+  t->best = best_lap_of(track_id(course.map), track_option(g.chosen, true), lap, *t->run_keys);
   t->have_best = true;
+  t->best_ghost_due = false;
+  t->to_keep = lap_to_keep{t->best_path, t->best};
   return true;
 }
 
@@ -143,6 +121,8 @@ void trial_start(time_trial* t, game_state* g, const lap_course* road, bool keep
   t->farthest_at = 0;
   t->best_slot = keep_best && show_ghost ? 0 : -1;
   t->ghost_count = t->best_slot >= 0 ? 1 : 0;
+  t->to_keep = lap_to_keep{};
+  t->best_ghost_due = false;
   if (t->best_slot >= 0) t->ghost_names[0] = "best";
   if (!keep_best) return;
   open_best(t, g->course);
@@ -237,8 +217,13 @@ const lap_result* trial_target(const time_trial* t) {
 
 void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap_event event,
                        const lap_result& lap, bool lap_started) {
-  if (lap_started)
+  if (lap_started) {
+    // A faster lap that another run kept, found while the ghost was on its way.
+    if (t->best_ghost_due && t->best_slot >= 0)
+      ghost_prepare(&t->ghosts[t->best_slot], g, *t->road, t->best.keys, t->best.lap);
+    t->best_ghost_due = false;
     for (ghost_car& ghost : t->ghosts) ghost_start_lap(&ghost, g, g->frame - 1);
+  }
   if (t->medal_frames > 0) --t->medal_frames;
   if (t->line_frames > 0 && --t->line_frames == 0 && t->then[0]) {
     std::snprintf(t->line, sizeof t->line, "%s", t->then);
@@ -258,7 +243,7 @@ void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap
     long best = t->fastest;
     if (t->have_best && (best == 0 || t->best.lap.frames() < best)) best = t->best.lap.frames();
     // The next lap races the new best.
-    if (keep_if_best(t, lap, *g) && t->best_slot >= 0)
+    if (take_if_best(t, lap, *g) && t->best_slot >= 0)
       ghost_prepare(&t->ghosts[t->best_slot], g, *t->road, t->best.keys, t->best.lap);
     if (t->fastest == 0 || lap.frames() < t->fastest) t->fastest = lap.frames();
     lap_line(lap.number, lap.frames(), target_frames, best, t->line, sizeof t->line);

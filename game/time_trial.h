@@ -55,6 +55,12 @@ struct time_trial {
   bool live_gap_known;
   uint16_t farthest;  // the farthest road distance of the car on this lap
   long farthest_at;   // and the frame of the lap (0: its first) it got there
+  // A new best, taken at once, for the program to keep after the frame
+  // (trial_take_lap_to_keep); a newer one replaces it until it is taken.
+  lap_to_keep to_keep;
+  // A faster lap kept by another run came while the best lap's ghost was on
+  // its way: it races from the player's next lap.
+  bool best_ghost_due;
 };
 
 // Starts the trial after game_start, on the track's lap course road: (keep_best)
@@ -94,6 +100,23 @@ bool trial_believe_best(time_trial* trial, const game_state& g, const std::vecto
 // started with the player's lap and G toggling it.
 void trial_after_frame(time_trial* trial, game_state* g, const lap_clock& clock, lap_event event,
                        const lap_result& lap, bool lap_started);
+
+// The new best lap the trial took and left to be kept (to_keep), moved into
+// *lap; false when none waits. The program calls it after drive_frame and
+// keeps the lap (keep_handed_lap), on a thread of its own or at once.
+bool trial_take_lap_to_keep(time_trial* trial, lap_to_keep* lap);
+
+// What keeping a handed lap came to, told in one line through plat_message
+// and taken in, on the frame's thread between two frames: kBeaten, the
+// faster lap another run kept becomes the best (its ghost racing from the
+// player's next lap), unless the trial holds one as fast; kNotKept, no later
+// lap is handed over (the lap stays this run's best) and lap_not_kept is set.
+// A lap of another track (the drive started again elsewhere) is only told.
+void trial_lap_kept(time_trial* trial, game_state* g, const lap_kept& done);
+
+// Both, on the frame's thread after drive_frame, for a program that keeps
+// its laps as they come (the runner): the lap kept before the next frame.
+void trial_keep_lap_now(time_trial* trial, game_state* g);
 
 // The lap the player's gaps are to, the target: the ghost's lap while a
 // ghost races, else the best lap kept (or believed); nullptr: none.

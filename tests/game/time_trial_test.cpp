@@ -1,5 +1,6 @@
 // The time trial as the game runs it, headless: a lap driven from the
-// committed key script is kept as the track's best, the line says so, and
+// committed key script is kept as the track's best (by the program, after
+// the frame, as the runner keeps it), the line says so, and
 // the ghost of that lap sets off with the car's next lap, shown see-through
 // for exactly its own length.
 #include "game/time_trial.h"
@@ -44,6 +45,7 @@ TEST(TimeTrial, KeepsTheLapAndRacesItsGhostOnTheNextLap) {
   for (long f = 0; f < 1400; ++f) {
     const lap_phase before = d.clock.phase;
     ASSERT_TRUE(drive_frame(&d));
+    trial_keep_lap_now(&d.trial, &d.game);  // after the frame, as the runner keeps it
     if (d.lap_event_now == kLapDone) {
       laps.push_back(d.lap.last_frame);
       lap_text = trial.line;
@@ -96,11 +98,15 @@ TEST(TimeTrial, BeforeTheFirstLapTheLineSaysTheBestToBeat) {
     lines.clear();
     for (long f = 0; f < 200; ++f) {
       drive_frame(&d);
+      trial_keep_lap_now(&d.trial, &d.game);
       lines.push_back(trial.line_frames > 0 ? trial.line : "");
     }
     if (run == 0) {
-      for (long f = 200; f < 1000; ++f)
-        if (!drive_frame(&d)) break;
+      for (long f = 200; f < 1000; ++f) {
+        const bool go_on = drive_frame(&d);
+        trial_keep_lap_now(&d.trial, &d.game);
+        if (!go_on) break;
+      }
       EXPECT_EQ(lines[0], "") << "a best shown before any was kept";
     }
     drive_end(&d);

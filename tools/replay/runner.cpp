@@ -176,6 +176,8 @@ bool replay_frame(void* context) {
   const drive& d = *run.d;
   const long frame = d.game.frame;
   const bool go_on = drive_frame(run.d);
+  // A new best is kept here, after the frame and before the next, with its line.
+  if (d.setup.timed) trial_keep_lap_now(&run.d->trial, &run.d->game);
   run.frames_run = frame + 1;
   std::string error;
   // The frame's keys are all in: bytes from now on are the next frame's.
