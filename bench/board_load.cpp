@@ -61,7 +61,7 @@ double libc_sine_ns() {
   std::vector<double> xs(4096);
   for (double& x : xs) x = std::uniform_real_distribution<double>(-0.01, 6.3)(rng);
   constexpr int kRounds = 2000;
-  volatile double sink = 0;
+  [[maybe_unused]] volatile double sink = 0;
   const auto began = seconds_clock::now();
   for (int round = 0; round < kRounds; ++round)
     for (double x : xs) sink = std::sin(x);

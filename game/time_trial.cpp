@@ -59,7 +59,7 @@ void gap_words(long gap, char* out, int size) {
 }
 
 void split_line(int split, long frames, long target_frames, char* out, int size) {
-  char at[24], gap[24];
+  char at[24], gap[kGapWordsSize];
   seconds_of(frames, at, sizeof at);
   const size_t room = static_cast<size_t>(size);
   if (target_frames <= 0) {
@@ -72,10 +72,10 @@ void split_line(int split, long frames, long target_frames, char* out, int size)
 
 void lap_line(long lap_number, long frames, long target_frames, long best_frames, char* out,
               int size) {
-  char time[24], gap[24] = "", best[24];
+  char time[24], gap[kGapWordsSize + 2] = "", best[24];
   seconds_of(frames, time, sizeof time);
   if (target_frames > 0) {
-    char words[24];
+    char words[kGapWordsSize];
     gap_words(frames - target_frames, words, sizeof words);
     std::snprintf(gap, sizeof gap, "  %s", words);
   }
@@ -300,7 +300,7 @@ void show_trial_medal(const time_trial* t) {
   if (t->medal_frames > 0) {
     overlay_line_at(plat_overlay(), kLineRow + 1, 8, t->medal_words);
   } else if (t->live_gap_known) {
-    char words[24];
+    char words[kGapWordsSize];
     gap_words(t->live_gap, words, sizeof words);
     overlay_line_at(plat_overlay(), kLineRow + 1, 8, words);
   }

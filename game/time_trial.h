@@ -130,6 +130,8 @@ const lap_result* trial_target(const time_trial* trial);
 // s, the best", "Lap 2 41.27 s, equal to your best"; and before the first lap, the best to beat:
 // "Best lap on this track 39.80 s". A gap is the frames between the two in seconds, "-" ahead, "+"
 // behind, none when level.
+// Room for a gap's words: a sign and seconds_of's at most 23 characters.
+inline constexpr int kGapWordsSize = 25;
 void gap_words(long gap_frames, char* out, int size);
 void split_line(int split, long frames, long target_frames, char* out, int size);
 void lap_line(long lap_number, long frames, long target_frames, long best_frames, char* out,

@@ -310,7 +310,9 @@ TEST_F(holds, uploads_wait_on_a_queue_of_their_own) {
     SCOPED_TRACE("upload " + std::to_string(i));
     EXPECT_TRUE(status[i] == 201 || status[i] == 503) << status[i] << " " << said[i];
     if (status[i] == 201) ++checked;
-    if (status[i] == 503) EXPECT_EQ(retry[i], "5");
+    if (status[i] == 503) {
+      EXPECT_EQ(retry[i], "5");
+    }
   }
   // One checker and two waiting: the rest are sent away at once.
   EXPECT_GE(checked, 1);

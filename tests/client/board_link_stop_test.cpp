@@ -42,7 +42,8 @@ bool stopped_in_time(board_link* link, int seconds) {
 
 board_setup setup_in(const temp_folder& folder) {
   // No board answers on port 1 and the outbox is empty: the thread only waits.
-  board_setup s{"http://127.0.0.1:1", "Ann", folder.path + "/ann.token", folder.path + "/outbox"};
+  board_setup s{"http://127.0.0.1:1", "Ann", folder.path + "/ann.token", folder.path + "/outbox",
+                ""};
   s.before_wait = pause_before_wait;
   return s;
 }

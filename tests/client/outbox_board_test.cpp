@@ -102,7 +102,7 @@ struct world {
 
   board_setup setup(const std::string& player, const std::string& board = "") {
     const std::string b = board.empty() ? url : board;
-    return {b, player, token_path(b, player), outbox};
+    return {b, player, token_path(b, player), outbox, ""};
   }
 
   // Takes the link's news until `done` holds (or a minute passes: false).

@@ -84,8 +84,9 @@ TEST(ThreeGhosts, EachDrivesItsLapInItsColour) {
     ASSERT_TRUE(same_place(g.race.cars[c].body, alone[f])) << "frame " << f;
     // On the first lap, which ends in frame 973; the next sets off from
     // where the car came back on the line.
-    if (g.car_look[b] == kCarSeeThrough && f <= 973)
+    if (g.car_look[b] == kCarSeeThrough && f <= 973) {
       ASSERT_TRUE(same_place(g.race.cars[b].body, g.race.cars[0].body)) << "frame " << f;
+    }
     // The legend: one line each, in its colour, while they show.
     for (int i = 0; i < 3; ++i)
       ASSERT_TRUE(row_has(layer, kLegendRow + i, kGhostColour[i])) << "frame " << f << " " << i;
@@ -96,10 +97,12 @@ TEST(ThreeGhosts, EachDrivesItsLapInItsColour) {
     inset_pixel(g.race.cars[c].body.x, g.race.cars[c].body.y, &column, &row);
     inset_pixel(g.race.cars[0].body.x, g.race.cars[0].body.y, &player_column, &player_row);
     // The dots are five pixels a side.
-    if (std::abs(column - player_column) > 4 || std::abs(row - player_row) > 4)
+    if (std::abs(column - player_column) > 4 || std::abs(row - player_row) > 4) {
       ASSERT_EQ(layer[row * kScreenWidth + column], kGhostColour[2]) << "frame " << f;
-    if (ghost_mark_at(g, c, &column, &row) && row >= 0 && row < kScreenHeight)
+    }
+    if (ghost_mark_at(g, c, &column, &row) && row >= 0 && row < kScreenHeight) {
       ASSERT_EQ(layer[row * kScreenWidth + column], kGhostColour[2]) << "frame " << f;
+    }
   }
   drive_end(&d);
   EXPECT_GT(shown, 900);  // from the player's lap start on

@@ -74,7 +74,9 @@ TEST_P(TrialGap, IsTheFramesBetweenThePlayerAndTheTarget) {
   std::vector<std::string> lines, wanted;
   for (int k = 0; k < 3; ++k) {
     const long by = mine.splits[k] - theirs.splits[k];
-    if (c.target) EXPECT_EQ(by > 0 ? 1 : by < 0 ? -1 : 0, c.sign) << "split " << k + 1;
+    if (c.target) {
+      EXPECT_EQ(by > 0 ? 1 : by < 0 ? -1 : 0, c.sign) << "split " << k + 1;
+    }
     wanted.push_back("Split " + std::to_string(k + 1) + " " + seconds(mine.splits[k]) + " s" +
                      (c.target ? "  " + gap(by) : ""));
   }
@@ -90,7 +92,9 @@ TEST_P(TrialGap, IsTheFramesBetweenThePlayerAndTheTarget) {
     if (d.lap_event_now != kNoEvent) lines.push_back(d.trial.line);
     if (!d.trial.live_gap_known) continue;
     ++live_frames, last_live = d.trial.live_gap;
-    if (c.sign == 0) ASSERT_EQ(d.trial.live_gap, 0) << "frame " << d.game.frame;
+    if (c.sign == 0) {
+      ASSERT_EQ(d.trial.live_gap, 0) << "frame " << d.game.frame;
+    }
   }
   drive_end(&d);
   EXPECT_EQ(lines, wanted);

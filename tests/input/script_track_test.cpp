@@ -35,7 +35,9 @@ TEST(script_track, the_replay_line_names_the_track) {
     SCOPED_TRACE(c.what);
     std::string word;
     EXPECT_EQ(script_track_word(c.text, &word), c.named);
-    if (c.named) EXPECT_EQ(word, c.word);
+    if (c.named) {
+      EXPECT_EQ(word, c.word);
+    }
   }
 }
 
