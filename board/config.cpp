@@ -30,6 +30,8 @@ const board_option kBoardOptions[] = {
      [](board_config& c) { return &c.site; }, nullptr},
     {"--from", "EXPORT", "audit: an export to read instead of a store", 0, 0,
      [](board_config& c) { return &c.from; }, nullptr},
+    {"--why", "TEXT", "a moderation command's reason, kept with it", 0, 0,
+     [](board_config& c) { return &c.why; }, nullptr},
     {"--trust-proxy", "ADDR[,ADDR...]",
      "proxies (addresses, CIDR ranges) whose X-Forwarded-For names the client", 0, 0,
      [](board_config& c) { return &c.trust_proxy; }, nullptr,

@@ -27,6 +27,7 @@
 #include "board/http_server.h"
 #include "board/log.h"
 #include "board/metrics.h"
+#include "board/moderation.h"
 #include "board/settings_file.h"
 #include "board/snapshot.h"
 #include "board/store.h"
@@ -40,14 +41,17 @@ constexpr const char* kOtherUsage =
     "       vantrel-board audit [--config FILE] [--db FILE|URL | --from EXPORT]\n"
     "       vantrel-board export [--config FILE] [--db FILE|URL]\n"
     "       vantrel-board backup [--config FILE] [--db FILE] FILE\n"
-    "       vantrel-board import [--config FILE] [--db FILE|URL] EXPORT\n";
+    "       vantrel-board import [--config FILE] [--db FILE|URL] EXPORT\n"
+    "       vantrel-board new-key NAME --why TEXT [--config FILE] [--db FILE|URL]\n"
+    "       vantrel-board players [--config FILE] [--db FILE|URL]\n";
 
 // The usage: serve's options from the one table, then the other commands.
 std::string usage() {
   std::string u = "usage: vantrel-board serve [OPTION VALUE]...\n";
   for (size_t i = 0; i < kBoardOptionCount; ++i) {
     const board_option& o = kBoardOptions[i];
-    if (std::string(o.name) == "--from") continue;  // audit's alone
+    if (std::string(o.name) == "--from" || std::string(o.name) == "--why")
+      continue;  // audit's alone, moderation's alone
     std::string line = std::string("    ") + o.name + " " + o.value;
     line.resize(std::max<size_t>(line.size() + 1, 32), ' ');
     u += line + o.help + "\n";
@@ -106,7 +110,9 @@ int read_options(const std::vector<std::string>& args, const std::vector<std::st
 std::vector<std::string> all_options() {
   std::vector<std::string> names;
   for (size_t i = 0; i < kBoardOptionCount; ++i)
-    if (std::string(kBoardOptions[i].name) != "--from") names.push_back(kBoardOptions[i].name);
+    if (std::string(kBoardOptions[i].name) != "--from" &&
+        std::string(kBoardOptions[i].name) != "--why")
+      names.push_back(kBoardOptions[i].name);
   return names;
 }
 
@@ -232,6 +238,35 @@ int main(int argc, char** argv) {
     std::string error;
     if (!export_snapshot(store.get(), store_engine(c.db) == "postgresql", stdout, &error))
       fatal(error);
+    return 0;
+  }
+  if (command == "new-key" || command == "players") {
+    std::vector<std::string> options;
+    std::string name;
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (args[i].rfind("--", 0) == 0) {
+        options.push_back(args[i]);
+        if (i + 1 < args.size()) options.push_back(args[++i]);
+      } else if (name.empty() && command == "new-key") {
+        name = args[i];
+      } else {
+        return usage_error(command + " does not take '" + args[i] + "'");
+      }
+    }
+    if (command == "new-key" && name.empty()) return usage_error("new-key needs a player's name");
+    const int status = read_options(options, {"--db", "--config", "--why"}, &c);
+    if (status >= 0) return status;
+    std::unique_ptr<board_store> store = open_or_fail(c.db, kOneAtATime);
+    try {
+      if (command == "players") {
+        moderation_players(store.get(), stdout);
+        return 0;
+      }
+      if (c.why.empty()) return usage_error("new-key needs --why TEXT: the reason, kept");
+      std::printf("%s\n", moderation_new_key(store.get(), name, c.why).c_str());
+    } catch (const store_error& e) {
+      fatal(e.what());
+    }
     return 0;
   }
   if (command == "backup" || command == "import") {

@@ -112,6 +112,13 @@ bool export_snapshot(board_store* store, bool postgresql, std::FILE* out, std::s
                         {"path", r[2]},
                         {"player_id", whole(r[3])}});
                 });
+      for (const auto& r :
+           db.query("SELECT at, act, target, why FROM moderation ORDER BY at, act, target", {}))
+        line({{"kind", "moderation"},
+              {"when", whole(r[0])},
+              {"act", r[1]},
+              {"target", r[2]},
+              {"why", r[3]}});
     });
   } catch (const store_error& e) {
     *why = e.what();
@@ -199,6 +206,11 @@ void import_line(sql_link& db, const json& j,
     db.query("INSERT INTO lap_paths (track, path, lap, player) VALUES ($1, $2, $3, $4)",
              {sql_text(j.at("track").get<std::string>()), sql_text(j.at("path").get<std::string>()),
               sql_int(j.at("lap").get<int64_t>()), sql_int(j.at("player_id").get<int64_t>())});
+  } else if (kind == "moderation") {
+    db.query(
+        "INSERT INTO moderation (at, act, target, why) VALUES ($1, $2, $3, $4)",
+        {sql_int(j.at("when").get<int64_t>()), sql_text(j.at("act").get<std::string>()),
+         sql_text(j.at("target").get<std::string>()), sql_text(j.at("why").get<std::string>())});
   } else {
     throw store_error("no line of an export is a '" + kind.substr(0, 40) + "'");
   }

@@ -695,6 +695,9 @@ std::vector<std::string> board_schema(const std::string& id_key) {
       "lap BIGINT NOT NULL REFERENCES laps (id), player BIGINT NOT NULL, "
       "PRIMARY KEY (track, path))",
       "CREATE INDEX IF NOT EXISTS lap_paths_lap ON lap_paths (lap)",
+      // What the operator did by hand (board/moderation.h), and why.
+      "CREATE TABLE IF NOT EXISTS moderation (at BIGINT NOT NULL, act TEXT NOT NULL, "
+      "target TEXT NOT NULL, why TEXT NOT NULL)",
       // One row the health check writes, as a lap would be written.
       "CREATE TABLE IF NOT EXISTS board_health (id BIGINT PRIMARY KEY, checked BIGINT NOT NULL)",
   };

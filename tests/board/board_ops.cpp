@@ -615,6 +615,38 @@ TEST_F(ops, the_metrics_count_laps_refusals_and_limits_and_promtool_takes_them) 
       << read_text(folder_.path + "/promtool.txt");
 }
 
+TEST_F(ops, a_new_key_on_a_running_board_works_at_once_and_the_old_one_is_refused) {
+  start();
+  const std::string old_key = join("Ann");
+  ASSERT_EQ(submit(old_key, source_file("tests/runs/lap.keys"), 1).status, 201);
+  const run_result given =
+      run_board(folder_, "new-key ann --why 'lost her laptop' --db '" + db_ + "'");
+  ASSERT_EQ(given.status, 0) << given.err;
+  const std::string new_key = given.out.substr(0, given.out.find('\n'));
+  EXPECT_EQ(new_key.size(), 32u) << given.out;
+  EXPECT_EQ(submit(old_key, source_file("tests/runs/lap-track2.keys"), 2).status, 401);
+  const reply lap = submit(new_key, source_file("tests/runs/lap-track2.keys"), 2);
+  EXPECT_EQ(lap.status, 201) << lap.text;
+  EXPECT_EQ(lap.body.value("player", ""), "Ann") << lap.text;
+  // A name no player has, and no reason: refused.
+  const run_result nobody = run_board(folder_, "new-key Zed --why x --db '" + db_ + "'");
+  EXPECT_EQ(nobody.status, 1);
+  EXPECT_NE(nobody.err.find("no player Zed"), std::string::npos) << nobody.err;
+  EXPECT_EQ(run_board(folder_, "new-key Ann --db '" + db_ + "'").status, 2);
+  // The players, and the act with its reason in the export.
+  const run_result players = run_board(folder_, "players --db '" + db_ + "'");
+  EXPECT_EQ(players.status, 0) << players.err;
+  EXPECT_NE(players.out.find("Ann"), std::string::npos) << players.out;
+  EXPECT_NE(players.out.find("2 laps"), std::string::npos) << players.out;
+  const run_result exported = run_board(folder_, "export --db '" + db_ + "'");
+  bool noted = false;
+  for (const json& j : json_lines(exported.out))
+    noted = noted || (j.value("kind", "") == "moderation" && j.value("act", "") == "new-key" &&
+                      j.value("target", "") == "ann" && j.value("why", "") == "lost her laptop");
+  EXPECT_TRUE(noted) << exported.out;
+  EXPECT_EQ(exported.out.find(new_key), std::string::npos) << "the new key is in the export";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,0 +1,18 @@
+// What an operator does to a board by hand, as commands on its store that
+// every server on it sees at once (they read players from the store on each
+// request): a player who lost their key gets a new one, and the board's
+// players are listed. Each act is kept in the moderation table with its
+// time and reason, which the export carries.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "board/store.h"
+
+// A new key for the player of that name (the old one refused from now on),
+// returned to be shown once; throws store_error ("no player NAME").
+std::string moderation_new_key(board_store* store, const std::string& name, const std::string& why);
+
+// The players, one a line: id, name, laps, when they joined (UTC).
+void moderation_players(board_store* store, std::FILE* out);
