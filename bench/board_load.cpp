@@ -87,11 +87,18 @@ int verify(long laps) {
   const double us =
       std::chrono::duration<double, std::micro>(seconds_clock::now() - began).count() /
       static_cast<double>(laps);
+  // The lap's path (what a copied lap is known by): its kept keys driven again.
+  const auto path_began = seconds_clock::now();
+  for (long i = 0; i < laps; ++i)
+    if (lap_path(*track, kept, lap).empty()) return 1;
+  const double path_us =
+      std::chrono::duration<double, std::micro>(seconds_clock::now() - path_began).count() /
+      static_cast<double>(laps);
   const double sine_ns = libc_sine_ns();
   std::printf(
-      "verify: %ld times a lap of %ld frames, %.1f us a lap on one core; the C library's sin of a "
-      "heading %.2f ns, the lap %.0f of them\n",
-      laps, lap.frames(), us, sine_ns, us * 1000 / sine_ns);
+      "verify: %ld times a lap of %ld frames, %.1f us a lap on one core, and %.1f us more for its "
+      "path; the C library's sin of a heading %.2f ns, the lap %.0f of them\n",
+      laps, lap.frames(), us, path_us, sine_ns, us * 1000 / sine_ns);
   return 0;
 }
 

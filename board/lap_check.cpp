@@ -11,6 +11,14 @@
 #include "input/key_script.h"
 #include "track/track_id.h"
 
+namespace {
+
+// A path's digest: 32 bytes of BLAKE2b, quicker than SHA-256 over the 80
+// bytes of each frame, which is much of a path's cost.
+constexpr size_t kPathBytes = 32;
+
+}  // namespace
+
 bool fastest_lap(const std::vector<lap_result>& laps, lap_result* fastest) {
   const lap_result* best = nullptr;
   for (const lap_result& lap : laps)
@@ -65,8 +73,8 @@ std::string lap_path(const drivable_track& t, const std::string& keys, const lap
   if (!parse_key_script(keys.data(), keys.size(), &events, &why)) return "";
   auto r = std::make_unique<rules_drive>();
   rules_drive_start(r.get(), t.map, t.course, events);
-  crypto_hash_sha256_state hash;
-  crypto_hash_sha256_init(&hash);
+  crypto_generichash_state hash;
+  crypto_generichash_init(&hash, nullptr, 0, kPathBytes);
   while (r->frame <= lap.last_frame && r->frame < kMaxDriveFrames) {
     lap_result done;
     rules_drive_frame(r.get(), &done);
@@ -82,10 +90,10 @@ std::string lap_path(const drivable_track& t, const std::string& keys, const lap
       std::memcpy(&bits, &state[i], sizeof bits);
       for (int b = 0; b < 8; ++b) bytes[i * 8 + b] = static_cast<unsigned char>(bits >> (8 * b));
     }
-    crypto_hash_sha256_update(&hash, bytes, sizeof bytes);
+    crypto_generichash_update(&hash, bytes, sizeof bytes);
   }
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&hash, digest);
+  unsigned char digest[kPathBytes];
+  crypto_generichash_final(&hash, digest, sizeof digest);
   return hex_of(digest, sizeof digest);
 }
 

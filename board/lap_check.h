@@ -47,9 +47,9 @@ enum class lap_verdict {
 lap_verdict check_lap(const drivable_track& t, const char* text, size_t size, lap_result* lap,
                       std::string* keys, std::string* why);
 
-// What a lap is known by, however its keys are written: its path, the
-// SHA-256 (64 hex digits) of the car's state after every frame from the lap's
-// first to its last. Keys that wait longer on the line, or that press what
+// What a lap is known by, however its keys are written: its path, a digest
+// (BLAKE2b, 64 hex digits) of the car's whole state after every frame from
+// the lap's first to its last. Keys that wait longer on the line, or that press what
 // changes nothing, drive the same path. "" when the keys are no key script.
 std::string lap_path(const drivable_track& t, const std::string& keys, const lap_result& lap);
 
