@@ -95,7 +95,7 @@ for _ in $(seq 100); do
 done
 end_game
 [ -n "$said" ] || fail_now "the window never showed the board's words: $(cat game.err)"
-grep -q "took no name Paige: the name Paige is taken; if the name is yours, vantrel-board login" game.err ||
+grep -q "took no name Paige: the name Paige is taken, or one that looks like it; if the name is yours, vantrel-board login" game.err ||
   fail_now "stderr did not say the name is taken: $(cat game.err)"
 [ "$(outbox_laps)" = 1 ] || fail_now "the refused lap is not kept in the outbox"
 grep -q '"held_name":true' "$XDG_DATA_HOME"/vantrel/outbox/*.lap.json ||
