@@ -12,6 +12,7 @@
 #include "game/drive.h"
 #include "game/time_trial.h"
 #include "platform/platform.h"
+#include "platform/window/window.h"
 #include "system/system.h"
 
 namespace {
@@ -157,6 +158,8 @@ void run_desktop_game(const desktop_run& run) {
   setup.restart_key = setup.esc_on_press = true;
   setup.track_menu = true;
   setup.menu_at_start = run.track_menu_first;
+  // Paused, G and N still show or hide the ghosts and the map.
+  window_while_paused([](void* context) { drive_redraw(static_cast<play*>(context)->d); }, &p);
   drive_start(&d, setup);
   started(p, &d.trial, &d.game);
   plat_run_frames(frame, &p);

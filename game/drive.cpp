@@ -172,6 +172,18 @@ void drive_restart(drive* d, const track_choice* track) {
               d->recorded.end());
 }
 
+void drive_redraw(drive* d) {
+  if (d->game.rules_only || d->ended) return;
+  if (d->trial.g_presses == 0 && d->overlay.n_presses == 0) return;
+  if (d->setup.timed) {
+    for (ghost_car& ghost : d->trial.ghosts)
+      ghost_after_frame(&ghost, &d->game, d->trial.g_presses);
+    d->trial.g_presses = 0;
+  }
+  draw_frame(&d->game);
+  draw_screen_lines(d);
+}
+
 void drive_end(drive* d) {
   d->ended = true;
   plat_set_key_filter(nullptr, nullptr);

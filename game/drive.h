@@ -128,5 +128,10 @@ bool drive_frame(drive* d);
 // then races again what it races beside the player (its ghosts).
 void drive_restart(drive* d, const track_choice* track = nullptr);
 
+// While the frame loop stands (the window paused): when G or N was pressed
+// since the last frame, the ghosts or the map shown or hidden and the screen
+// drawn again from the race as that frame left it; the race does not move.
+void drive_redraw(drive* d);
+
 // Shutdown: the watch on the keyboard removed, then game_end.
 void drive_end(drive* d);

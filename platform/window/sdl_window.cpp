@@ -57,6 +57,9 @@ struct window_state {
 window_state display;  // the one window, and what the backend keeps of it
 
 window_config config;  // what the program asked for
+// What the program draws again while paused, and its context.
+void (*paused_redraw)(void*) = nullptr;
+void* paused_context = nullptr;
 
 // A test of the whole that is not about timing runs the window's clock this
 // many times as fast (1 to kMostClockSpeed): the same frames, sooner.
@@ -486,6 +489,11 @@ void handle(const SDL_Event& e) {
 
 void window_configure(const window_config& c) { config = c; }
 
+void window_while_paused(void (*redraw)(void*), void* context) {
+  paused_redraw = redraw;
+  paused_context = context;
+}
+
 void plat_set_video_mode(uint8_t mode) {
   if (mode == 0x13) {
     if (!display.start_ns) {
@@ -515,6 +523,7 @@ void show_and_sleep() {
     while (SDL_PollEvent(&e)) handle(e);
     if (plat_take_stop_request()) display.close_requested = true;
     if (display.close_requested) set_paused(false);
+    if (display.paused && paused_redraw) paused_redraw(paused_context);
     if (display.paused) return;
   }
   const uint16_t before = *plat_tick_word();

@@ -57,5 +57,10 @@ struct window_config {
 // program that never calls it gets a window_config as it is made.
 void window_configure(const window_config& config);
 
+// While paused the frame loop stands; redraw(context) is called after the
+// host's keys are delivered, so that the program may draw again what they
+// change on the screen (the map, the ghosts). nullptr: nothing.
+void window_while_paused(void (*redraw)(void* context), void* context);
+
 // Whether the window knows a host key of that name (for a settings check).
 bool window_knows_key(const char* host_key);

@@ -70,4 +70,42 @@ INSTANTIATE_TEST_SUITE_P(
         own_key_case{"ThrottleHeld", {kE0, kUp}, true, true, false, true}),
     [](const testing::TestParamInfo<own_key_case>& info) { return info.param.name; });
 
+// Paused, the frame loop stands: drive_redraw shows or hides the ghosts and
+// the map for G and N pressed meanwhile, and draws the screen again from the
+// race as it stands, which does not move.
+TEST(OwnKeys, GAndNWhilePausedRedrawWithoutAFrame) {
+  std::vector<key_event> fast;
+  std::string error;
+  ASSERT_TRUE(load_key_script(VANTREL_SOURCE_DIR "/tests/runs/ghost.keys", &fast, &error));
+  const std::vector<key_event> none;
+  static drive d;
+  drive_setup setup;
+  setup.asset_dir = VANTREL_SOURCE_DIR "/assets";
+  setup.script = &none;
+  setup.player_drives = setup.timed = setup.trial_line = setup.overlay = true;
+  drive_start(&d, setup);
+  ASSERT_TRUE(trial_add_ghost(&d.trial, &d.game, fast, "fast", &error)) << error;
+  plat_key_byte(kKeyExtended);
+  plat_key_byte(kKeyUp);
+  for (int f = 0; f < 60; ++f) ASSERT_TRUE(drive_frame(&d));
+  const int ghost = d.trial.ghosts[0].car;
+  ASSERT_EQ(d.game.car_look[ghost], kCarSeeThrough);
+  const std::vector<uint8_t> before(plat_video_memory(), plat_video_memory() + kVideoBytes);
+  const long frame = d.game.frame;
+  const car_state car = d.game.race.cars[0].body;
+  drive_redraw(&d);  // nothing pressed: nothing drawn
+  EXPECT_EQ(std::vector<uint8_t>(plat_video_memory(), plat_video_memory() + kVideoBytes), before);
+  for (const uint8_t byte : {kKeyG, static_cast<uint8_t>(kKeyG | kKeyReleased), kKeyN,
+                             static_cast<uint8_t>(kKeyN | kKeyReleased)})
+    plat_key_byte(byte);
+  drive_redraw(&d);
+  EXPECT_EQ(d.game.car_look[ghost], kCarHidden);
+  EXPECT_FALSE(d.overlay.map_shown);
+  EXPECT_NE(std::vector<uint8_t>(plat_video_memory(), plat_video_memory() + kVideoBytes), before);
+  EXPECT_EQ(d.game.frame, frame);
+  EXPECT_EQ(d.game.race.cars[0].body.x, car.x);
+  EXPECT_EQ(d.game.race.cars[0].body.y, car.y);
+  drive_end(&d);
+}
+
 }  // namespace
