@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "board/digest.h"
+#include "board/moderation.h"
 #include "board/track_key.h"
 #include "board/track_shelf.h"
 #include "track/track_list.h"
@@ -214,6 +215,7 @@ long audit_store(board_store* store, std::FILE* out, std::string* error) {
                  "players gone\n",
                  count.bests.size(), count.bests.size() == 1 ? "table" : "tables", wrong,
                  wrong == 1 ? "row is" : "rows are", count.gone, count.gone == 1 ? "lap" : "laps");
+    moderation_acts(store, out);
     return bad + wrong + count.gone;
   } catch (const store_error& e) {
     *error = e.what();
@@ -252,6 +254,9 @@ long audit_export(const std::string& path, std::FILE* out, std::string* error) {
         auto t = make_board_track(picture, j["name"].get<std::string>(), 0);
         // A track goes by the key its own map gives, whatever the line says.
         tracks.by_key[t->key] = t;
+      } else if (kind == "moderation") {
+        moderation_act_line(out, j["when"].get<int64_t>(), j["act"].get<std::string>(),
+                            j["target"].get<std::string>(), j["why"].get<std::string>());
       } else if (kind == "lap") {
         lap_row lap;
         lap.id = j["id"].get<int64_t>();

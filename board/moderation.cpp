@@ -38,6 +38,23 @@ std::string moderation_new_key(board_store* store, const std::string& name,
   return token;
 }
 
+void moderation_act_line(std::FILE* out, int64_t when, const std::string& act,
+                         const std::string& target, const std::string& why) {
+  std::fprintf(out, "moderation: %s %s %s: %s\n", utc_day(when).c_str(), act.c_str(),
+               target.c_str(), why.c_str());
+}
+
+void moderation_acts(board_store* store, std::FILE* out) {
+  long acts = 0;
+  store->read_snapshot("BEGIN", [&](sql_link& db) {
+    for (const auto& r : db.query("SELECT at, act, target, why FROM moderation ORDER BY at", {})) {
+      moderation_act_line(out, std::strtoll(r[0].c_str(), nullptr, 10), r[1], r[2], r[3]);
+      ++acts;
+    }
+  });
+  std::fprintf(out, "%ld %s of moderation\n", acts, acts == 1 ? "act" : "acts");
+}
+
 void moderation_players(board_store* store, std::FILE* out) {
   store->read_snapshot("BEGIN", [out](sql_link& db) {
     for (const auto& r : db.query(

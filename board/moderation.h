@@ -5,6 +5,7 @@
 // time and reason, which the export carries.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -13,6 +14,12 @@
 // A new key for the player of that name (the old one refused from now on),
 // returned to be shown once; throws store_error ("no player NAME").
 std::string moderation_new_key(board_store* store, const std::string& name, const std::string& why);
+
+// What was done by hand, one act a line ("moderation: TIME ACT TARGET: WHY"),
+// then their count: for the audit, which the acts explain (a key changed).
+void moderation_acts(board_store* store, std::FILE* out);
+void moderation_act_line(std::FILE* out, int64_t when, const std::string& act,
+                         const std::string& target, const std::string& why);
 
 // The players, one a line: id, name, laps, when they joined (UTC).
 void moderation_players(board_store* store, std::FILE* out);

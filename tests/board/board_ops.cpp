@@ -645,6 +645,17 @@ TEST_F(ops, a_new_key_on_a_running_board_works_at_once_and_the_old_one_is_refuse
                       j.value("target", "") == "ann" && j.value("why", "") == "lost her laptop");
   EXPECT_TRUE(noted) << exported.out;
   EXPECT_EQ(exported.out.find(new_key), std::string::npos) << "the new key is in the export";
+  // The audit tells of it, from the store and from the export.
+  const run_result audit = run_board(folder_, "audit --db '" + db_ + "'");
+  EXPECT_EQ(audit.status, 0) << audit.out << audit.err;
+  EXPECT_NE(audit.out.find(" new-key ann: lost her laptop\n1 act of moderation\n"),
+            std::string::npos)
+      << audit.out;
+  const std::string file = folder_.path + "/board.jsonl";
+  std::ofstream(file) << exported.out;
+  const run_result from = run_board(folder_, "audit --from " + file);
+  EXPECT_EQ(from.status, 0) << from.out << from.err;
+  EXPECT_NE(from.out.find(" new-key ann: lost her laptop\n"), std::string::npos) << from.out;
 }
 
 }  // namespace
