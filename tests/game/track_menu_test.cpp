@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "system/system.h"
 #include "tests/temp_folder.h"
+#include "track/track_id.h"
 
 namespace {
 
@@ -82,12 +83,15 @@ TEST(TrackMenu, HoldsEachTrackWithItsBestAndMedal) {
   drive_setup setup;
   setup.asset_dir = VANTREL_SOURCE_DIR "/assets";
   setup.track = &two;
-  setup.script = &keys;
-  setup.rules_only = setup.timed = setup.keep_best = true;
+  setup.rules_only = true;
   drive_start(&d, setup);
-  while (drive_frame(&d)) {
-  }
+  const std::vector<lap_result> laps = drive_laps(keys, d.game.course, 1000);
+  ASSERT_FALSE(laps.empty());
+  const uint64_t id = track_id(d.game.course.map);
   drive_end(&d);
+  ASSERT_TRUE(write_best_lap(best_lap_path(best_lap_folder(), id),
+                             best_lap_of(id, "--track 2", laps.front(), keys), &error))
+      << error;
   track_menu menu;
   track_menu_load(&menu, VANTREL_SOURCE_DIR "/assets", best_lap_folder(), two);
   unsetenv("XDG_DATA_HOME");
