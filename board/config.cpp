@@ -32,6 +32,8 @@ const board_option kBoardOptions[] = {
      [](board_config& c) { return &c.from; }, nullptr},
     {"--why", "TEXT", "a moderation command's reason, kept with it", 0, 0,
      [](board_config& c) { return &c.why; }, nullptr},
+    {"--player", "NAME", "laps: whose laps to list", 0, 0,
+     [](board_config& c) { return &c.player; }, nullptr},
     {"--trust-proxy", "ADDR[,ADDR...]",
      "proxies (addresses, CIDR ranges) whose X-Forwarded-For names the client", 0, 0,
      [](board_config& c) { return &c.trust_proxy; }, nullptr,

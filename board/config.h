@@ -17,6 +17,7 @@ struct board_config {
   std::string config;  // serve --config: the settings file (board/settings_file.h)
   std::string site;    // the page's built site to serve beside the API; empty: none
   std::string why;     // a moderation command's reason, kept with it
+  std::string player;  // laps --player: whose laps to list
   std::string from;    // audit --from: an export to read instead of a store
   // serve --trust-proxy: the proxies whose X-Forwarded-For is believed
   // (board/proxy_address.h); empty: none, the peer is the client

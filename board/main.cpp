@@ -43,14 +43,16 @@ constexpr const char* kOtherUsage =
     "       vantrel-board backup [--config FILE] [--db FILE] FILE\n"
     "       vantrel-board import [--config FILE] [--db FILE|URL] EXPORT\n"
     "       vantrel-board new-key NAME --why TEXT [--config FILE] [--db FILE|URL]\n"
-    "       vantrel-board players [--config FILE] [--db FILE|URL]\n";
+    "       vantrel-board players [--config FILE] [--db FILE|URL]\n"
+    "       vantrel-board laps --player NAME [--config FILE] [--db FILE|URL]\n";
 
 // The usage: serve's options from the one table, then the other commands.
 std::string usage() {
   std::string u = "usage: vantrel-board serve [OPTION VALUE]...\n";
   for (size_t i = 0; i < kBoardOptionCount; ++i) {
     const board_option& o = kBoardOptions[i];
-    if (std::string(o.name) == "--from" || std::string(o.name) == "--why")
+    if (std::string(o.name) == "--from" || std::string(o.name) == "--why" ||
+        std::string(o.name) == "--player")
       continue;  // audit's alone, moderation's alone
     std::string line = std::string("    ") + o.name + " " + o.value;
     line.resize(std::max<size_t>(line.size() + 1, 32), ' ');
@@ -111,7 +113,8 @@ std::vector<std::string> all_options() {
   std::vector<std::string> names;
   for (size_t i = 0; i < kBoardOptionCount; ++i)
     if (std::string(kBoardOptions[i].name) != "--from" &&
-        std::string(kBoardOptions[i].name) != "--why")
+        std::string(kBoardOptions[i].name) != "--why" &&
+        std::string(kBoardOptions[i].name) != "--player")
       names.push_back(kBoardOptions[i].name);
   return names;
 }
@@ -240,7 +243,7 @@ int main(int argc, char** argv) {
       fatal(error);
     return 0;
   }
-  if (command == "new-key" || command == "players") {
+  if (command == "new-key" || command == "players" || command == "laps") {
     std::vector<std::string> options;
     std::string name;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -254,12 +257,18 @@ int main(int argc, char** argv) {
       }
     }
     if (command == "new-key" && name.empty()) return usage_error("new-key needs a player's name");
-    const int status = read_options(options, {"--db", "--config", "--why"}, &c);
+    const int status = read_options(options, {"--db", "--config", "--why", "--player"}, &c);
     if (status >= 0) return status;
     std::unique_ptr<board_store> store = open_or_fail(c.db, kOneAtATime);
     try {
       if (command == "players") {
         moderation_players(store.get(), stdout);
+        return 0;
+      }
+      if (command == "laps") {
+        if (c.player.empty()) return usage_error("laps needs --player NAME");
+        if (!moderation_laps(store.get(), c.player, stdout))
+          fatal("no player " + c.player + " on the board");
         return 0;
       }
       if (c.why.empty()) return usage_error("new-key needs --why TEXT: the reason, kept");

@@ -55,6 +55,22 @@ void moderation_acts(board_store* store, std::FILE* out) {
   std::fprintf(out, "%ld %s of moderation\n", acts, acts == 1 ? "act" : "acts");
 }
 
+bool moderation_laps(board_store* store, const std::string& name, std::FILE* out) {
+  bool found = false;
+  store->read_snapshot("BEGIN", [&](sql_link& db) {
+    const sql_rows player =
+        db.query("SELECT id FROM players WHERE name_key = $1", {sql_text(name_key(name))});
+    if (player.empty()) return;
+    found = true;
+    for (const auto& r :
+         db.query("SELECT id, track, frames, created FROM laps WHERE player = $1 ORDER BY id",
+                  {sql_int(std::strtoll(player[0][0].c_str(), nullptr, 10))}))
+      std::fprintf(out, "%6s  %s  %6s frames  %s\n", r[0].c_str(), r[1].c_str(), r[2].c_str(),
+                   utc_day(std::strtoll(r[3].c_str(), nullptr, 10)).c_str());
+  });
+  return found;
+}
+
 void moderation_players(board_store* store, std::FILE* out) {
   store->read_snapshot("BEGIN", [out](sql_link& db) {
     for (const auto& r : db.query(

@@ -21,5 +21,9 @@ void moderation_acts(board_store* store, std::FILE* out);
 void moderation_act_line(std::FILE* out, int64_t when, const std::string& act,
                          const std::string& target, const std::string& why);
 
+// The player's laps, one a line: number, track, frames, when (UTC); false
+// when no player has that name.
+bool moderation_laps(board_store* store, const std::string& name, std::FILE* out);
+
 // The players, one a line: id, name, laps, when they joined (UTC).
 void moderation_players(board_store* store, std::FILE* out);

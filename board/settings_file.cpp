@@ -13,7 +13,7 @@ constexpr size_t kMaxSettingsBytes = 1 << 20;
 // Options that are not settings: where the settings are, and audit's input.
 bool is_setting(const board_option& o) {
   const std::string name = o.name;
-  return name != "--config" && name != "--from" && name != "--why";
+  return name != "--config" && name != "--from" && name != "--why" && name != "--player";
 }
 
 std::string trim(const std::string& s) {

@@ -645,6 +645,11 @@ TEST_F(ops, a_new_key_on_a_running_board_works_at_once_and_the_old_one_is_refuse
                       j.value("target", "") == "ann" && j.value("why", "") == "lost her laptop");
   EXPECT_TRUE(noted) << exported.out;
   EXPECT_EQ(exported.out.find(new_key), std::string::npos) << "the new key is in the export";
+  const run_result laps = run_board(folder_, "laps --player ANN --db '" + db_ + "'");
+  EXPECT_EQ(laps.status, 0) << laps.err;
+  EXPECT_EQ(lines_of(laps.out).size(), 2u) << laps.out;
+  EXPECT_NE(laps.out.find(builtin_key(2) + "     662 frames"), std::string::npos) << laps.out;
+  EXPECT_EQ(run_board(folder_, "laps --player Zed --db '" + db_ + "'").status, 1);
   // The audit tells of it, from the store and from the export.
   const run_result audit = run_board(folder_, "audit --db '" + db_ + "'");
   EXPECT_EQ(audit.status, 0) << audit.out << audit.err;
