@@ -249,9 +249,11 @@ TEST_F(holds, a_copied_record_is_refused_however_its_keys_are_written) {
 // track (first read from the store) and a known track's 409 are answered at
 // once, none of them waiting on a check.
 TEST_F(holds, uploads_wait_on_a_queue_of_their_own) {
+  // A deadline on requests far past a check's time on a loaded machine:
+  // what is tested is the queue, not the deadline.
   const std::vector<std::string> options = {
-      "--track-checkers",  "1",    "--track-queue",      "2",
-      "--laps-per-player", "1000", "--laps-per-address", "1000"};
+      "--track-checkers",   "1",    "--track-queue",     "2",  "--laps-per-player", "1000",
+      "--laps-per-address", "1000", "--request-seconds", "120"};
   start(options);
   const std::string token = join("Ann");
   const std::string first = ring_track_picture(0);
@@ -324,7 +326,7 @@ TEST_F(holds, uploads_wait_on_a_queue_of_their_own) {
 // Uploads whose clients give up while a check is going on are let go
 // unchecked: answered 503 in the log, never added.
 TEST_F(holds, an_upload_whose_client_has_gone_is_dropped) {
-  start({"--track-checkers", "1", "--track-queue", "8"});
+  start({"--track-checkers", "1", "--track-queue", "8", "--request-seconds", "120"});
   const std::string token = join("Ann");
   // One upload being checked, on a client that waits for it.
   std::thread checked([&] { EXPECT_EQ(add_track(token, ring_track_picture(0)).status, 201); });
@@ -337,8 +339,12 @@ TEST_F(holds, an_upload_whose_client_has_gone_is_dropped) {
                            std::to_string(picture.size()) + "\r\n\r\n" + picture);
     gone.back()->stop_sending();
   }
-  // Each is told 503 (which nobody reads) once the board sees it gone.
-  for (auto& g : gone) EXPECT_NE(g->answer(60).find("HTTP/1.1 503"), std::string::npos);
+  // Each is told 503 (which nobody reads) once the board sees it gone, or
+  // let go unanswered when the server sees the end before it is asked.
+  for (auto& g : gone) {
+    const std::string answer = g->answer(60);
+    EXPECT_TRUE(answer.empty() || answer.find("HTTP/1.1 503") != std::string::npos) << answer;
+  }
   checked.join();
   EXPECT_EQ(add_track(token, ring_track_picture(4)).status, 201);
   const reply tracks = ask("GET", "/api/tracks");
