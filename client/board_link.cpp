@@ -1,6 +1,8 @@
 #include "client/board_link.h"
 
 #include <atomic>
+#include <cctype>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -22,9 +24,13 @@ namespace {
 constexpr long kRequestSeconds = 20;          // a lap's check on a busy board, and its way back
 constexpr long kRegisterSeconds = 3;          // a name's registration, which the stop waits for
 constexpr size_t kMaxOfferedFile = 1u << 20;  // some thousands of laps' lines
+// The board's table is read a page of its most rows at a time, as the page
+// reads it, while its laps are as fast as the kept best; past so many pages
+// (tens of thousands of players ahead) the file of laps offered is believed.
+constexpr long kTableRows = 100, kMostTablePages = 100;
 
 struct job {
-  enum { kSendLap, kOffer, kRecord } what;
+  enum { kSendLap, kRecord } what;
   std::string track, keys;
 };
 }  // namespace
@@ -46,6 +52,9 @@ struct board_link {
   // may mend it, with another name (refused_name) or the name's own key.
   std::string refused;
   bool refused_name = false;
+  unsigned outbox_names = 0;  // the outbox's names this link has given (client/outbox.h)
+  // The kept bests offered this run, whose ranks are told with their track.
+  std::vector<kept_offer> offers;
 };
 
 namespace {
@@ -158,15 +167,23 @@ void set_aside(board_link* l, const outbox_lap& lap, const std::string& reason) 
   show(l, "the board refused the lap: " + reason);
 }
 
-void show_rank(board_link* l, const json& v, const std::string& track) {
+void show_rank(board_link* l, const json& v, const outbox_lap& lap) {
   if (!v.is_object() || !v.contains("rank") || !v["rank"].is_number_integer()) return;
-  const json t = track_entry(l, track);
+  const json t = track_entry(l, lap.track);
   const long players = t.is_object() ? t.value("players", 0L) : 0L;
   const std::string rank = "Rank " + std::to_string(v["rank"].get<long>()) +
                            (players > 0 ? " of " + std::to_string(players) : "");
+  // A kept best offered is told with its track, which may not be the one
+  // being driven.
+  std::string about;
+  for (const kept_offer& k : l->offers)
+    if (k.track == lap.track && k.keys == lap.keys) about = k.about;
+  if (!about.empty()) tell(l, "the best lap kept of " + about + " is on the board: " + rank);
   const std::lock_guard<std::mutex> hold(l->lock);
   l->news.rank = rank;
-  l->news.shown = rank;
+  l->news.rank_track = lap.track;
+  // On the screen a picture by its file's name: the few words have no room for a path.
+  l->news.shown = about.empty() ? rank : about.substr(about.rfind('/') + 1) + ": " + rank;
   l->have_news = true;
 }
 
@@ -218,7 +235,7 @@ void send_waiting(board_link* l, bool fresh) {
       continue;
     }
     outbox_remove(lap);
-    if (fresh) show_rank(l, json::parse(a.body, nullptr, false), lap.track);
+    if (fresh) show_rank(l, json::parse(a.body, nullptr, false), lap);
   }
 }
 
@@ -241,44 +258,113 @@ void fetch_record(board_link* l, const std::string& track) {
 }
 
 // The lap's line in the file of laps offered: its track and its keys' digest.
-std::string offered_line(const job& j) {
-  return j.track + " " + sha256_hex(j.keys.data(), j.keys.size()) + "\n";
+std::string offered_line(const std::string& track, const std::string& keys) {
+  return track + " " + sha256_hex(keys.data(), keys.size()) + "\n";
 }
 
-bool offered_before(board_link* l, const job& j) {
+bool offered_before(board_link* l, const std::string& track, const std::string& keys) {
   std::string text, why;
+  const std::string line = offered_line(track, keys);
   return !l->setup.offered.empty() &&
          host_read_file(l->setup.offered, kMaxOfferedFile, &text, &why) &&
-         (text.compare(0, offered_line(j).size(), offered_line(j)) == 0 ||
-          text.find("\n" + offered_line(j)) != std::string::npos);
+         (text.compare(0, line.size(), line) == 0 || text.find("\n" + line) != std::string::npos);
 }
 
-void mark_offered(board_link* l, const job& j) {
-  if (l->setup.offered.empty()) return;
+void mark_offered(board_link* l, const std::string& track, const std::string& keys) {
+  if (l->setup.offered.empty() || offered_before(l, track, keys)) return;
   std::string text, why;
   host_read_file(l->setup.offered, kMaxOfferedFile, &text, &why);
-  if (text.size() + offered_line(j).size() > kMaxOfferedFile) text.clear();  // the oldest go
-  if (!write_kept_file(l->setup.offered, "laps offered", text + offered_line(j), &why,
-                       kMakeFolders))
+  const std::string line = offered_line(track, keys);
+  if (text.size() + line.size() > kMaxOfferedFile) text.clear();  // the oldest go
+  if (!write_kept_file(l->setup.offered, "laps offered", text + line, &why, kMakeFolders))
     tell(l, why);
 }
 
-void put_in_outbox(board_link* l, const job& j) {
+bool put_in_outbox(board_link* l, const std::string& track, const std::string& keys) {
   outbox_lap lap;
   lap.board = l->setup.board;
   lap.player = l->setup.player;
-  lap.track = j.track;
-  lap.keys = j.keys;
+  lap.track = track;
+  lap.keys = keys;
   std::string why;
-  if (!outbox_put(l->setup.outbox, &lap, &why)) {
+  if (!outbox_put(l->setup.outbox, &lap, &l->outbox_names, &why)) {
     tell(l, why + " (the lap is not sent)");
-    return;
+    return false;
   }
-  mark_offered(l, j);
+  mark_offered(l, track, keys);
+  return true;
+}
+
+std::string lowercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+enum class on_board { kHas, kLacks, kCannotTell };
+
+// Whether the track's table on the board holds a lap of this player's as
+// fast as the kept best: its rows in the order of their times, read until
+// the player's or a slower lap than the kept best, as the page finds the
+// player's own row.
+on_board board_has(board_link* l, const kept_offer& k) {
+  const std::string me = lowercase(l->setup.player);
+  for (long page = 0; page < kMostTablePages && !l->stop; ++page) {
+    const http_answer a =
+        call(l, "GET",
+             "/api/tracks/" + k.track + "/laps?limit=" + std::to_string(kTableRows) +
+                 "&offset=" + std::to_string(page * kTableRows),
+             "", false);
+    const json rows = a.status == 200 ? json::parse(a.body, nullptr, false) : json();
+    if (!rows.is_array()) return on_board::kCannotTell;  // no answer, or no such track there
+    for (const json& row : rows) {
+      if (!row.is_object() || !row.contains("frames") || !row["frames"].is_number_integer())
+        return on_board::kCannotTell;
+      if (row["frames"].get<long>() > k.frames) return on_board::kLacks;
+      if (lowercase(row.value("player", "")) == me) return on_board::kHas;
+    }
+    if (static_cast<long>(rows.size()) < kTableRows) return on_board::kLacks;
+  }
+  return on_board::kCannotTell;
+}
+
+// Whether the lap is in the outbox already, waiting or set aside.
+bool in_outbox(board_link* l, const kept_offer& k) {
+  for (const std::vector<outbox_lap>& laps :
+       {outbox_laps(l->setup.outbox), outbox_set_aside(l->setup.outbox)})
+    for (const outbox_lap& lap : laps)
+      if (lap.track == k.track && lap.keys == k.keys && ours(l, lap)) return true;
+  return false;
+}
+
+// The kept best of each track, found and proved on this thread, offered
+// once the board is found to lack it: at the first start with a board, or
+// again when its table has lost the lap. While the board cannot say, the
+// file of laps offered answers: each lap once.
+void offer_kept(board_link* l) {
+  if (!l->setup.find_kept || l->stop) return;
+  std::vector<std::string> lines;
+  const std::vector<kept_offer> kept = l->setup.find_kept(l->setup.kept_folder, &l->stop, &lines);
+  for (const std::string& line : lines) tell(l, line);
+  bool any = false;
+  for (const kept_offer& k : kept) {
+    if (l->stop) return;
+    if (in_outbox(l, k)) continue;
+    const on_board found = board_has(l, k);
+    const bool before = offered_before(l, k.track, k.keys);
+    if (found == on_board::kHas) {
+      mark_offered(l, k.track, k.keys);
+      continue;
+    }
+    if (found == on_board::kCannotTell && before) continue;
+    l->offers.push_back(k);
+    any = put_in_outbox(l, k.track, k.keys) || any;
+  }
+  if (any && !l->stop) send_waiting(l, true);
 }
 
 void run(board_link* l) {
   send_waiting(l, false);
+  offer_kept(l);
   for (;;) {
     job j;
     {
@@ -291,9 +377,8 @@ void run(board_link* l) {
       j = std::move(l->jobs.front());
       l->jobs.pop_front();
     }
-    if (j.what == job::kOffer && offered_before(l, j)) continue;
-    if (j.what != job::kRecord) {
-      put_in_outbox(l, j);
+    if (j.what == job::kSendLap) {
+      put_in_outbox(l, j.track, j.keys);
       if (!l->stop) send_waiting(l, true);
     } else if (!l->stop) {
       fetch_record(l, j.track);
@@ -323,10 +408,6 @@ void board_link_send(board_link* l, const std::string& track, const std::string&
   add_job(l, {job::kSendLap, track, keys});
 }
 
-void board_link_offer(board_link* l, const std::string& track, const std::string& keys) {
-  add_job(l, {job::kOffer, track, keys});
-}
-
 void board_link_ask_record(board_link* l, const std::string& track) {
   add_job(l, {job::kRecord, track, ""});
 }
@@ -349,7 +430,6 @@ void board_link_stop(board_link* l) {
   l->thread.join();
   // Laps handed over after the thread's last look go to the outbox too.
   for (const job& j : l->jobs)
-    if (j.what == job::kSendLap || (j.what == job::kOffer && !offered_before(l, j)))
-      put_in_outbox(l, j);
+    if (j.what == job::kSendLap) put_in_outbox(l, j.track, j.keys);
   delete l;
 }

@@ -3,16 +3,32 @@
 // ever waits on the network.
 //
 // At the start the link registers the player's name if it has no token for
-// it yet, and sends the laps waiting in the outbox; each new best lap goes
-// into the outbox first and is sent from there, with any still waiting. A lap
-// the board does not answer stays for the next lap or the next start.
+// it yet, sends the laps waiting in the outbox, then offers the best lap kept
+// of each track that the board has not got; each new best lap goes into the
+// outbox first and is sent from there, with any still waiting. A lap the
+// board does not answer stays for the next lap or the next start.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 struct board_link;
+
+// A best lap kept from before, proved on its track, to offer the board.
+struct kept_offer {
+  std::string track;  // the track's board key
+  std::string keys;   // the lap's key script
+  long frames = 0;    // the lap's, to look for it in the board's table
+  std::string about;  // the track in words: "track 2 (Frozen Lake)", a picture's path
+};
+
+// The kept bests of every track in the folder, each proved, those that are
+// not told in *lines (one each); stops early once *stop is set.
+using kept_finder = std::vector<kept_offer> (*)(const std::string& folder,
+                                                const std::atomic<bool>* stop,
+                                                std::vector<std::string>* lines);
 
 struct board_setup {
   std::string board;       // the board's URL: http://host:port
@@ -20,6 +36,12 @@ struct board_setup {
   std::string token_file;  // the player's token's (client/board_account.h)
   std::string outbox;      // the outbox folder (client/outbox.h)
   std::string offered;     // the laps offered (client/board_account.h); "": none kept
+  // Where the best laps are kept, and what finds them there, called once
+  // on the link's thread at the start: each one the board's table lacks is
+  // offered (once, by `offered`, while the board cannot be asked). nullptr:
+  // none offered.
+  std::string kept_folder;
+  kept_finder find_kept = nullptr;
   // Called by the thread, holding its lock, each time it has checked for
   // work and is about to wait for some: a test's pause, to widen the moment
   // a stop must not be lost in. nullptr in the game.
@@ -30,6 +52,7 @@ struct board_setup {
 struct board_news {
   std::vector<std::string> lines;  // for stderr, one line each
   std::string rank;                // "Rank 4 of 37" for the latest lap sent this run; "": none
+  std::string rank_track;          // the board key of the track the rank is on
   // The board's state for the screen, a few words ("Rank 4 of 37", "the
   // board does not answer: the lap waits (1)", "the board refused the lap:
   // ..."); "": nothing new.
@@ -44,10 +67,6 @@ board_link* board_link_start(const board_setup& setup);
 
 // A new best lap on the track (its board key): the keys of the run to its end.
 void board_link_send(board_link* link, const std::string& track, const std::string& keys);
-
-// A best lap kept from before: sent as a new one is, unless these very keys
-// were offered to this board by this player before (board_setup's offered).
-void board_link_offer(board_link* link, const std::string& track, const std::string& keys);
 
 // Asks for the track's record, which comes as news.
 void board_link_ask_record(board_link* link, const std::string& track);

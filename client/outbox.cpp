@@ -1,6 +1,7 @@
 #include "client/outbox.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,28 +32,36 @@ std::string outbox_folder() {
   return home.empty() ? "" : home + "/vantrel/outbox";
 }
 
-bool outbox_put(const std::string& folder, outbox_lap* lap, std::string* why) {
-  static unsigned counter = 0;
-  char name[96];
-  // Microseconds, then the process and a counter: in order, and never one
-  // name twice.
+bool outbox_put(const std::string& folder, outbox_lap* lap, unsigned* sequence, std::string* why) {
+  // Microseconds, then the process and the caller's count: in order, and
+  // never one name twice; a name another caller in this process gave in the
+  // same microsecond is passed over.
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   const long long micros = static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-  std::snprintf(name, sizeof name, "/%017lld-%07d-%04u%s", micros, static_cast<int>(getpid()),
-                counter++ % 10000, kSuffix);
-  lap->file = folder + name;
+  struct stat there {};
+  for (int tries = 0; tries < 10000; ++tries) {  // the count's four digits
+    char name[96];
+    std::snprintf(name, sizeof name, "/%017lld-%07d-%04u%s", micros, static_cast<int>(getpid()),
+                  (*sequence)++ % 10000, kSuffix);
+    lap->file = folder + name;
+    if (lstat(lap->file.c_str(), &there) != 0) break;
+  }
   return write_kept_file(lap->file, "lap to send", lap_value(*lap).dump() + "\n", why,
                          kMakeFolders);
 }
 
-std::vector<outbox_lap> outbox_laps(const std::string& folder) {
+namespace {
+
+// The laps in the files of the folder whose names end in `suffix`, in the
+// order of their names.
+std::vector<outbox_lap> laps_ending(const std::string& folder, const std::string& suffix) {
   std::vector<std::string> names;
   if (DIR* d = opendir(folder.c_str())) {
     while (const dirent* e = readdir(d)) {
       const std::string n = e->d_name;
-      const size_t s = std::string(kSuffix).size();
-      if (n.size() > s && n.compare(n.size() - s, s, kSuffix) == 0) names.push_back(n);
+      const size_t s = suffix.size();
+      if (n.size() > s && n.compare(n.size() - s, s, suffix) == 0) names.push_back(n);
     }
     closedir(d);
   }
@@ -82,6 +91,16 @@ std::vector<outbox_lap> outbox_laps(const std::string& folder) {
     laps.push_back(lap);
   }
   return laps;
+}
+
+}  // namespace
+
+std::vector<outbox_lap> outbox_laps(const std::string& folder) {
+  return laps_ending(folder, kSuffix);
+}
+
+std::vector<outbox_lap> outbox_set_aside(const std::string& folder) {
+  return laps_ending(folder, std::string(kSuffix) + ".refused");
 }
 
 void outbox_remove(const outbox_lap& lap) { std::remove(lap.file.c_str()); }

@@ -25,11 +25,16 @@ struct outbox_lap {
 std::string outbox_folder();
 
 // Writes the lap into the folder (made if missing) under a name that sorts
-// after those before it; sets lap->file. False with *why.
-bool outbox_put(const std::string& folder, outbox_lap* lap, std::string* why);
+// after those before it and is no other's: the time in microseconds, the
+// process and *sequence, the caller's count of the names it has given
+// (counted on here); sets lap->file. False with *why.
+bool outbox_put(const std::string& folder, outbox_lap* lap, unsigned* sequence, std::string* why);
 
 // The laps waiting, oldest first. A file that is not one is passed over.
 std::vector<outbox_lap> outbox_laps(const std::string& folder);
+
+// The laps set aside (FILE.refused), oldest first.
+std::vector<outbox_lap> outbox_set_aside(const std::string& folder);
 
 // The lap's file removed: the board took it.
 void outbox_remove(const outbox_lap& lap);

@@ -8,7 +8,9 @@
 #include "client/outbox.h"
 #include "desktop/board_words.h"
 #include "desktop/controls.h"
+#include "desktop/kept_bests.h"
 #include "desktop/lap_keeper.h"
+#include "game/best_lap.h"
 #include "game/drive.h"
 #include "game/time_trial.h"
 #include "platform/platform.h"
@@ -63,8 +65,6 @@ void started(play& p, time_trial* trial, game_state* g, bool again = false) {
     return;
   }
   p.track = track_key(g->course.map);
-  // A best kept from before the board was set, or that it never had: offered once.
-  if (trial->have_best) board_link_offer(p.link, p.track, format_key_script(trial->best.keys));
   // The record races once it comes; the kept best until then, or if it never does.
   if (p.run->player->ghost_record && trial->ghost_count < kMostGhosts) {
     board_link_ask_record(p.link, p.track);
@@ -79,7 +79,8 @@ void after_frame(play& p, time_trial* trial, game_state* g, bool new_best) {
   board_news news;
   if (!board_link_news(p.link, &news)) return;
   for (const std::string& line : news.lines) plat_message("%s", line.c_str());
-  if (!news.rank.empty()) trial_add_to_line(trial, news.rank.c_str());
+  // A rank of another track (a best kept there, offered) is in the words alone.
+  if (!news.rank.empty() && news.rank_track == p.track) trial_add_to_line(trial, news.rank.c_str());
   if (!news.shown.empty() && news.shown != news.rank) board_words_set(&p.words, news.shown);
   if (news.record) {
     std::vector<key_event> keys;
@@ -140,8 +141,10 @@ void run_desktop_game(const desktop_run& run) {
     else if (token_path(s.board, s.player).empty())
       plat_message("no HOME or XDG_DATA_HOME: no laps are sent to the board");
     else
-      p.link = board_link_start({s.board, s.player, token_path(s.board, s.player), outbox_folder(),
-                                 offered_path(s.board, s.player)});
+      // The best laps kept of every track: found, proved and offered on the link's thread.
+      p.link =
+          board_link_start({s.board, s.player, token_path(s.board, s.player), outbox_folder(),
+                            offered_path(s.board, s.player), best_lap_folder(), find_kept_bests});
   }
   drive_setup setup;
   setup.asset_dir = run.pictures;

@@ -74,6 +74,7 @@ struct world {
   std::unique_ptr<board_server> server;
   std::string url, outbox;
   std::vector<std::string> lines, shown;
+  unsigned outbox_names = 0;
 
   explicit world(std::vector<std::string> options = {}) {
     server = std::make_unique<board_server>(folder.path + "/board.sqlite", options);
@@ -154,7 +155,7 @@ struct world {
     lap.track = track_one();
     lap.keys = keys;
     std::string why;
-    ASSERT_TRUE(outbox_put(outbox, &lap, &why)) << why;
+    ASSERT_TRUE(outbox_put(outbox, &lap, &outbox_names, &why)) << why;
   }
   std::string said() const {
     std::string all;
