@@ -40,7 +40,7 @@ struct board_setup {
   // on the link's thread at the start: each one the board's table lacks is
   // offered (once, by `offered`, while the board cannot be asked). nullptr:
   // none offered.
-  std::string kept_folder;
+  std::string kept_folder{};
   kept_finder find_kept = nullptr;
   // Called by the thread, holding its lock, each time it has checked for
   // work and is about to wait for some: a test's pause, to widen the moment
