@@ -56,10 +56,9 @@ export XDG_PICTURES_DIR=$work/pictures
 printf 'board = %s\nplayer = Tess\n' "$url" >"$XDG_CONFIG_HOME/vantrel/vantrel.conf"
 
 # ---- The board up: the lap on its table, the rank on the lap's line ---------
-# The keys are the script's, so the game's clock may run faster than the PC's
-# (VANTREL_CLOCK_SPEED): the same frames, sooner; twice, here, so that the
-# rank stays on the line for the screenshots to catch.
-VANTREL_CLOCK_SPEED=2 "$game" --keys drive.keys 2>game.err &
+# At the PC's pace here, so that the rank stays on the line for seconds, long
+# enough for screenshots taken on a loaded machine to catch it.
+"$game" --keys drive.keys 2>game.err &
 game_pid=$!
 wait_for_window game.err
 for _ in $(seq 900); do laps_on_board | grep -q '"player":"Tess"' && break; sleep 0.1; done
@@ -122,6 +121,8 @@ printf 'board = %s\nplayer = Uma\n' "$url" >"$XDG_CONFIG_HOME/vantrel/vantrel.co
 # way the car goes, and Tess's is on it), still $frames frames.
 awk '!t && $1 !~ /^#/ && $1 + 0 > 60 { print "60 +down"; print "61 -down"; t = 1 } { print }' \
   drive.keys >uma.keys
+# The keys are the script's and nothing here is timed, so the game's clock
+# runs eight times the PC's (VANTREL_CLOCK_SPEED): the same frames, sooner.
 VANTREL_CLOCK_SPEED=8 "$game" --keys uma.keys 2>game.err &
 game_pid=$!
 wait_for_window game.err
