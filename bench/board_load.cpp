@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "board/lap_check.h"
-#include "board/track_key.h"
 #include "host/read_file.h"
 #include "tests/board/board_fixture.h"
+#include "trackkey/track_key.h"
 
 using nlohmann::json;
 using seconds_clock = std::chrono::steady_clock;

@@ -12,9 +12,9 @@
 #include "board/log.h"
 #include "board/players.h"
 #include "board/site_files.h"
-#include "board/track_key.h"
 #include "game/lap_clock.h"
 #include "tools/track/canonical_picture.h"
+#include "trackkey/track_key.h"
 
 using nlohmann::json;
 

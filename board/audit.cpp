@@ -8,11 +8,11 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "board/digest.h"
 #include "board/moderation.h"
-#include "board/track_key.h"
 #include "board/track_shelf.h"
+#include "digest/digest.h"
 #include "track/track_list.h"
+#include "trackkey/track_key.h"
 
 using nlohmann::json;
 

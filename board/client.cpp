@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "board/players.h"
-#include "board/track_key.h"
 #include "client/board_account.h"
 #include "client/board_http.h"
 #include "desktop/settings.h"
@@ -18,6 +17,7 @@
 #include "host/read_file.h"
 #include "host/write_file.h"
 #include "system/system.h"
+#include "trackkey/track_key.h"
 
 using nlohmann::json;
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "board/digest.h"
+#include "digest/digest.h"
 #include "game/best_lap.h"
 #include "game/rules_drive.h"
 #include "input/key_script.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "board/lap_limits.h"
+#include "client/lap_limits.h"
 #include "game/lap_clock.h"
 #include "game/lap_course.h"
 #include "track/track.h"

@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "board/digest.h"
+#include "digest/digest.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "board/digest.h"
 #include "board/lap_check.h"
 #include "board/sql_link.h"
-#include "board/track_key.h"
 #include "board/track_shelf.h"
+#include "digest/digest.h"
 #include "track/track_list.h"
+#include "trackkey/track_key.h"
 
 using nlohmann::json;
 

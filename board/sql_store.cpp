@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "board/change_listener.h"
-#include "board/digest.h"
 #include "board/sql_link.h"
 #include "board/store.h"
+#include "digest/digest.h"
 
 namespace {
 

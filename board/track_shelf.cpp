@@ -1,8 +1,8 @@
 #include "board/track_shelf.h"
 
-#include "board/track_key.h"
 #include "game/track_choice.h"
 #include "track/track_list.h"
+#include "trackkey/track_key.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "board/digest.h"
+#include "digest/digest.h"
 #include "host/data_folders.h"
 #include "host/read_file.h"
 #include "host/write_file.h"

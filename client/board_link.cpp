@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "board/digest.h"
-#include "board/lap_limits.h"
 #include "client/board_account.h"
 #include "client/board_http.h"
+#include "client/lap_limits.h"
 #include "client/outbox.h"
+#include "digest/digest.h"
 #include "host/read_file.h"
 #include "host/write_file.h"
 #include "input/key_script.h"

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "board/track_key.h"
 #include "client/board_account.h"
 #include "client/board_link.h"
 #include "client/outbox.h"
@@ -16,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/window/window.h"
 #include "system/system.h"
+#include "trackkey/track_key.h"
 
 namespace {
 

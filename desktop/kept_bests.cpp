@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <memory>
 
-#include "board/track_key.h"
 #include "game/best_lap.h"
 #include "game/track_choice.h"
 #include "host/read_file.h"
 #include "input/script_track.h"
+#include "trackkey/track_key.h"
 
 namespace {
 

@@ -27,18 +27,22 @@ allowed() {
     platform) echo "platform system machine" ;;
     platform/window) echo "platform/window platform system machine picture host" ;;
     assets) echo "assets" ;;
-    # The client and the board take the track key and the board's digest from
-    # board/ today (and the board's limits on laps), key scripts from input/ to
-    # check a lap before it is sent, and the board the track check from tools/track/.
-    client) echo "client board input host picture system machine" ;;
-    desktop) echo "desktop client board platform/window $game" ;;
-    board) echo "board client desktop tools/track $game" ;;
+    # SHA-256 as hex digits, and the track's key over it: below the client,
+    # the desktop, the board and the track tool, which all name a track so.
+    digest) echo "digest" ;;
+    trackkey) echo "trackkey digest gfx track assets" ;;
+    # The client checks a lap's key script (input/) before it sends it, and
+    # keeps the limits the board takes a lap within (client/lap_limits.h);
+    # the board runs the track tool's check on an upload.
+    client) echo "client digest input host picture system machine" ;;
+    desktop) echo "desktop client trackkey digest platform/window $game" ;;
+    board) echo "board client desktop tools/track trackkey digest $game" ;;
     # The tools are programs over the game; a tool may use another tool's
     # parts (the track tool paints with the picture maker's, drives with the
     # auto-driver) and the desktop's settings and controls, never the board's
     # server or the window backend but through the runner's window twin.
     tools/replay) echo "tools/replay desktop platform/window $game" ;;
-    tools/track) echo "tools/track tools/autodrive tools/mkassets board $game" ;;
+    tools/track) echo "tools/track tools/autodrive tools/mkassets trackkey $game" ;;
     tools/autodrive) echo "tools/autodrive $game" ;;
     tools/mkassets) echo "tools/mkassets $game" ;;
     tools/icon) echo "tools/icon $game" ;;
@@ -47,8 +51,8 @@ allowed() {
     web) echo "web $game" ;;
     # Benchmarks and fuzzers measure and shake any layer, but run with no
     # display: never the window backend.
-    bench) echo "bench tests board client desktop tools/replay tools/track tools/autodrive $game" ;;
-    fuzz) echo "fuzz desktop client board tools/replay tools/track $game" ;;
+    bench) echo "bench tests board client trackkey digest desktop tools/replay tools/track tools/autodrive $game" ;;
+    fuzz) echo "fuzz desktop client board trackkey digest tools/replay tools/track $game" ;;
   esac
 }
 

@@ -17,13 +17,13 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "board/track_key.h"
 #include "gfx/pcx.h"
 #include "platform/platform.h"
 #include "tests/board/board_fixture.h"
 #include "tests/board/ring_track.h"
 #include "tools/mkassets/pcx_writer.h"
 #include "track/track.h"
+#include "trackkey/track_key.h"
 
 using nlohmann::json;
 using namespace board_test;

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "board/track_key.h"
 #include "tests/board/board_fixture.h"
 #include "tests/board/ring_track.h"
 #include "track/track.h"
+#include "trackkey/track_key.h"
 
 using nlohmann::json;
 using namespace board_test;

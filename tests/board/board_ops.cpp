@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "board/track_key.h"
 #include "tests/board/ops_server.h"
 #include "track/track.h"
+#include "trackkey/track_key.h"
 
 using nlohmann::json;
 using namespace board_test;

@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "board/track_key.h"
 #include "gfx/pcx.h"
 #include "tests/board/proxy_fixture.h"
 #include "track/track.h"
+#include "trackkey/track_key.h"
 
 using nlohmann::json;
 using namespace board_test;

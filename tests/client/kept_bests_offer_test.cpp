@@ -15,7 +15,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "board/track_key.h"
 #include "client/board_account.h"
 #include "client/board_link.h"
 #include "client/outbox.h"
@@ -25,6 +24,7 @@
 #include "host/read_file.h"
 #include "tests/board/board_fixture.h"
 #include "track/track_id.h"
+#include "trackkey/track_key.h"
 
 using nlohmann::json;
 using namespace board_test;

@@ -16,13 +16,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "board/track_key.h"
 #include "client/board_account.h"
 #include "client/board_link.h"
 #include "client/outbox.h"
 #include "gfx/pcx.h"
 #include "tests/board/board_fixture.h"
 #include "track/track.h"
+#include "trackkey/track_key.h"
 
 using nlohmann::json;
 using namespace board_test;

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "board/track_key.h"
 #include "game/track_choice.h"
 #include "host/same_file.h"
 #include "host/write_file.h"
@@ -29,6 +28,7 @@
 #include "tools/track/map_picture.h"
 #include "tools/track/pcx_check.h"
 #include "tools/track/track_check.h"
+#include "trackkey/track_key.h"
 
 namespace {
 

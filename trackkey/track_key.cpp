@@ -1,10 +1,10 @@
-#include "board/track_key.h"
+#include "trackkey/track_key.h"
 
 #include <cctype>
 #include <vector>
 
 #include "assets/builtin.h"
-#include "board/digest.h"
+#include "digest/digest.h"
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
 #include "track/track_list.h"

@@ -1,5 +1,6 @@
 // What the board takes of a lap, which its clients check before they send
-// one: a header of its own, so a client knows it without the board's code.
+// one: a header of its own in the client's folder, which the board includes
+// too, so a client knows it without the board's code.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "board/digest.h"
+#include "digest/digest.h"
 
 #include <sodium.h>
 
