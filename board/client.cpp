@@ -408,7 +408,7 @@ int login(const std::vector<std::string>& args) {
 }  // namespace
 
 int client_command(const std::string& command, const std::vector<std::string>& args) {
-  http_start();
+  http_client_start();
   try {
     if (command == "submit") return submit(args);
     if (command == "top") return top(args);

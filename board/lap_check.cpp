@@ -39,7 +39,7 @@ lap_verdict drive(const drivable_track& t, const char* text, size_t size,
     *why = "the keys go on past frame " + std::to_string(kMaxScriptFrames);
     return lap_verdict::kTooLong;
   }
-  if (!fastest_lap(rules_drive_laps(t.map, t.course, *keys, kMaxScriptFrames), lap)) {
+  if (!fastest_lap(rules_drive_laps(t.layout, t.course, *keys, kMaxScriptFrames), lap)) {
     *why = "the keys drive no complete lap on this track";
     return lap_verdict::kNoLap;
   }
@@ -52,9 +52,9 @@ std::unique_ptr<drivable_track> make_drivable_track(const uint8_t* map,
                                                     const std::string& track_words) {
   auto t = std::make_unique<drivable_track>();
   t->track_words = track_words;
-  for (int i = 0; i < kTrackTexels; ++i) t->map.map[i] = map[i];
-  build_lap_course(&t->course, t->map.map, t->map.start.heading);
-  t->best_lap_id = track_id(t->map.map);
+  for (int i = 0; i < kTrackTexels; ++i) t->layout.map[i] = map[i];
+  build_lap_course(&t->course, t->layout.map, t->layout.start.heading);
+  t->best_lap_id = track_id(t->layout.map);
   return t;
 }
 
@@ -72,7 +72,7 @@ std::string lap_path(const drivable_track& t, const std::string& keys, const lap
   std::string why;
   if (!parse_key_script(keys.data(), keys.size(), &events, &why)) return "";
   auto r = std::make_unique<rules_drive>();
-  rules_drive_start(r.get(), t.map, t.course, events);
+  rules_drive_start(r.get(), t.layout, t.course, events);
   crypto_generichash_state hash;
   crypto_generichash_init(&hash, nullptr, 0, kPathBytes);
   while (r->frame <= lap.last_frame && r->frame < kMaxDriveFrames) {

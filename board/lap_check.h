@@ -15,9 +15,10 @@
 #include "game/lap_course.h"
 #include "track/track.h"
 
-// A track ready to drive many laps on: the map and its course, built once.
+// A track ready to drive many laps on: the track (its map and start) and its
+// lap course, built once.
 struct drivable_track {
-  track map;
+  track layout;
   lap_course course;
   // How a replay's command line chooses it: "--track 2", "--track KEY.pcx".
   std::string track_words;

@@ -23,7 +23,7 @@ int keep_going(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-void http_start() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+void http_client_start() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
 http_answer http_call(const std::string& board, const char* method, const std::string& path,
                       const std::string& body, const std::string& token, long seconds,

@@ -14,8 +14,9 @@ struct http_answer {
 // The most of an answer read: a lap's keys at the board's limit, and more.
 inline constexpr size_t kMaxAnswerBytes = 4u << 20;
 
-// Once per program, before any thread calls http_call.
-void http_start();
+// libcurl's global start: once per program, before any thread calls
+// http_call (the board's server has an http_start of its own).
+void http_client_start();
 
 // METHOD board + path (path starts with "/api/"), with a body of that type
 // when body is not empty and "Authorization: Bearer TOKEN" when token is not.

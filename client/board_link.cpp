@@ -397,7 +397,7 @@ void add_job(board_link* l, job j) {
 }  // namespace
 
 board_link* board_link_start(const board_setup& setup) {
-  http_start();
+  http_client_start();
   board_link* l = new board_link;
   l->setup = setup;
   l->thread = std::thread(run, l);
