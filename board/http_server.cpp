@@ -506,7 +506,7 @@ void log_library(void* cls, const char* format, va_list args) {
   if (log)
     log_error(log, "", "http: " + line);
   else
-    std::fprintf(stderr, "vantrel-board: http: %s\n", line.c_str());
+    plat_message("http: %s", line.c_str());
 }
 
 }  // namespace
