@@ -1,6 +1,7 @@
 #include "board/api.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "board/players.h"
 #include "board/site_files.h"
 #include "game/lap_clock.h"
+#include "host/whole_number.h"
 #include "tools/track/canonical_picture.h"
 #include "trackkey/track_key.h"
 
@@ -291,14 +293,12 @@ bool query_number(const api_request& r, const char* name, long fallback, long mo
   const auto found = r.query.find(name);
   *value = fallback;
   if (found == r.query.end()) return true;
-  const std::string& text = found->second;
-  if (text.empty() || text.size() > 10 ||
-      text.find_first_not_of("0123456789") != std::string::npos || std::stol(text) > most) {
+  std::string why;
+  if (!parse_whole(found->second, 0, most, value, &why)) {
     *refusal = error_response(
         400, std::string(name) + " is a whole number from 0 to " + std::to_string(most));
     return false;
   }
-  *value = std::stol(text);
   return true;
 }
 
@@ -396,9 +396,10 @@ api_response add_track(board_service& b, const api_request& r) {
 
 // The lap number in the path, or false.
 bool lap_number(const std::string& word, int64_t* id) {
-  if (word.empty() || word.size() > 18 || word.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  *id = std::stoll(word);
+  long n = 0;
+  std::string why;
+  if (!parse_whole(word, 0, LONG_MAX, &n, &why)) return false;
+  *id = n;
   return true;
 }
 

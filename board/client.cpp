@@ -15,6 +15,7 @@
 #include "desktop/settings.h"
 #include "game/track_choice.h"
 #include "host/read_file.h"
+#include "host/whole_number.h"
 #include "host/write_file.h"
 #include "system/system.h"
 #include "trackkey/track_key.h"
@@ -138,11 +139,11 @@ std::string player_name(const options& o) {
 long count(const options& o, const char* name, long fallback, long most) {
   const auto found = o.named.find(name);
   if (found == o.named.end()) return fallback;
-  const std::string& v = found->second;
-  if (v.empty() || v.size() > 7 || v.find_first_not_of("0123456789") != std::string::npos ||
-      std::stol(v) < 1 || std::stol(v) > most)
+  long n = 0;
+  std::string why;
+  if (!parse_whole(found->second, 1, most, &n, &why))
     fail(std::string(name) + " takes a whole number from 1 to " + std::to_string(most), 2);
-  return std::stol(v);
+  return n;
 }
 
 std::string seconds_text(const json& lap) {

@@ -23,6 +23,7 @@
 #include "board/address_group.h"
 #include "board/log.h"
 #include "board/metrics.h"
+#include "host/whole_number.h"
 #include "system/system.h"
 
 namespace {
@@ -515,11 +516,10 @@ bool parse_listen_address(const std::string& text, std::string* address, int* po
   const size_t colon = text.rfind(':');
   if (colon == std::string::npos || colon + 1 >= text.size()) return false;
   std::string host = text.substr(0, colon);
-  const std::string digits = text.substr(colon + 1);
-  if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  *port = std::stoi(digits);
-  if (*port > 65535) return false;
+  long number = 0;
+  std::string why;
+  if (!parse_whole(text.substr(colon + 1), 0, 65535, &number, &why)) return false;
+  *port = static_cast<int>(number);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
   unsigned char probe[sizeof(in6_addr)];
