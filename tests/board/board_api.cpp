@@ -20,6 +20,7 @@
 #include "gfx/pcx.h"
 #include "platform/platform.h"
 #include "tests/board/board_fixture.h"
+#include "tests/board/board_program.h"
 #include "tests/board/ring_track.h"
 #include "tools/mkassets/pcx_writer.h"
 #include "track/track.h"
@@ -29,34 +30,6 @@ using nlohmann::json;
 using namespace board_test;
 
 namespace {
-
-bool g_postgres = false;
-postgres_cluster* g_cluster = nullptr;
-
-std::string source_file(const std::string& name) {
-  return read_text(std::string(VANTREL_SOURCE_DIR) + "/" + name);
-}
-
-std::string builtin_key(int number) {
-  size_t size = 0;
-  const uint8_t* bytes = builtin_track_picture(number, &size);
-  uint8_t map[kTrackTexels];
-  map_of_picture(bytes, size, map);
-  return track_key(map);
-}
-
-// Every event of the script moved later by `frames`, the comments dropped.
-std::string shifted(const std::string& keys, long frames) {
-  std::string out;
-  std::istringstream in(keys);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t space = line.find(' ');
-    out += std::to_string(std::stol(line.substr(0, space)) + frames) + line.substr(space) + "\n";
-  }
-  return out;
-}
 
 // One board server over a fresh store for each test.
 class board : public ::testing::Test {
@@ -671,21 +644,4 @@ TEST_F(board, client_commands_send_read_and_fetch) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  std::string store = "sqlite";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--store=", 8) == 0) store = argv[i] + 8;
-  g_postgres = store == "postgresql";
-  std::unique_ptr<postgres_cluster> cluster;
-  if (g_postgres) {
-    cluster = std::make_unique<postgres_cluster>();
-    const std::string why = cluster->start();
-    if (!why.empty()) {
-      std::printf("board test on PostgreSQL skipped: %s\n", why.c_str());
-      return 77;
-    }
-    g_cluster = cluster.get();
-  }
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return board_test::run_board_tests(argc, argv, "board test"); }

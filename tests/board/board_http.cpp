@@ -15,14 +15,12 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/board/board_fixture.h"
+#include "tests/board/board_program.h"
 
 using nlohmann::json;
 using namespace board_test;
 
 namespace {
-
-bool g_postgres = false;
-postgres_cluster* g_cluster = nullptr;
 
 using steady = std::chrono::steady_clock;
 
@@ -732,20 +730,5 @@ TEST_F(board_http, answers_every_request_in_hand_before_it_stops) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  std::string store = "sqlite";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--store=", 8) == 0) store = argv[i] + 8;
-  g_postgres = store == "postgresql";
-  std::unique_ptr<postgres_cluster> cluster;
-  if (g_postgres) {
-    cluster = std::make_unique<postgres_cluster>();
-    const std::string why = cluster->start();
-    if (!why.empty()) {
-      std::printf("board HTTP test on PostgreSQL skipped: %s\n", why.c_str());
-      return 77;
-    }
-    g_cluster = cluster.get();
-  }
-  return RUN_ALL_TESTS();
+  return board_test::run_board_tests(argc, argv, "board HTTP test");
 }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "tests/board/board_program.h"
 #include "tests/board/ops_server.h"
 #include "track/track.h"
 #include "trackkey/track_key.h"
@@ -21,21 +22,6 @@ using nlohmann::json;
 using namespace board_test;
 
 namespace {
-
-bool g_postgres = false;
-postgres_cluster* g_cluster = nullptr;
-
-std::string source_file(const std::string& name) {
-  return read_text(std::string(VANTREL_SOURCE_DIR) + "/" + name);
-}
-
-std::string builtin_key(int number) {
-  size_t size = 0;
-  const uint8_t* bytes = builtin_track_picture(number, &size);
-  uint8_t map[kTrackTexels];
-  map_of_picture(bytes, size, map);
-  return track_key(map);
-}
 
 struct reply {
   int status = 0;
@@ -665,21 +651,4 @@ TEST_F(ops, a_new_key_on_a_running_board_works_at_once_and_the_old_one_is_refuse
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  std::string store = "sqlite";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--store=", 8) == 0) store = argv[i] + 8;
-  g_postgres = store == "postgresql";
-  std::unique_ptr<postgres_cluster> cluster;
-  if (g_postgres) {
-    cluster = std::make_unique<postgres_cluster>();
-    const std::string why = cluster->start();
-    if (!why.empty()) {
-      std::printf("board test on PostgreSQL skipped: %s\n", why.c_str());
-      return 77;
-    }
-    g_cluster = cluster.get();
-  }
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return board_test::run_board_tests(argc, argv, "board test"); }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "gfx/pcx.h"
+#include "tests/board/board_program.h"
 #include "tests/board/proxy_fixture.h"
 #include "track/track.h"
 #include "trackkey/track_key.h"
@@ -20,21 +21,6 @@ using nlohmann::json;
 using namespace board_test;
 
 namespace {
-
-bool g_postgres = false;
-postgres_cluster* g_cluster = nullptr;
-
-std::string source_file(const std::string& name) {
-  return read_text(std::string(VANTREL_SOURCE_DIR) + "/" + name);
-}
-
-std::string builtin_key(int number) {
-  size_t size = 0;
-  const uint8_t* bytes = builtin_track_picture(number, &size);
-  uint8_t map[kTrackTexels];
-  map_of_picture(bytes, size, map);
-  return track_key(map);
-}
 
 // The address a refusal names, or a lap's id: the JSON of a reply, or null.
 json body_of(const http_reply& r) { return json::parse(r.body, nullptr, false); }
@@ -461,20 +447,5 @@ TEST_F(scale, behind_nginx_each_forwarded_client_is_limited_apart) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  std::string store = "sqlite";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--store=", 8) == 0) store = argv[i] + 8;
-  g_postgres = store == "postgresql";
-  std::unique_ptr<postgres_cluster> cluster;
-  if (g_postgres) {
-    cluster = std::make_unique<postgres_cluster>();
-    const std::string why = cluster->start();
-    if (!why.empty()) {
-      std::printf("board scale test on PostgreSQL skipped: %s\n", why.c_str());
-      return 77;
-    }
-    g_cluster = cluster.get();
-  }
-  return RUN_ALL_TESTS();
+  return board_test::run_board_tests(argc, argv, "board scale test");
 }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/board/board_fixture.h"
+#include "tests/board/board_program.h"
 #include "track/track.h"
 #include "trackkey/track_key.h"
 
@@ -19,35 +20,6 @@ using nlohmann::json;
 using namespace board_test;
 
 namespace {
-
-bool g_postgres = false;
-postgres_cluster* g_cluster = nullptr;
-
-std::string source_file(const std::string& name) {
-  return read_text(std::string(VANTREL_SOURCE_DIR) + "/" + name);
-}
-
-std::string builtin_key(int number) {
-  size_t size = 0;
-  const uint8_t* bytes = builtin_track_picture(number, &size);
-  uint8_t map[kTrackTexels];
-  map_of_picture(bytes, size, map);
-  return track_key(map);
-}
-
-// Every event of the script moved later by `frames`, the comments dropped:
-// other bytes, the same lap.
-std::string shifted(const std::string& keys, long frames) {
-  std::string out;
-  std::istringstream in(keys);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t space = line.find(' ');
-    out += std::to_string(std::stol(line.substr(0, space)) + frames) + line.substr(space) + "\n";
-  }
-  return out;
-}
 
 // Polls `done` every 50 ms until it holds or `seconds` pass; whether it held.
 bool within(int seconds, const std::function<bool()>& done) {
@@ -468,20 +440,5 @@ TEST_F(store, keeps_to_its_connections_on_a_cluster_that_allows_few) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  std::string store = "sqlite";
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--store=", 8) == 0) store = argv[i] + 8;
-  g_postgres = store == "postgresql";
-  std::unique_ptr<postgres_cluster> cluster;
-  if (g_postgres) {
-    cluster = std::make_unique<postgres_cluster>();
-    const std::string why = cluster->start();
-    if (!why.empty()) {
-      std::printf("board store test on PostgreSQL skipped: %s\n", why.c_str());
-      return 77;
-    }
-    g_cluster = cluster.get();
-  }
-  return RUN_ALL_TESTS();
+  return board_test::run_board_tests(argc, argv, "board store test");
 }
