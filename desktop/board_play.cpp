@@ -1,5 +1,6 @@
 #include "desktop/board_play.h"
 
+#include <memory>
 #include <utility>
 
 #include "client/board_account.h"
@@ -124,11 +125,12 @@ bool frame(void* context) {
 }  // namespace
 
 void run_desktop_game(const desktop_run& run) {
-  // The whole run's state, set up before the loop, as the game's own is.
-  static drive d;
-  static play p;
+  // The whole run's state, set up before the loop, as the game's own is; the
+  // drive is large, so on the heap.
+  const auto owned = std::make_unique<drive>();
+  drive& d = *owned;
+  play p{};
   lap_keeper keeper;
-  p = play{};
   p.run = &run;
   p.d = &d;
   p.keeper = &keeper;
@@ -169,6 +171,7 @@ void run_desktop_game(const desktop_run& run) {
   // A lap handed over just before the end is still kept, and told.
   lap_keeper_stop(&keeper);
   for (const lap_kept& done : lap_keeper_take(&keeper)) trial_lap_kept(&d.trial, &d.game, done);
+  window_while_paused(nullptr, nullptr);  // the run's state goes with this call
   drive_end(&d);
   if (p.link) board_link_stop(p.link);
   p.link = nullptr;
