@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -39,12 +40,16 @@ constexpr size_t kMaxSent = 1u << 20;
 // A key as the page shows it, and then some: a file or line longer is no key.
 constexpr size_t kMaxKeyBytes = 4096;
 
-struct failure {
-  int status;
-  std::string line;
-};
-
-[[noreturn]] void fail(const std::string& line, int status = 1) { throw failure{status, line}; }
+// A command that cannot go on: its one line (and, for a command line that
+// makes no sense, the usage), then the program ends with the command's status
+// (1 a failure, 2 a command line that makes no sense). Nothing needs undoing
+// on the way out: a file is kept whole or not at all (host/write_file.h), and
+// the board has answered or not.
+[[noreturn]] void fail(const std::string& line, int status = 1) {
+  plat_message("%s", line.c_str());
+  if (status == 2) std::fprintf(stderr, "usage:\n%s\n", kClientUsage);
+  std::exit(status);
+}
 
 // A board by its URL, asked through the clients' one HTTP call.
 struct board_at {
@@ -410,14 +415,8 @@ int login(const std::vector<std::string>& args) {
 
 int client_command(const std::string& command, const std::vector<std::string>& args) {
   http_client_start();
-  try {
-    if (command == "submit") return submit(args);
-    if (command == "top") return top(args);
-    if (command == "login") return login(args);
-    return ghost(args);
-  } catch (const failure& f) {
-    plat_message("%s", f.line.c_str());
-    if (f.status == 2) std::fprintf(stderr, "usage:\n%s\n", kClientUsage);
-    return f.status;
-  }
+  if (command == "submit") return submit(args);
+  if (command == "top") return top(args);
+  if (command == "login") return login(args);
+  return ghost(args);
 }
