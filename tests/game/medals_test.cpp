@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/author_lap.h"
 #include "game/best_lap.h"
 #include "game/drive.h"
 #include "game/key_script_file.h"
@@ -18,6 +19,7 @@
 #include "machine/scan_codes.h"
 #include "platform/platform.h"
 #include "system/system.h"
+#include "tests/files.h"
 #include "track/track_list.h"
 
 namespace {
@@ -61,17 +63,21 @@ INSTANTIATE_TEST_SUITE_P(
         medal_case{"TrackOfOnesOwn", 0, 500, medal::kNone, ""}),
     [](const testing::TestParamInfo<medal_case>& info) { return info.param.name; });
 
+// The programs' author laps are the committed ones, compiled in from that
+// one copy, and each drives its track's author time.
 TEST(Medals, EachAuthorTimeIsTheAutoDriversCommittedLap) {
   const char* const keys[] = {"lap.keys", "lap-track2.keys", "lap-track3.keys"};
   ASSERT_EQ(kBuiltinTrackCount, 3);
   static drive d;
   for (const builtin_track& t : kBuiltinTracks) {
+    EXPECT_STREQ(t.author_lap, keys[t.number - 1]) << t.name;
+    const std::string committed =
+        file_text(std::string(VANTREL_SOURCE_DIR "/tests/runs/") + keys[t.number - 1]);
+    ASSERT_FALSE(committed.empty()) << t.name;
+    EXPECT_EQ(builtin_author_script(t.number), committed) << t.name;
     std::vector<key_event> lap;
-    std::string error;
-    ASSERT_TRUE(load_key_script(std::string(VANTREL_SOURCE_DIR "/tests/runs/") + keys[t.number - 1],
-                                &lap, &error))
-        << error;
     const track_choice choice{t.number, ""};
+    ASSERT_TRUE(builtin_author_keys(choice, &lap)) << t.name;
     drive_setup setup;
     setup.asset_dir = VANTREL_SOURCE_DIR "/assets";
     setup.track = &choice;
@@ -82,6 +88,10 @@ TEST(Medals, EachAuthorTimeIsTheAutoDriversCommittedLap) {
     ASSERT_FALSE(laps.empty()) << t.name;
     EXPECT_EQ(laps.front().frames(), t.author_frames) << t.name;
   }
+  std::vector<key_event> none;
+  EXPECT_EQ(builtin_author_script(kBuiltinTrackCount + 1), "");
+  EXPECT_FALSE(builtin_author_keys(track_choice{1, "mine.pcx"}, &none));
+  EXPECT_FALSE(builtin_author_keys(track_choice{0, ""}, &none));
 }
 
 bool row_has_ink(const uint8_t* layer, int row) {
