@@ -1,4 +1,4 @@
-// The game as a web page. The page's script (web/page.js) starts a drive,
+// The game as a web page. The page's script (web/run.js) starts a drive,
 // hands over the player's key bytes, and calls page_frame from its animation
 // callback; each frame is the drive's (game/drive.h), with the keys of a
 // watched key script handed over first, as the runner's are. Drives are

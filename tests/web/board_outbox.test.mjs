@@ -12,110 +12,30 @@
 //
 // Exits 77 when there is no board program.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, test } from 'node:test';
+import * as fixture from './page_fixture.mjs';
+import { boardProgram, driveKeys, joinBoard, source, tapped } from './page_fixture.mjs';
 
-const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const site = resolve(process.env.VANTREL_SITE || join(source, 'build-web/site'));
-const boardProgram = resolve(process.env.VANTREL_BOARD || join(source, 'build/board/vantrel-board'));
-if (!existsSync(boardProgram)) {
-  console.log(`skipped: no board program at ${boardProgram}`);
-  process.exit(77);
-}
+fixture.skipWithout([[boardProgram, 'board program']]);
 const lapKeys = readFileSync(join(source, 'tests/runs/lap.keys'), 'utf8');
 const ghostKeys = readFileSync(join(source, 'tests/runs/ghost.keys'), 'utf8');  // 947 frames, faster
 
-// The lap with the brake tapped for one frame at `at`: the lap driven a
-// little differently (a board refuses another player's very path).
-function tapped(keys, at) {
-  const lines = keys.split('\n').filter((l) => l !== '' && !l.startsWith('#'));
-  const i = lines.findIndex((l) => parseInt(l, 10) > at);
-  lines.splice(i < 0 ? lines.length : i, 0, `${at} +down`, `${at + 1} -down`);
-  return `${lines.join('\n')}\n`;
-}
-
-let board, address, browser, work;
-
-// vantrel-board serve on `port` (0: any free one); resolves once it listens.
-function startBoard(port) {
-  const child = spawn(boardProgram, ['serve', '--site', site, '--db', join(work, 'board.sqlite'),
-    '--listen', `127.0.0.1:${port}`], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let said = '';
-  child.stderr.on('data', () => {});
-  return new Promise((done, failed) => {
-    child.stdout.on('data', (chunk) => {
-      said += chunk;
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(said);
-      if (m) done({ child, address: m[1] });
-    });
-    child.once('exit', (code) => failed(new Error(`vantrel-board ended with ${code}: ${said}`)));
-  });
-}
-function stopBoard() {
-  return new Promise((done) => {
-    board.once('exit', done);
-    board.kill('SIGTERM');
-  });
-}
-
-before(async () => {
-  assert.ok(existsSync(join(site, 'index.html')), `no page in ${site}: build it (tools/web.sh build)`);
-  work = mkdtempSync(join(tmpdir(), 'vantrel-board-outbox-'));
-  ({ child: board, address } = await startBoard(0));
-  browser = await chromium.launch({
-    executablePath: process.env.VANTREL_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--disable-dev-shm-usage', '--disable-gpu', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
-});
-
-after(async () => {
-  await browser?.close();
-  board?.kill('SIGTERM');
-  if (work) rmSync(work, { recursive: true, force: true });
-});
+const fx = fixture.pageFixture({ work: 'vantrel-board-outbox-', board: [] });
 
 async function openContext(t) {
-  const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: address });
-  t.after(() => context.close());
+  const context = await fixture.openContext(t, fx, { viewport: { width: 1200, height: 800 } });
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: fx.board.address });
   return context;
 }
-// The page, its first frame drawn and the board asked; errors of the page's
-// own fail the test (the browser's line for a fetch that found no server is
-// the page's to tell, and it does).
-async function openPage(t, context) {
-  const page = await context.newPage();
-  page.problems = [];
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !/^Failed to load resource/.test(m.text())) page.problems.push(m.text());
-  });
-  page.on('pageerror', (e) => page.problems.push(e.message));
-  t.after(() => assert.deepEqual(page.problems, [], 'the page reported errors'));
-  await page.goto(address);
-  await ready(page);
-  return page;
-}
-const ready = (page) =>
-  page.waitForFunction(() => window.vantrel?.firstFrameMs != null && window.vantrel.board !== null);
-async function joinBoard(page, name) {
-  await page.waitForSelector('#join:not([hidden])');
-  await page.fill('#name', name);
-  await page.click('#join button');
-  await page.waitForFunction(() => localStorage.getItem('vantrel.account') !== null);
-}
-const driveKeys = (page, keys, frames) =>
-  page.evaluate(([k, n]) => window.vantrel.runFrames(k, n, 1, true).frames, [keys, frames]);
+// The page on the board, its first frame drawn and the board asked.
+const openPage = (t, context) => fixture.openPage(t, context, fx.board.address, { board: true });
 const outbox = (page) =>
   page.evaluate(() => JSON.parse(localStorage.getItem('vantrel.outbox') || '[]').length);
 async function api(path) {
-  const response = await fetch(new URL(`api/${path}`, address));
+  const response = await fetch(new URL(`api/${path}`, fx.board.address));
   assert.equal(response.status, 200, `GET ${path}`);
   return response.json();
 }
@@ -123,7 +43,7 @@ async function api(path) {
 async function allLaps() {
   const laps = [];
   for (let id = 1; ; ++id) {
-    const response = await fetch(new URL(`api/laps/${id}`, address));
+    const response = await fetch(new URL(`api/laps/${id}`, fx.board.address));
     if (response.status !== 200) return laps;
     laps.push(await response.json());
   }
@@ -135,17 +55,17 @@ describe('the page\'s outbox and key', () => {
     const context = await openContext(t);
     const page = await openPage(t, context);
     await joinBoard(page, 'Dana');
-    const port = new URL(address).port;
-    await stopBoard();
+    const port = new URL(fx.board.address).port;
+    await fixture.stopBoard(fx);
 
     await driveKeys(page, lapKeys, 1100);
     await page.waitForFunction(() => window.vantrel.waiting === 1 && window.vantrel.inFlight === 0);
     assert.equal(await outbox(page), 1);
     assert.equal(await page.textContent('#board-note'), 'Waiting for the board (1 lap).');
 
-    ({ child: board } = await startBoard(port));
+    await fixture.startBoard(fx, port);
     await page.reload();
-    await ready(page);
+    await fixture.ready(page);
     await page.waitForFunction(() => window.vantrel.waiting === 0 && window.vantrel.inFlight === 0);
     assert.equal(await outbox(page), 0);
     const table = await api(`tracks/${track1}/laps`);
@@ -189,12 +109,12 @@ describe('the page\'s outbox and key', () => {
     await second.waitForFunction(() => window.vantrel.sent >= 1 && window.vantrel.inFlight === 0);
 
     // The game's side: the key kept by login, used by submit without a new name.
-    const env = { ...process.env, XDG_DATA_HOME: join(work, 'data'), XDG_CONFIG_HOME: join(work, 'config') };
-    const said = execFileSync(boardProgram, ['login', '--board', address, '--player', 'kim'],
+    const env = { ...process.env, XDG_DATA_HOME: join(fx.work, 'data'), XDG_CONFIG_HOME: join(fx.work, 'config') };
+    const said = execFileSync(boardProgram, ['login', '--board', fx.board.address, '--player', 'kim'],
       { input: `${key}\n`, env }).toString();
     assert.match(said, /^Kim: the key kept in /);
-    writeFileSync(join(work, 'kim.keys'), tapped(lapKeys, 234));
-    const sent = execFileSync(boardProgram, ['submit', join(work, 'kim.keys'), '--board', address,
+    writeFileSync(join(fx.work, 'kim.keys'), tapped(lapKeys, 234));
+    const sent = execFileSync(boardProgram, ['submit', join(fx.work, 'kim.keys'), '--board', fx.board.address,
       '--track', '1', '--player', 'Kim'], { env }).toString();
     assert.doesNotMatch(sent, /registered/);
     const kims = (await allLaps()).filter((l) => l.player === 'Kim');

@@ -8,145 +8,56 @@
 //
 // Exits 77 when there is no board program or no native runner to compare with.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { serve } from '../../tools/serve.mjs';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, test } from 'node:test';
 import { readPng } from './png.mjs';
+import * as fixture from './page_fixture.mjs';
+import { boardProgram, driveKeys, firstDifference, joinBoard, nativeRunner, source, tapped } from './page_fixture.mjs';
 
-const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const site = resolve(process.env.VANTREL_SITE || join(source, 'build-web/site'));
-const nativeRunner = resolve(process.env.VANTREL_NATIVE_RUNNER || join(source, 'build/tools/vantrel-replay'));
-const boardProgram = resolve(process.env.VANTREL_BOARD || join(source, 'build/board/vantrel-board'));
-for (const [file, what] of [[boardProgram, 'board program'], [nativeRunner, 'native runner']]) {
-  if (!existsSync(file)) {
-    console.log(`skipped: no ${what} at ${file}`);
-    process.exit(77);
-  }
-}
+fixture.skipWithout([[boardProgram, 'board program'], [nativeRunner, 'native runner']]);
 const lapKeys = readFileSync(join(source, 'tests/runs/lap.keys'), 'utf8');
 const ghostKeys = readFileSync(join(source, 'tests/runs/ghost.keys'), 'utf8');
 
-// The keys with the brake tapped for one frame at frame `at`: the lap driven a
-// little differently, as another player would. A board refuses a lap whose
-// path (the car's state frame by frame) is already another player's.
-function tapped(keys, at) {
-  const lines = keys.split('\n').filter((l) => l !== '' && !l.startsWith('#'));
-  const i = lines.findIndex((l) => parseInt(l, 10) > at);
-  lines.splice(i < 0 ? lines.length : i, 0, `${at} +down`, `${at + 1} -down`);
-  return `${lines.join('\n')}\n`;
-}
 // Bea's lap: the ghost lap tapped at a frame where it is still 947 frames.
 const beaKeys = tapped(ghostKeys, 89);
 // Eve's: lap.keys tapped where it is still 959 frames with the same splits.
 const eveKeys = tapped(lapKeys, 60);
 
-let board, boardAddress, staticServer, staticAddress, browser, work;
+// The board, and a static host without one; the table test below sends a
+// hundred players and their laps from this one address.
+const fx = fixture.pageFixture({ work: 'vantrel-board-page-', server: true,
+  board: ['--laps-per-address', '1000', '--joins-per-address', '1000'] });
 
-// Starts vantrel-board serve on a free loopback port; resolves to its address
-// once it says where it listens.
-function startBoard(db) {
-  // The table test below sends a hundred players and their laps from this one address.
-  const child = spawn(boardProgram, ['serve', '--site', site, '--db', db, '--listen', '127.0.0.1:0',
-    '--laps-per-address', '1000', '--joins-per-address', '1000'],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  let said = '';
-  child.stderr.on('data', () => {});  // one line a request
-  return new Promise((done, failed) => {
-    child.stdout.on('data', (chunk) => {
-      said += chunk;
-      const m = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(said);
-      if (m) done({ child, address: m[1] });
-    });
-    child.once('exit', (code) => failed(new Error(`vantrel-board ended with ${code}: ${said}`)));
-  });
-}
-
-before(async () => {
-  assert.ok(existsSync(join(site, 'index.html')), `no page in ${site}: build it (tools/web.sh build)`);
-  work = mkdtempSync(join(tmpdir(), 'vantrel-board-page-'));
-  ({ child: board, address: boardAddress } = await startBoard(join(work, 'board.sqlite')));
-  staticServer = await serve(site);
-  staticAddress = `http://127.0.0.1:${staticServer.address().port}/`;
-  browser = await chromium.launch({
-    executablePath: process.env.VANTREL_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--disable-dev-shm-usage', '--disable-gpu', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
-});
-
-after(async () => {
-  await browser?.close();
-  staticServer?.close();
-  board?.kill('SIGTERM');
-  if (work) rmSync(work, { recursive: true, force: true });
-});
-
-// A fresh browser (its own storage) with the page at `address`, its first
-// frame drawn and the board asked. Console errors and uncaught exceptions
-// fail the test, but the browser's own line for an answer it did not like
-// (a static host's 404, a refused lap's 422): the page shows those itself.
-async function openContext(t) {
-  const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
-  t.after(() => context.close());
-  return context;
-}
-async function openPage(t, context, address = boardAddress) {
-  const page = await context.newPage();
-  page.problems = [];
-  page.on('console', (m) => {
-    if (m.type() === 'error' && !/^Failed to load resource/.test(m.text())) page.problems.push(m.text());
-  });
-  page.on('pageerror', (e) => page.problems.push(e.message));
-  t.after(() => assert.deepEqual(page.problems, [], 'the page reported errors'));
-  await page.goto(address);
-  await page.waitForFunction(() => window.vantrel?.firstFrameMs != null && window.vantrel.board !== null);
-  return page;
-}
+// A fresh browser (its own storage) with the page at `address` (the board's),
+// its first frame drawn and the board asked.
+const openContext = (t) => fixture.openContext(t, fx, { viewport: { width: 1200, height: 800 } });
+const openPage = (t, context, address = fx.board.address) =>
+  fixture.openPage(t, context, address, { board: true });
 const hook = (page) => page.evaluate(() => {
   const v = window.vantrel;
   return { board: v.board, sent: v.sent, inFlight: v.inFlight, rank: v.rank, refused: v.refused,
     table: v.table, best: v.best, ghost: v.ghost, frames: v.state().frames, running: v.state().running };
 });
-async function joinBoard(page, name) {
-  await page.waitForSelector('#join:not([hidden])');
-  await page.fill('#name', name);
-  await page.click('#join button');
-  await page.waitForFunction(() => localStorage.getItem('vantrel.account') !== null);
-}
-// Drives the key script as the player's drive, frames at once; the laps it
-// drives are taken as the player's.
-const driveKeys = (page, keys, frames) =>
-  page.evaluate(([k, n]) => window.vantrel.runFrames(k, n, 1, true).frames, [keys, frames]);
 async function sentLaps(page, n) {
   await page.waitForFunction((m) => window.vantrel.sent >= m && window.vantrel.inFlight === 0, n);
 }
 async function post(path, body, token) {
   const headers = { 'Content-Type': 'application/json' };
   if (token) headers.Authorization = `Bearer ${token}`;
-  const response = await fetch(new URL(`api/${path}`, boardAddress),
+  const response = await fetch(new URL(`api/${path}`, fx.board.address),
     { method: 'POST', headers, body: JSON.stringify(body) });
   assert.equal(response.status, 201, `POST ${path}: ${await response.clone().text()}`);
   return response.json();
 }
 async function api(path) {
-  const response = await fetch(new URL(`api/${path}`, boardAddress));
+  const response = await fetch(new URL(`api/${path}`, fx.board.address));
   assert.equal(response.status, 200, `GET ${path}`);
   return response.json();
 }
 function native(args) {
-  return execFileSync(nativeRunner, args, { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] }).toString();
-}
-function firstDifference(a, b) {
-  for (let i = 0; i < a.length; i += 4)
-    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2])
-      return { x: (i / 4) % 320, y: Math.floor(i / 4 / 320) };
-  return null;
+  return execFileSync(nativeRunner, args, { cwd: fx.work, stdio: ['ignore', 'pipe', 'pipe'] }).toString();
 }
 
 let track1;  // the board's key of track 1
@@ -154,7 +65,7 @@ let track1;  // the board's key of track 1
 describe('the page with a board', () => {
   test('a lap driven in the page is on the board\'s table with the frames --laps gives, its rank on the line', async (t) => {
     track1 = (await api('tracks')).find((x) => x.number === 1).id;
-    writeFileSync(join(work, 'lap.keys'), lapKeys);
+    writeFileSync(join(fx.work, 'lap.keys'), lapKeys);
     const laps = /lap 1: (\d+) frames/.exec(native(['--keys', 'lap.keys', '--laps']));
     assert.ok(laps, 'the native runner drove no lap');
     const frames = Number(laps[1]);
@@ -201,10 +112,10 @@ describe('the page with a board', () => {
 
   test('"Race" on a row races that lap: the ghost\'s pixels where the runner\'s --ghost puts them', async (t) => {
     // Bea's lap is the committed ghost lap (tapped), sent through the API as any client does.
-    const joined = await fetch(new URL('api/players', boardAddress), { method: 'POST',
+    const joined = await fetch(new URL('api/players', fx.board.address), { method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ name: 'Bea' }) }).then((r) => r.json());
-    const sent = await fetch(new URL('api/laps', boardAddress), { method: 'POST',
+    const sent = await fetch(new URL('api/laps', fx.board.address), { method: 'POST',
       headers: { Authorization: `Bearer ${joined.token}`, 'Content-Type': 'application/json' },
       body: JSON.stringify({ track: track1, keys: beaKeys }) });
     assert.equal(sent.status, 201);
@@ -217,10 +128,10 @@ describe('the page with a board', () => {
     assert.match(await page.textContent('#ghost-line'), /^Ghost: Bea, /);
     const shot = await page.evaluate(([keys]) => window.vantrel.runFrames(keys, 151, 1, true), [lapKeys]);
     const shown = Buffer.from(shot.rgba, 'base64');
-    writeFileSync(join(work, 'ghost.keys'), beaKeys);
+    writeFileSync(join(fx.work, 'ghost.keys'), beaKeys);
     native(['--keys', 'lap.keys', '--frames', '151', '--png', '150:plain.png']);
     native(['--keys', 'lap.keys', '--frames', '151', '--ghost', 'ghost.keys', '--png', '150:ghost.png']);
-    const plain = readPng(join(work, 'plain.png')).rgba, ghost = readPng(join(work, 'ghost.png')).rgba;
+    const plain = readPng(join(fx.work, 'plain.png')).rgba, ghost = readPng(join(fx.work, 'ghost.png')).rgba;
     assert.notEqual(firstDifference(plain, ghost), null, 'the runner shows no ghost in frame 150');
     assert.equal(firstDifference(shown, ghost), null, 'the page\'s frame 150 is not the runner\'s with the ghost');
 
@@ -263,7 +174,7 @@ describe('the page with a board', () => {
   });
 
   test('on a static host without a board the page plays and says so once, quietly', async (t) => {
-    const page = await openPage(t, await openContext(t), staticAddress);
+    const page = await openPage(t, await openContext(t), fx.address);
     const seen = await hook(page);
     assert.equal(seen.board, false);
     assert.equal(await page.textContent('#no-board'), 'No board answers here; your best laps stay in this browser.');
@@ -284,7 +195,7 @@ describe('the page with a board', () => {
     const fillers = [];
     for (let at = 21; fillers.length < 100 && at < 940; at += 3) {
       const keys = tapped(ghostKeys, at);
-      writeFileSync(join(work, 'filler.keys'), keys);
+      writeFileSync(join(fx.work, 'filler.keys'), keys);
       const m = /lap 1: (\d+) frames/.exec(native(['--keys', 'filler.keys', '--laps', '--frames', '3000']));
       if (m && Number(m[1]) < 959) fillers.push(keys);
     }

@@ -9,68 +9,24 @@
 // frames at once through the page's test hook.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { serve } from '../../tools/serve.mjs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, test } from 'node:test';
 import { readPng } from './png.mjs';
+import * as fixture from './page_fixture.mjs';
+import { firstDifference, framesOn, nativeRunner, screen, source, state } from './page_fixture.mjs';
 
-const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const site = resolve(process.env.VANTREL_SITE || join(source, 'build-web/site'));
-const nativeRunner = process.env.VANTREL_NATIVE_RUNNER || join(source, 'build/tools/vantrel-replay');
 const noNative = !existsSync(nativeRunner) && `no native runner at ${nativeRunner}`;
 const lapKeys = readFileSync(join(source, 'tests/runs/lap.keys'), 'utf8');
 
 const kSky = [0x55, 0x55, 0xff];  // colour 9 of the default palette
 const kCarRed = [0xff, 0x00, 0x00];
 
-let server, browser, address, work;
+const fx = fixture.pageFixture({ work: 'vantrel-page-', server: true });
+// A fresh page with the game's first frame drawn; a console error or an
+// uncaught exception fails the test.
+const openGame = (t, options) => fixture.openGame(t, fx, options);
 
-before(async () => {
-  assert.ok(existsSync(join(site, 'index.html')), `no page in ${site}: build it (tools/web.sh build)`);
-  server = await serve(site);
-  address = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({
-    executablePath: process.env.VANTREL_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--disable-dev-shm-usage', '--disable-gpu', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
-  work = mkdtempSync(join(tmpdir(), 'vantrel-page-'));
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  if (work) rmSync(work, { recursive: true, force: true });
-});
-
-// A fresh page with the game's first frame drawn; every console error or
-// uncaught exception is kept in page.problems and fails the test at the end.
-async function openGame(t, options = {}) {
-  const context = await browser.newContext({ viewport: { width: 1000, height: 800 }, ...options });
-  const page = await context.newPage();
-  page.problems = [];
-  page.warnings = [];
-  page.on('console', (m) => {
-    if (m.type() === 'error') page.problems.push(m.text());
-    if (m.type() === 'warning') page.warnings.push(m.text());
-  });
-  page.on('pageerror', (e) => page.problems.push(e.message));
-  t.after(async () => {
-    const problems = page.problems;
-    await context.close();
-    assert.deepEqual(problems, [], 'the page reported errors');
-  });
-  await page.goto(address);
-  await page.waitForFunction(() => window.vantrel?.firstFrameMs != null);
-  return page;
-}
-
-const state = (page) => page.evaluate(() => window.vantrel.state());
 // Waits for the browser to have drawn n more animation frames, in each of
 // which a running game would run a frame of its own.
 const animationFrames = (page, n) => page.evaluate((count) => new Promise((done) => {
@@ -80,15 +36,6 @@ const animationFrames = (page, n) => page.evaluate((count) => new Promise((done)
 // Whether two boxes on the page overlap.
 const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
   b.y < a.y + a.height;
-async function framesOn(page, n) {
-  const start = (await state(page)).frames;
-  await page.waitForFunction((f) => window.vantrel.state().frames >= f, start + n);
-}
-
-// The screen (320 x 200, RGBA) as the game drew it last.
-async function screen(page) {
-  return Buffer.from(await page.evaluate(() => window.vantrel.screen()), 'base64');
-}
 // What the canvas shows, 320 x 240.
 async function canvasPixels(page) {
   const data = await page.evaluate(() => {
@@ -104,21 +51,13 @@ function pixel(rgba, width, x, y) {
 function region(rgba, y0, y1) {
   return rgba.subarray(y0 * 320 * 4, y1 * 320 * 4);
 }
-// The first pixel where two screens differ, or null.
-function firstDifference(a, b, width) {
-  for (let i = 0; i < a.length; i += 4)
-    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2])
-      return { x: (i / 4) % width, y: Math.floor(i / 4 / width), got: [...a.subarray(i, i + 3)],
-        wanted: [...b.subarray(i, i + 3)] };
-  return null;
-}
 // The events of a key script in order, without their frames.
 function recordedEvents(script) {
   return script.split('\n').filter((l) => l && !l.startsWith('#'))
     .flatMap((l) => l.split(/\s+/).slice(1));
 }
 function native(args) {
-  return execFileSync(nativeRunner, args, { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
+  return execFileSync(nativeRunner, args, { cwd: fx.work, stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
 describe('the page', () => {
@@ -369,9 +308,9 @@ describe('the page', () => {
       const page = await openGame(t);
       const run = await page.evaluate(([keys]) => window.vantrel.runFrames(keys, 5000), [lapKeys]);
       assert.ok(run.frames > 900 && run.frames < 5000, `the lap ran ${run.frames} frames`);
-      writeFileSync(join(work, 'lap.keys'), lapKeys);
+      writeFileSync(join(fx.work, 'lap.keys'), lapKeys);
       native(['--keys', 'lap.keys', '--frames', '5000', '--png', `${run.frames - 1}:lap-end.png`]);
-      const wanted = readPng(join(work, 'lap-end.png'));
+      const wanted = readPng(join(fx.work, 'lap-end.png'));
       const difference = firstDifference(Buffer.from(run.rgba, 'base64'), wanted.rgba, 320);
       assert.equal(difference, null, `frame ${run.frames - 1} differs`);
     });
@@ -397,7 +336,7 @@ describe('the page', () => {
         const shown = await screen(page);
         const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
         assert.equal(download.suggestedFilename(), 'drive.keys');
-        const keys = join(work, 'drive.keys');
+        const keys = join(fx.work, 'drive.keys');
         await download.saveAs(keys);
         const script = readFileSync(keys, 'utf8');
         const last = /^# (\d+) frames: vantrel-replay --keys drive.keys --frames \d+(?: --track (\d+))?$/m
@@ -410,7 +349,7 @@ describe('the page', () => {
         assert.match(script, /\+esc/);
         native(['--keys', 'drive.keys', '--frames', String(frames), '--track', String(track),
           '--png', `${frames - 1}:drive.png`]);
-        assert.equal(firstDifference(shown, readPng(join(work, 'drive.png')).rgba, 320), null);
+        assert.equal(firstDifference(shown, readPng(join(fx.work, 'drive.png')).rgba, 320), null);
       });
   }
 

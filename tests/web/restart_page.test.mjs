@@ -4,74 +4,21 @@
 // page's screen. The keys still held are pressed in the new drive.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { after, before, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { serve } from '../../tools/serve.mjs';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
 import { readPng } from './png.mjs';
+import * as fixture from './page_fixture.mjs';
+import { firstDifference, framesOn, nativeRunner, screen, state } from './page_fixture.mjs';
 
-const source = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
-const site = resolve(process.env.VANTREL_SITE || join(source, 'build-web/site'));
-const nativeRunner = process.env.VANTREL_NATIVE_RUNNER || join(source, 'build/tools/vantrel-replay');
 const noNative = !existsSync(nativeRunner) && `no native runner at ${nativeRunner}`;
 
-let server, browser, address, work;
+const fx = fixture.pageFixture({ work: 'vantrel-restart-', server: true });
+const openGame = (t) => fixture.openGame(t, fx);
 
-before(async () => {
-  assert.ok(existsSync(join(site, 'index.html')), `no page in ${site}: build it (tools/web.sh build)`);
-  server = await serve(site);
-  address = `http://127.0.0.1:${server.address().port}/`;
-  browser = await chromium.launch({
-    executablePath: process.env.VANTREL_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--disable-dev-shm-usage', '--disable-gpu', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
-  work = mkdtempSync(join(tmpdir(), 'vantrel-restart-'));
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  if (work) rmSync(work, { recursive: true, force: true });
-});
-
-async function openGame(t) {
-  const context = await browser.newContext({ viewport: { width: 1000, height: 800 } });
-  const page = await context.newPage();
-  const problems = [];
-  page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
-  page.on('pageerror', (e) => problems.push(e.message));
-  t.after(async () => {
-    await context.close();
-    assert.deepEqual(problems, [], 'the page reported errors');
-  });
-  await page.goto(address);
-  await page.waitForFunction(() => window.vantrel?.firstFrameMs != null);
-  return page;
-}
-
-const state = (page) => page.evaluate(() => window.vantrel.state());
-async function framesOn(page, n) {
-  const start = (await state(page)).frames;
-  await page.waitForFunction((f) => window.vantrel.state().frames >= f, start + n);
-}
-async function screen(page) {
-  return Buffer.from(await page.evaluate(() => window.vantrel.screen()), 'base64');
-}
-// The first pixel where two screens differ, or null.
-function firstDifference(a, b) {
-  for (let i = 0; i < a.length; i += 4)
-    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2])
-      return { x: (i / 4) % 320, y: Math.floor(i / 4 / 320) };
-  return null;
-}
 async function recording(page) {
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-  const path = join(work, `drive-${Date.now()}.keys`);
+  const path = join(fx.work, `drive-${Date.now()}.keys`);
   await download.saveAs(path);
   return { path, script: readFileSync(path, 'utf8') };
 }
@@ -114,7 +61,7 @@ test('Enter starts again at the start line: a fresh start\'s screen, a new recor
     assert.doesNotMatch(script, /left|enter|0x1C/i, `keys of before Enter recorded:\n${script}`);
     const frames = Number(/^# (\d+) frames/m.exec(script)[1]);
     execFileSync(nativeRunner, ['--keys', path, '--frames', String(frames), '--png',
-      `${frames - 1}:drive.png`], { cwd: work, stdio: ['ignore', 'pipe', 'pipe'] });
-    assert.equal(firstDifference(shown, readPng(join(work, 'drive.png')).rgba), null,
+      `${frames - 1}:drive.png`], { cwd: fx.work, stdio: ['ignore', 'pipe', 'pipe'] });
+    assert.equal(firstDifference(shown, readPng(join(fx.work, 'drive.png')).rgba), null,
       'the recording does not replay to the page\'s screen');
   });
