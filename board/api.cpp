@@ -145,6 +145,13 @@ bool bearer_token(const std::string& header, std::string* token) {
   return true;
 }
 
+// The answer when the store fails: its reason names files and hosts, so it
+// goes to the log, and the client hears only that it failed.
+api_response store_failed(board_service& b, const api_request& r, const std::string& why) {
+  log_error(b.log, r.id, why);
+  return error_response(503, "the board's store failed; try again later");
+}
+
 // The player whose token the request carries, or false with *refusal.
 bool signed_in(board_service& b, const api_request& r, player_row* player, api_response* refusal) {
   std::string token;
@@ -152,25 +159,42 @@ bool signed_in(board_service& b, const api_request& r, player_row* player, api_r
     *refusal = error_response(401, "no token: send Authorization: Bearer TOKEN");
     return false;
   }
-  if (!b.store->find_player(token_hash(token), player)) {
-    *refusal = error_response(401, "the token is no player's");
-    return false;
+  std::string why;
+  switch (b.store->find_player(token_hash(token), player, &why)) {
+    case store_find::kFound:
+      return true;
+    case store_find::kNone:
+      *refusal = error_response(401, "the token is no player's");
+      return false;
+    case store_find::kFailed:
+      break;
   }
-  return true;
+  *refusal = store_failed(b, r, why);
+  return false;
 }
 
 // The track the path names, or nullptr with *refusal.
-std::shared_ptr<const board_track> named_track(board_service& b, const std::string& word,
-                                               int missing_status, api_response* refusal) {
+std::shared_ptr<const board_track> named_track(board_service& b, const api_request& r,
+                                               const std::string& word, int missing_status,
+                                               api_response* refusal) {
   if (!is_track_key(word)) {
     *refusal = error_response(
         missing_status, "a track is known by 64 hex digits, not '" + word.substr(0, 80) + "'");
     return nullptr;
   }
-  auto t = b.tracks.find(lowercase(word));
-  if (!t)
-    *refusal = error_response(missing_status, "no track " + lowercase(word) + " on the board");
-  return t;
+  std::shared_ptr<const board_track> t;
+  std::string why;
+  switch (b.tracks.find(lowercase(word), &t, &why)) {
+    case store_find::kFound:
+      return t;
+    case store_find::kNone:
+      *refusal = error_response(missing_status, "no track " + lowercase(word) + " on the board");
+      return nullptr;
+    case store_find::kFailed:
+      break;
+  }
+  *refusal = store_failed(b, r, why);
+  return nullptr;
 }
 
 api_response add_player(board_service& b, const api_request& r) {
@@ -185,8 +209,15 @@ api_response add_player(board_service& b, const api_request& r) {
   if (!b.joins_per_address.allow(r.address, steady_ms()))
     return error_response(429, "too many new players from " + r.address + " this minute");
   const std::string token = new_token();
-  if (!b.store->add_player(name, name_key(name), token_hash(token), now_seconds()))
-    return error_response(409, "the name " + name + " is taken, or one that looks like it");
+  std::string why;
+  switch (b.store->add_player(name, name_key(name), token_hash(token), now_seconds(), &why)) {
+    case store_add::kAdded:
+      break;
+    case store_add::kTaken:
+      return error_response(409, "the name " + name + " is taken, or one that looks like it");
+    case store_add::kFailed:
+      return store_failed(b, r, why);
+  }
   return json_response(201, {{"name", name}, {"token", token}});
 }
 
@@ -212,7 +243,7 @@ api_response add_lap(board_service& b, const api_request& r) {
   if (!body_object(r, &body, &refusal) || !string_member(body, "track", &track_word, &refusal) ||
       !string_member(body, "keys", &keys, &refusal))
     return refusal;
-  const auto t = named_track(b, track_word, 422, &refusal);
+  const auto t = named_track(b, r, track_word, 422, &refusal);
   if (!t) return refusal;
   lap_result lap;
   lap_row row;
@@ -235,7 +266,8 @@ api_response add_lap(board_service& b, const api_request& r) {
   for (int k = 0; k < 3; ++k) row.splits[k] = lap.splits[k];
   row.when = now;
   row.path = lap_path(*t->drive, row.keys, lap);
-  const lap_receipt receipt = b.store->add_lap(row, r.address);
+  lap_receipt receipt;
+  if (!b.store->add_lap(row, r.address, &receipt, &why)) return store_failed(b, r, why);
   if (!receipt.path_owner.empty())
     return error_response(409, "the lap is " + receipt.path_owner +
                                    "'s: the car goes the very way it went in a lap of theirs here");
@@ -246,12 +278,15 @@ api_response add_lap(board_service& b, const api_request& r) {
   return json_response(201, answer);
 }
 
-json track_json(board_service& b, const std::string& key, const std::string& name, int number) {
-  const track_summary s = b.store->summary(key);
-  json t = {{"id", key}, {"name", name}, {"players", s.players}};
-  if (number > 0) t["number"] = number;
-  t["record"] = s.has_record ? lap_json(s.record) : json(nullptr);
-  return t;
+// The track in the list of tracks, with its table in short; false with *why.
+bool track_json(board_service& b, const std::string& key, const std::string& name, int number,
+                json* t, std::string* why) {
+  track_summary s;
+  if (!b.store->summary(key, &s, why)) return false;
+  *t = {{"id", key}, {"name", name}, {"players", s.players}};
+  if (number > 0) (*t)["number"] = number;
+  (*t)["record"] = s.has_record ? lap_json(s.record) : json(nullptr);
+  return true;
 }
 
 // The answer kept in the server's memory under `slot`, or the one `make`
@@ -277,12 +312,21 @@ api_response from_memory(board_service& b, const std::string& slot,
   return answer;
 }
 
-api_response list_tracks(board_service& b) {
-  return from_memory(b, table_memory::kTrackList, [&b] {
+api_response list_tracks(board_service& b, const api_request& r) {
+  return from_memory(b, table_memory::kTrackList, [&b, &r] {
     json all = json::array();
-    for (const auto& t : b.tracks.builtin())
-      all.push_back(track_json(b, t->key, t->name, t->number));
-    for (const track_row& t : b.store->tracks()) all.push_back(track_json(b, t.key, t.name, 0));
+    std::string why;
+    std::vector<track_row> added;
+    json one;
+    for (const auto& t : b.tracks.builtin()) {
+      if (!track_json(b, t->key, t->name, t->number, &one, &why)) return store_failed(b, r, why);
+      all.push_back(one);
+    }
+    if (!b.store->tracks(&added, &why)) return store_failed(b, r, why);
+    for (const track_row& t : added) {
+      if (!track_json(b, t.key, t.name, 0, &one, &why)) return store_failed(b, r, why);
+      all.push_back(one);
+    }
     return json_response(200, all);
   });
 }
@@ -304,7 +348,7 @@ bool query_number(const api_request& r, const char* name, long fallback, long mo
 
 api_response track_table(board_service& b, const api_request& r, const std::string& word) {
   api_response refusal;
-  const auto t = named_track(b, word, 404, &refusal);
+  const auto t = named_track(b, r, word, 404, &refusal);
   if (!t) return refusal;
   long limit = 0, offset = 0;
   if (!query_number(r, "limit", kDefaultRows, kMaxRows, &limit, &refusal) ||
@@ -312,7 +356,10 @@ api_response track_table(board_service& b, const api_request& r, const std::stri
     return refusal;
   return from_memory(b, table_slot(t->key, limit, offset), [&] {
     json rows = json::array();
-    for (const table_row& row : b.store->table(t->key, limit, offset)) {
+    std::vector<table_row> table;
+    std::string why;
+    if (!b.store->table(t->key, limit, offset, &table, &why)) return store_failed(b, r, why);
+    for (const table_row& row : table) {
       json j = lap_json(row.lap);
       j.erase("track");
       j["rank"] = row.rank;
@@ -322,23 +369,34 @@ api_response track_table(board_service& b, const api_request& r, const std::stri
   });
 }
 
-api_response track_picture(board_service& b, const std::string& word) {
+api_response track_picture(board_service& b, const api_request& r, const std::string& word) {
   api_response refusal;
-  const auto t = named_track(b, word, 404, &refusal);
+  const auto t = named_track(b, r, word, 404, &refusal);
   if (!t) return refusal;
   api_response picture{200, "image/x-pcx", std::string(t->picture.begin(), t->picture.end())};
   mark_cacheable(&picture, cache_kind::kPicture);
   return picture;
 }
 
-// The name of a track on the board whose name looks like `name`, or "".
-std::string track_named_like(board_service& b, const std::string& name) {
+// The name of a track on the board whose name looks like `name` in
+// *other, or ""; false with *why when the store cannot say.
+bool track_named_like(board_service& b, const std::string& name, std::string* other,
+                      std::string* why) {
   const std::string key = name_key(name);
+  other->clear();
   for (const auto& t : b.tracks.builtin())
-    if (name_key(t->name) == key) return t->name;
-  for (const track_row& t : b.store->tracks())
-    if (name_key(t.name) == key) return t.name;
-  return "";
+    if (name_key(t->name) == key) {
+      *other = t->name;
+      return true;
+    }
+  std::vector<track_row> added;
+  if (!b.store->tracks(&added, why)) return false;
+  for (const track_row& t : added)
+    if (name_key(t.name) == key) {
+      *other = t.name;
+      return true;
+    }
+  return true;
 }
 
 api_response add_track(board_service& b, const api_request& r) {
@@ -350,16 +408,20 @@ api_response add_track(board_service& b, const api_request& r) {
     return error_response(429, "too many laps and tracks from " + player.name + " this minute");
   if (!b.per_address.allow(address_group_of_text(r.address), now_ms))
     return error_response(429, "too many laps and tracks from " + r.address + " this minute");
-  std::string name;
+  std::string name, why;
   const auto named = r.query.find("name");
   if (named != r.query.end()) {
     name = tidy_name(named->second);
     const std::string problem = name_problem(name);
     if (!problem.empty()) return error_response(422, "the track's " + problem.substr(4));
-    if (const std::string other = track_named_like(b, name); !other.empty())
+    std::string other;
+    if (!track_named_like(b, name, &other, &why)) return store_failed(b, r, why);
+    if (!other.empty())
       return error_response(409, "a track is named " + other + " on the board already");
   }
-  if (b.store->tracks_added(player.id) >= b.most_tracks)
+  long added = 0;
+  if (!b.store->tracks_added(player.id, &added, &why)) return store_failed(b, r, why);
+  if (added >= b.most_tracks)
     return error_response(429, player.name + " has added " + std::to_string(b.most_tracks) +
                                    " tracks, as many as a player may");
   const std::vector<uint8_t> picture(r.body.begin(), r.body.end());
@@ -367,8 +429,15 @@ api_response add_track(board_service& b, const api_request& r) {
   uint8_t map[kTrackTexels];
   map_of_picture(picture.data(), picture.size(), map);
   const std::string key = track_key(map);
-  if (const auto there = b.tracks.find(key))
-    return error_response(409, "the track is on the board already, as " + there->name);
+  std::shared_ptr<const board_track> there;
+  switch (b.tracks.find(key, &there, &why)) {
+    case store_find::kFound:
+      return error_response(409, "the track is on the board already, as " + there->name);
+    case store_find::kNone:
+      break;
+    case store_find::kFailed:
+      return store_failed(b, r, why);
+  }
   std::vector<std::string> problems;
   switch (b.checks.check(picture, r.client_gone, &problems)) {
     case track_check_outcome::kChecked:
@@ -389,8 +458,15 @@ api_response add_track(board_service& b, const api_request& r) {
   }
   if (name.empty()) name = "Track " + key.substr(0, 8);
   // Kept as the game sees it: nothing a file carried past its picture.
-  if (!b.store->add_track({key, name, canonical_track_picture(picture), now_seconds()}, player.id))
-    return error_response(409, "the track is on the board already");
+  switch (b.store->add_track({key, name, canonical_track_picture(picture), now_seconds()},
+                             player.id, &why)) {
+    case store_add::kAdded:
+      break;
+    case store_add::kTaken:
+      return error_response(409, "the track is on the board already");
+    case store_add::kFailed:
+      return store_failed(b, r, why);
+  }
   return json_response(201, {{"id", key}, {"name", name}});
 }
 
@@ -403,10 +479,14 @@ bool lap_number(const std::string& word, int64_t* id) {
   return true;
 }
 
-api_response find_lap(board_service& b, const std::string& word, bool keys) {
+api_response find_lap(board_service& b, const api_request& r, const std::string& word, bool keys) {
   int64_t id = 0;
   lap_row lap;
-  if (!lap_number(word, &id) || !b.store->find_lap(id, keys, &lap))
+  std::string why;
+  const store_find found =
+      lap_number(word, &id) ? b.store->find_lap(id, keys, &lap, &why) : store_find::kNone;
+  if (found == store_find::kFailed) return store_failed(b, r, why);
+  if (found == store_find::kNone)
     return error_response(404, "no lap " + word.substr(0, 24) + " on the board");
   api_response answer = keys ? api_response{200, "text/plain; charset=utf-8", lap.keys}
                              : json_response(200, lap_json(lap));
@@ -453,16 +533,16 @@ api_response route(board_service& b, const api_request& r) {
   } else if (n == 2 && w[1] == "laps") {
     if (post) return add_lap(b, r);
   } else if (n == 2 && w[1] == "tracks") {
-    if (get) return list_tracks(b);
+    if (get) return list_tracks(b, r);
     if (post) return add_track(b, r);
   } else if (n == 4 && w[1] == "tracks" && w[3] == "laps") {
     if (get) return track_table(b, r, w[2]);
   } else if (n == 4 && w[1] == "tracks" && w[3] == "picture") {
-    if (get) return track_picture(b, w[2]);
+    if (get) return track_picture(b, r, w[2]);
   } else if (n == 3 && w[1] == "laps") {
-    if (get) return find_lap(b, w[2], false);
+    if (get) return find_lap(b, r, w[2], false);
   } else if (n == 4 && w[1] == "laps" && w[3] == "keys") {
-    if (get) return find_lap(b, w[2], true);
+    if (get) return find_lap(b, r, w[2], true);
   } else {
     return error_response(404, "no such thing on the board");
   }
@@ -497,13 +577,7 @@ api_response handle_request(board_service& b, const api_request& r) {
   }
   api_response refusal;
   if (!body_type_taken(r, &refusal)) return refusal;
-  try {
-    api_response answer = route(b, r);
-    answer_if_changed(r, &answer);
-    return answer;
-  } catch (const store_error& e) {
-    // The reason names files and hosts: it goes to the log, not to the client.
-    log_error(b.log, r.id, e.what());
-    return error_response(503, "the board's store failed; try again later");
-  }
+  api_response answer = route(b, r);
+  answer_if_changed(r, &answer);
+  return answer;
 }

@@ -122,10 +122,12 @@ struct audit_count {
 // Each track's table as served, against the table the laps drive: the same
 // players in the same order, each on the lap that is their best (the
 // earliest of their fastest), with its frames and every split. Writes a line
-// for each row that is not so; returns how many.
-long check_tables(board_store* store, const audit_count& count, std::FILE* out) {
+// for each row that is not so; returns how many, or -1 with *why when the
+// tables cannot be read.
+long check_tables(board_store* store, const audit_count& count, std::FILE* out, std::string* why) {
   std::map<std::string, std::vector<best_row>> served;
-  store->each_best([&served](const best_row& b) { served[b.track].push_back(b); });
+  if (!store->each_best([&served](const best_row& b) { served[b.track].push_back(b); }, why))
+    return -1;
   std::map<std::string, std::vector<driven_lap>> rebuilt;
   for (const auto& [track, players] : count.bests) {
     std::vector<driven_lap>& rows = rebuilt[track];
@@ -200,27 +202,27 @@ bool read_line(std::FILE* in, std::string* line) {
 }  // namespace
 
 long audit_store(board_store* store, std::FILE* out, std::string* error) {
-  try {
-    track_set tracks;
-    store->each_track([&tracks](const track_row& t) {
-      auto made = make_board_track(t.picture, t.name, 0);
-      tracks.by_key[made->key] = made;
-    });
-    audit_count count;
-    store->each_lap([&](const lap_row& lap) { count.check(lap, tracks, out); });
-    const long bad = count.finish(out);
-    const long wrong = check_tables(store, count, out);
-    std::fprintf(out,
-                 "%zu %s rebuilt from the laps, %ld %s not what the board serves; %ld %s of "
-                 "players gone\n",
-                 count.bests.size(), count.bests.size() == 1 ? "table" : "tables", wrong,
-                 wrong == 1 ? "row is" : "rows are", count.gone, count.gone == 1 ? "lap" : "laps");
-    moderation_acts(store, out);
-    return bad + wrong + count.gone;
-  } catch (const store_error& e) {
-    *error = e.what();
+  track_set tracks;
+  if (!store->each_track(
+          [&tracks](const track_row& t) {
+            auto made = make_board_track(t.picture, t.name, 0);
+            tracks.by_key[made->key] = made;
+          },
+          error))
     return -1;
-  }
+  audit_count count;
+  if (!store->each_lap([&](const lap_row& lap) { count.check(lap, tracks, out); }, error))
+    return -1;
+  const long bad = count.finish(out);
+  const long wrong = check_tables(store, count, out, error);
+  if (wrong < 0) return -1;
+  std::fprintf(out,
+               "%zu %s rebuilt from the laps, %ld %s not what the board serves; %ld %s of "
+               "players gone\n",
+               count.bests.size(), count.bests.size() == 1 ? "table" : "tables", wrong,
+               wrong == 1 ? "row is" : "rows are", count.gone, count.gone == 1 ? "lap" : "laps");
+  if (!moderation_acts(store, out, error)) return -1;
+  return bad + wrong + count.gone;
 }
 
 long audit_export(const std::string& path, std::FILE* out, std::string* error) {
@@ -243,6 +245,8 @@ long audit_export(const std::string& path, std::FILE* out, std::string* error) {
       *error = where + ": not a line of a board's export";
       return -1;
     }
+    // nlohmann's checked reads (get, at) say a missing or mistyped field by
+    // throwing: caught here, at the line's reads, as the line's fault.
     try {
       const std::string kind = j["kind"];
       if (kind == "track" && j.contains("picture")) {

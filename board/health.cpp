@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <system_error>
 
 #include "board/sql_link.h"
 
@@ -19,18 +20,15 @@ int64_t steady_ms() {
 void run_check(health_watch* watch) {
   health_report report;
   report.engine = watch->engine;
-  try {
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    watch->store->write_now([now](sql_link& db) {
-      db.query(
-          "INSERT INTO board_health (id, checked) VALUES (1, $1) "
-          "ON CONFLICT (id) DO UPDATE SET checked = excluded.checked",
-          {sql_int(now)});
-    });
-    report.writes = true;
-  } catch (const std::exception& e) {
-    report.reason = e.what();
-  }
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  report.writes = watch->store->write_now(
+      [now](sql_link& db, std::string* why) {
+        return db.change(
+            "INSERT INTO board_health (id, checked) VALUES (1, $1) "
+            "ON CONFLICT (id) DO UPDATE SET checked = excluded.checked",
+            {sql_int(now)}, why);
+      },
+      &report.reason);
   const std::lock_guard<std::mutex> hold(watch->lock);
   watch->last = report;
   watch->checked = true;
@@ -50,8 +48,17 @@ health_report check_health(health_watch& watch) {
   std::unique_lock<std::mutex> hold(watch.lock);
   if (!watch.checking && (!watch.checked || steady_ms() - watch.checked_ms >= kHoldMs)) {
     if (watch.check.joinable()) watch.check.join();  // done: it said so under the lock
+    // std::thread says it cannot start one by throwing: that is this
+    // request's answer, and the next request tries again.
+    try {
+      watch.check = std::thread(run_check, &watch);
+    } catch (const std::system_error& e) {
+      health_report failed;
+      failed.engine = watch.engine;
+      failed.reason = std::string("cannot start the health check: ") + e.what();
+      return failed;
+    }
     watch.checking = true;
-    watch.check = std::thread(run_check, &watch);
   }
   if (!watch.done.wait_for(hold, std::chrono::milliseconds(watch.wait_ms),
                            [&watch] { return !watch.checking; })) {

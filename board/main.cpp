@@ -120,11 +120,10 @@ std::vector<std::string> all_options() {
 }
 
 std::unique_ptr<board_store> open_or_fail(const std::string& db, const store_options& options) {
-  try {
-    return open_store(db, options);
-  } catch (const store_error& e) {
-    fatal(std::string("cannot open the board: ") + e.what());
-  }
+  std::string why;
+  std::unique_ptr<board_store> store = open_store(db, options, &why);
+  if (!store) fatal("cannot open the board: " + why);
+  return store;
 }
 
 // Where the store is, for the listening line: a URL's host and database,
@@ -260,22 +259,26 @@ int main(int argc, char** argv) {
     const int status = read_options(options, {"--db", "--config", "--why", "--player"}, &c);
     if (status >= 0) return status;
     std::unique_ptr<board_store> store = open_or_fail(c.db, kOneAtATime);
-    try {
-      if (command == "players") {
-        moderation_players(store.get(), stdout);
-        return 0;
-      }
-      if (command == "laps") {
-        if (c.player.empty()) return usage_error("laps needs --player NAME");
-        if (!moderation_laps(store.get(), c.player, stdout))
-          fatal("no player " + c.player + " on the board");
-        return 0;
-      }
-      if (c.why.empty()) return usage_error("new-key needs --why TEXT: the reason, kept");
-      std::printf("%s\n", moderation_new_key(store.get(), name, c.why).c_str());
-    } catch (const store_error& e) {
-      fatal(e.what());
+    std::string why;
+    if (command == "players") {
+      if (!moderation_players(store.get(), stdout, &why)) fatal(why);
+      return 0;
     }
+    if (command == "laps") {
+      if (c.player.empty()) return usage_error("laps needs --player NAME");
+      switch (moderation_laps(store.get(), c.player, stdout, &why)) {
+        case store_find::kFound:
+          return 0;
+        case store_find::kNone:
+          fatal("no player " + c.player + " on the board");
+        case store_find::kFailed:
+          fatal(why);
+      }
+    }
+    if (c.why.empty()) return usage_error("new-key needs --why TEXT: the reason, kept");
+    std::string key;
+    if (!moderation_new_key(store.get(), name, c.why, &key, &why)) fatal(why);
+    std::printf("%s\n", key.c_str());
     return 0;
   }
   if (command == "backup" || command == "import") {

@@ -83,6 +83,7 @@ board_metrics* metrics_start(const std::string& address, int port, std::string* 
   const std::string where =
       (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" +
       std::to_string(port);
+  // prometheus-cpp's Exposer says it cannot listen by throwing.
   try {
     m->exposer = std::make_unique<prometheus::Exposer>(where, 1);
   } catch (const std::exception& e) {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <exception>
 #include <future>
 #include <mutex>
 #include <system_error>
@@ -30,6 +29,10 @@ constexpr long kPage = 500;
 
 int64_t number(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
+// A statement that always gives a row (a count, an INSERT ... RETURNING)
+// that gave none: a database that is not what the board made.
+constexpr const char* kNoRow = "the database gave no row where a statement always gives one";
+
 constexpr const char* kLapColumns =
     "l.id, l.track, p.name, l.player, l.frames, l.first_frame, l.last_frame, l.split1, l.split2, "
     "l.split3, l.created";
@@ -49,15 +52,16 @@ lap_row lap_of(const std::vector<std::string>& r) {
   return lap;
 }
 
-using write_work = std::function<void(sql_link&)>;
-
 // A write and where it goes in its commit. Every commit takes its rows'
 // locks in one order, by this key (the table, then the row's key: a lap's
 // track, then its player), so that two writers' commits can never each wait
 // for the other's (a deadlock, which PostgreSQL breaks only after a second).
 struct write_job {
-  write_work work;
+  sql_work work;
   std::string order;
+  // Set by the writer before `done`: whether the job's commit held, and why not.
+  bool committed = false;
+  std::string why;
   std::promise<void> done;
 };
 
@@ -108,25 +112,26 @@ constexpr std::chrono::seconds kReaderWait{5};
 
 class sql_store : public board_store {
  public:
-  using connector = std::function<std::unique_ptr<sql_link>(bool writer)>;
+  using connector = std::function<std::unique_ptr<sql_link>(bool writer, std::string* why)>;
+
+  sql_store(connector connect, int readers) : connect_(std::move(connect)), readers_(readers) {}
 
   // Every connection is opened before any thread starts, so a database that
-  // refuses one (too many clients, say) is a store_error naming which.
-  sql_store(connector connect, int writers, int readers)
-      : connect_(std::move(connect)), readers_(readers) {
-    const int all = writers + readers;
+  // refuses one (too many clients, say) is a failure naming which.
+  bool open(int writers, std::string* why) {
+    const int all = writers + readers_;
     std::vector<std::unique_ptr<sql_link>> links;
     for (int c = 0; c < all; ++c) {
-      try {
-        links.push_back(connect_(c < writers));
-      } catch (const store_error& e) {
-        throw store_error(std::string(e.what()) + " (connection " + std::to_string(c + 1) +
-                          " of the " + std::to_string(all) +
-                          " this server opens, as --db-connections says)");
+      links.push_back(connect_(c < writers, why));
+      if (!links.back()) {
+        *why += " (connection " + std::to_string(c + 1) + " of the " + std::to_string(all) +
+                " this server opens, as --db-connections says)";
+        return false;
       }
     }
-    for (int r = 0; r < readers; ++r) idle_.push_back(std::move(links[writers + r]));
+    for (int r = 0; r < readers_; ++r) idle_.push_back(std::move(links[writers + r]));
     for (int w = 0; w < writers; ++w) queues_.push_back(std::make_unique<write_queue>());
+    // std::thread says it cannot start one by throwing: the one place here.
     try {
       for (int w = 0; w < writers; ++w) {
         auto own = std::make_shared<writer_link>();
@@ -135,247 +140,330 @@ class sql_store : public board_store {
       }
     } catch (const std::system_error& e) {
       stop_writers();
-      throw store_error(std::string("cannot start a writer thread: ") + e.what());
+      *why = std::string("cannot start a writer thread: ") + e.what();
+      return false;
     }
+    return true;
   }
 
   ~sql_store() override { stop_writers(); }
 
-  void make_schema(const sql_dialect& dialect) {
-    write("", [&dialect](sql_link& db) {
-      for (const std::string& statement : dialect.schema) db.run(statement);
-    });
+  bool make_schema(const sql_dialect& dialect, std::string* why) {
+    return write(
+        "",
+        [&dialect](sql_link& db, std::string* failed) {
+          for (const std::string& statement : dialect.schema)
+            if (!db.run(statement, failed)) return false;
+          return true;
+        },
+        why);
   }
 
-  bool add_player(const std::string& name, const std::string& key, const std::string& hash,
-                  int64_t when) override {
+  store_add add_player(const std::string& name, const std::string& key, const std::string& hash,
+                       int64_t when, std::string* why) override {
     bool added = false;
-    write("players " + key, [&](sql_link& db) {
-      added = !db.query(
-                     "INSERT INTO players (name, name_key, token_hash, created) "
-                     "VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING RETURNING id",
-                     {sql_text(name), sql_text(key), sql_text(hash), sql_int(when)})
-                   .empty();
-    });
-    return added;
+    if (!write(
+            "players " + key,
+            [&](sql_link& db, std::string* failed) {
+              sql_rows id;
+              if (!db.query("INSERT INTO players (name, name_key, token_hash, created) "
+                            "VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING RETURNING id",
+                            {sql_text(name), sql_text(key), sql_text(hash), sql_int(when)}, &id,
+                            failed))
+                return false;
+              added = !id.empty();
+              return true;
+            },
+            why))
+      return store_add::kFailed;
+    return added ? store_add::kAdded : store_add::kTaken;
   }
 
-  bool find_player(const std::string& hash, player_row* player) override {
-    const sql_rows rows =
-        read("SELECT id, name FROM players WHERE token_hash = $1", {sql_text(hash)});
-    if (rows.empty()) return false;
+  store_find find_player(const std::string& hash, player_row* player, std::string* why) override {
+    sql_rows rows;
+    if (!read("SELECT id, name FROM players WHERE token_hash = $1", {sql_text(hash)}, &rows, why))
+      return store_find::kFailed;
+    if (rows.empty()) return store_find::kNone;
     player->id = number(rows[0][0]);
     player->name = rows[0][1];
+    return store_find::kFound;
+  }
+
+  bool add_lap(const lap_row& lap, const std::string& address, lap_receipt* receipt,
+               std::string* why) override {
+    *receipt = lap_receipt();
+    if (!write(
+            lap_order(lap.track, lap.player_id),
+            [&](sql_link& db, std::string* failed) {
+              // Tried again alone when a shared commit fails: from the start.
+              *receipt = lap_receipt();
+              return store_lap(db, lap, address, receipt, failed);
+            },
+            why))
+      return false;
+    if (receipt->best) tell_watcher(lap.track);
     return true;
   }
 
-  lap_receipt add_lap(const lap_row& lap, const std::string& address) override {
-    lap_receipt receipt;
-    write(lap_order(lap.track, lap.player_id), [&](sql_link& db) {
-      if (path_taken(db, lap, &receipt)) return;
-      const sql_rows id = db.query(
-          "INSERT INTO laps (track, player, frames, first_frame, last_frame, split1, split2, "
-          "split3, keys, address, created) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) "
-          "RETURNING id",
-          {sql_text(lap.track), sql_int(lap.player_id), sql_int(lap.frames),
-           sql_int(lap.first_frame), sql_int(lap.last_frame), sql_int(lap.splits[0]),
-           sql_int(lap.splits[1]), sql_int(lap.splits[2]), sql_text(lap.keys), sql_text(address),
-           sql_int(lap.when)});
-      receipt.id = number(id.at(0).at(0));
-      if (!claim_path(db, lap, receipt.id)) {
-        // Another writer stored the path first, in a transaction now done.
-        db.query("DELETE FROM laps WHERE id = $1 RETURNING id", {sql_int(receipt.id)});
-        receipt.id = 0;
-        path_taken(db, lap, &receipt);
-        return;
-      }
-      receipt.best =
-          !db.query(
-                 "INSERT INTO bests (track, player, lap, frames) VALUES ($1, $2, $3, $4) "
-                 "ON CONFLICT (track, player) DO UPDATE SET lap = excluded.lap, "
-                 "frames = excluded.frames WHERE excluded.frames < bests.frames RETURNING lap",
-                 {sql_text(lap.track), sql_int(lap.player_id), sql_int(receipt.id),
-                  sql_int(lap.frames)})
-               .empty();
-      const sql_rows best =
-          db.query("SELECT frames, lap FROM bests WHERE track = $1 AND player = $2",
-                   {sql_text(lap.track), sql_int(lap.player_id)});
-      const sql_rows ahead = db.query(
-          "SELECT count(*) FROM bests WHERE track = $1 AND (frames < $2 OR (frames = $2 AND lap < "
-          "$3))",
-          {sql_text(lap.track), sql_int(number(best.at(0)[0])), sql_int(number(best.at(0)[1]))});
-      receipt.rank = static_cast<long>(number(ahead.at(0).at(0))) + 1;
-      forget_old_laps(db, lap, number(best.at(0)[1]));
-      // Only a new best changes the table: a slower lap leaves it as it was.
-      if (receipt.best) tell_other_servers(db, lap.track);
-    });
-    if (receipt.best) tell_watcher(lap.track);
-    return receipt;
+  // The lap's statements in its writer's transaction; false at the first
+  // that fails.
+  bool store_lap(sql_link& db, const lap_row& lap, const std::string& address, lap_receipt* receipt,
+                 std::string* why) {
+    bool taken = false;
+    if (!path_taken(db, lap, receipt, &taken, why)) return false;
+    if (taken) return true;
+    sql_rows id;
+    if (!db.query(
+            "INSERT INTO laps (track, player, frames, first_frame, last_frame, split1, split2, "
+            "split3, keys, address, created) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) "
+            "RETURNING id",
+            {sql_text(lap.track), sql_int(lap.player_id), sql_int(lap.frames),
+             sql_int(lap.first_frame), sql_int(lap.last_frame), sql_int(lap.splits[0]),
+             sql_int(lap.splits[1]), sql_int(lap.splits[2]), sql_text(lap.keys), sql_text(address),
+             sql_int(lap.when)},
+            &id, why) ||
+        !first_number(id, &receipt->id, why))
+      return false;
+    bool claimed = false;
+    if (!claim_path(db, lap, receipt->id, &claimed, why)) return false;
+    if (!claimed) {
+      // Another writer stored the path first, in a transaction now done.
+      if (!db.change("DELETE FROM laps WHERE id = $1 RETURNING id", {sql_int(receipt->id)}, why))
+        return false;
+      receipt->id = 0;
+      return path_taken(db, lap, receipt, &taken, why);
+    }
+    sql_rows best_now, best, ahead;
+    if (!db.query("INSERT INTO bests (track, player, lap, frames) VALUES ($1, $2, $3, $4) "
+                  "ON CONFLICT (track, player) DO UPDATE SET lap = excluded.lap, "
+                  "frames = excluded.frames WHERE excluded.frames < bests.frames RETURNING lap",
+                  {sql_text(lap.track), sql_int(lap.player_id), sql_int(receipt->id),
+                   sql_int(lap.frames)},
+                  &best_now, why))
+      return false;
+    receipt->best = !best_now.empty();
+    if (!db.query("SELECT frames, lap FROM bests WHERE track = $1 AND player = $2",
+                  {sql_text(lap.track), sql_int(lap.player_id)}, &best, why))
+      return false;
+    if (best.empty() || best[0].size() < 2) {
+      *why = kNoRow;
+      return false;
+    }
+    const int64_t best_lap = number(best[0][1]);
+    int64_t faster = 0;
+    if (!db.query("SELECT count(*) FROM bests WHERE track = $1 AND (frames < $2 OR (frames = $2 "
+                  "AND lap < $3))",
+                  {sql_text(lap.track), sql_int(number(best[0][0])), sql_int(best_lap)}, &ahead,
+                  why) ||
+        !first_number(ahead, &faster, why))
+      return false;
+    receipt->rank = static_cast<long>(faster) + 1;
+    if (!forget_old_laps(db, lap, best_lap, why)) return false;
+    // Only a new best changes the table: a slower lap leaves it as it was.
+    return !receipt->best || tell_other_servers(db, lap.track, why);
   }
 
   // Which of the player's laps of a track are kept: the best and the latest
   // laps_kept_; the others go, with their paths, in this commit.
-  void forget_old_laps(sql_link& db, const lap_row& lap, int64_t best_lap) {
+  bool forget_old_laps(sql_link& db, const lap_row& lap, int64_t best_lap, std::string* why) {
     static const char* kOld =
         "SELECT id FROM laps WHERE track = $1 AND player = $2 AND id <> $3 AND id NOT IN "
         "(SELECT id FROM laps WHERE track = $1 AND player = $2 ORDER BY id DESC LIMIT $4)";
     const std::vector<sql_value> which = {sql_text(lap.track), sql_int(lap.player_id),
                                           sql_int(best_lap), sql_int(laps_kept_)};
     const std::string in = std::string(" IN (") + kOld + ")";
-    db.query(("DELETE FROM lap_paths WHERE lap" + in + " RETURNING lap").c_str(), which);
-    db.query(("DELETE FROM laps WHERE id" + in + " RETURNING id").c_str(), which);
+    return db.change(("DELETE FROM lap_paths WHERE lap" + in + " RETURNING lap").c_str(), which,
+                     why) &&
+           db.change(("DELETE FROM laps WHERE id" + in + " RETURNING id").c_str(), which, why);
   }
 
-  // True when another player has a lap of this path on the track: their
+  // *taken: another player has a lap of this path on the track, their
   // name in receipt->path_owner. (The player's own path again is a lap like
   // any other, and never a new best.)
-  static bool path_taken(sql_link& db, const lap_row& lap, lap_receipt* receipt) {
-    if (lap.path.empty()) return false;
-    const sql_rows seen = db.query(
-        "SELECT l.player, p.name FROM lap_paths l JOIN players p ON p.id = l.player "
-        "WHERE l.track = $1 AND l.path = $2",
-        {sql_text(lap.track), sql_text(lap.path)});
-    if (seen.empty() || number(seen[0][0]) == lap.player_id) return false;
+  static bool path_taken(sql_link& db, const lap_row& lap, lap_receipt* receipt, bool* taken,
+                         std::string* why) {
+    *taken = false;
+    if (lap.path.empty()) return true;
+    sql_rows seen;
+    if (!db.query("SELECT l.player, p.name FROM lap_paths l JOIN players p ON p.id = l.player "
+                  "WHERE l.track = $1 AND l.path = $2",
+                  {sql_text(lap.track), sql_text(lap.path)}, &seen, why))
+      return false;
+    if (seen.empty() || number(seen[0][0]) == lap.player_id) return true;
     receipt->path_owner = seen[0][1];
+    *taken = true;
     return true;
   }
 
-  // Keeps the lap's path as lap `id`'s if it is new; false when another
-  // player's transaction kept it first (the unique key waits for that one).
-  static bool claim_path(sql_link& db, const lap_row& lap, int64_t id) {
+  // Keeps the lap's path as lap `id`'s if it is new; *claimed false when
+  // another player's transaction kept it first (the unique key waits for
+  // that one).
+  static bool claim_path(sql_link& db, const lap_row& lap, int64_t id, bool* claimed,
+                         std::string* why) {
+    *claimed = true;
     if (lap.path.empty()) return true;
+    sql_rows kept, owner;
     if (!db.query("INSERT INTO lap_paths (track, path, lap, player) VALUES ($1, $2, $3, $4) "
                   "ON CONFLICT DO NOTHING RETURNING lap",
-                  {sql_text(lap.track), sql_text(lap.path), sql_int(id), sql_int(lap.player_id)})
-             .empty())
-      return true;
-    const sql_rows owner = db.query("SELECT player FROM lap_paths WHERE track = $1 AND path = $2",
-                                    {sql_text(lap.track), sql_text(lap.path)});
-    return !owner.empty() && number(owner[0][0]) == lap.player_id;
-  }
-
-  bool find_lap(int64_t id, bool with_keys, lap_row* lap) override {
-    const std::string sql = std::string("SELECT ") + kLapColumns + (with_keys ? ", l.keys" : "") +
-                            " FROM laps l JOIN players p ON p.id = l.player WHERE l.id = $1";
-    const sql_rows rows = read(sql.c_str(), {sql_int(id)});
-    if (rows.empty()) return false;
-    *lap = lap_of(rows[0]);
+                  {sql_text(lap.track), sql_text(lap.path), sql_int(id), sql_int(lap.player_id)},
+                  &kept, why))
+      return false;
+    if (!kept.empty()) return true;
+    if (!db.query("SELECT player FROM lap_paths WHERE track = $1 AND path = $2",
+                  {sql_text(lap.track), sql_text(lap.path)}, &owner, why))
+      return false;
+    *claimed = !owner.empty() && number(owner[0][0]) == lap.player_id;
     return true;
   }
 
-  std::vector<table_row> table(const std::string& track, long limit, long offset) override {
+  store_find find_lap(int64_t id, bool with_keys, lap_row* lap, std::string* why) override {
+    const std::string sql = std::string("SELECT ") + kLapColumns + (with_keys ? ", l.keys" : "") +
+                            " FROM laps l JOIN players p ON p.id = l.player WHERE l.id = $1";
+    sql_rows rows;
+    if (!read(sql.c_str(), {sql_int(id)}, &rows, why)) return store_find::kFailed;
+    if (rows.empty()) return store_find::kNone;
+    *lap = lap_of(rows[0]);
+    return store_find::kFound;
+  }
+
+  bool table(const std::string& track, long limit, long offset, std::vector<table_row>* table,
+             std::string* why) override {
     static const std::string sql =
         std::string("SELECT ") + kLapColumns +
         " FROM bests b JOIN laps l ON l.id = b.lap JOIN players p ON p.id = b.player "
         "WHERE b.track = $1 ORDER BY b.frames, b.lap LIMIT $2 OFFSET $3";
-    std::vector<table_row> table;
-    for (const auto& r : read(sql.c_str(), {sql_text(track), sql_int(limit), sql_int(offset)}))
-      table.push_back({offset + static_cast<long>(table.size()) + 1, lap_of(r)});
-    return table;
-  }
-
-  track_summary summary(const std::string& track) override {
-    track_summary s;
-    s.players = static_cast<long>(
-        number(read("SELECT count(*) FROM bests WHERE track = $1", {sql_text(track)}).at(0).at(0)));
-    const std::vector<table_row> first = table(track, 1, 0);
-    s.has_record = !first.empty();
-    if (s.has_record) s.record = first[0].lap;
-    return s;
-  }
-
-  bool add_track(const track_row& t, int64_t player_id) override {
-    bool added = false;
-    write("tracks " + t.key, [&](sql_link& db) {
-      added = !db.query(
-                     "INSERT INTO tracks (key, name, picture, player, created) "
-                     "VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING RETURNING key",
-                     {sql_text(t.key), sql_text(t.name),
-                      sql_text(hex_of(t.picture.data(), t.picture.size())), sql_int(player_id),
-                      sql_int(t.when)})
-                   .empty();
-      if (added) tell_other_servers(db, t.key);
-    });
-    if (added) tell_watcher(t.key);
-    return added;
-  }
-
-  bool find_track(const std::string& key, bool with_picture, track_row* t) override {
-    const sql_rows rows =
-        read(with_picture ? "SELECT key, name, created, picture FROM tracks WHERE key = $1"
-                          : "SELECT key, name, created FROM tracks WHERE key = $1",
-             {sql_text(key)});
-    if (rows.empty()) return false;
-    *t = track_of(rows[0]);
+    table->clear();
+    sql_rows rows;
+    if (!read(sql.c_str(), {sql_text(track), sql_int(limit), sql_int(offset)}, &rows, why))
+      return false;
+    for (const auto& r : rows)
+      table->push_back({offset + static_cast<long>(table->size()) + 1, lap_of(r)});
     return true;
   }
 
-  long tracks_added(int64_t player_id) override {
-    const sql_rows rows =
-        read("SELECT count(*) FROM tracks WHERE player = $1", {sql_int(player_id)});
-    return rows.empty() ? 0 : static_cast<long>(number(rows[0].at(0)));
+  bool summary(const std::string& track, track_summary* s, std::string* why) override {
+    *s = track_summary();
+    sql_rows rows;
+    int64_t players = 0;
+    if (!read("SELECT count(*) FROM bests WHERE track = $1", {sql_text(track)}, &rows, why) ||
+        !first_number(rows, &players, why))
+      return false;
+    s->players = static_cast<long>(players);
+    std::vector<table_row> first;
+    if (!table(track, 1, 0, &first, why)) return false;
+    s->has_record = !first.empty();
+    if (s->has_record) s->record = first[0].lap;
+    return true;
   }
 
-  std::vector<track_row> tracks() override {
-    std::vector<track_row> all;
-    for (const auto& r : read("SELECT key, name, created FROM tracks ORDER BY created, key", {}))
-      all.push_back(track_of(r));
-    return all;
+  store_add add_track(const track_row& t, int64_t player_id, std::string* why) override {
+    bool added = false;
+    if (!write(
+            "tracks " + t.key,
+            [&](sql_link& db, std::string* failed) {
+              sql_rows key;
+              if (!db.query("INSERT INTO tracks (key, name, picture, player, created) "
+                            "VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING RETURNING key",
+                            {sql_text(t.key), sql_text(t.name),
+                             sql_text(hex_of(t.picture.data(), t.picture.size())),
+                             sql_int(player_id), sql_int(t.when)},
+                            &key, failed))
+                return false;
+              added = !key.empty();
+              return !added || tell_other_servers(db, t.key, failed);
+            },
+            why))
+      return store_add::kFailed;
+    if (!added) return store_add::kTaken;
+    tell_watcher(t.key);
+    return store_add::kAdded;
   }
 
-  void each_player(const std::function<void(const player_row&)>& f) override {
+  store_find find_track(const std::string& key, bool with_picture, track_row* t,
+                        std::string* why) override {
+    sql_rows rows;
+    if (!read(with_picture ? "SELECT key, name, created, picture FROM tracks WHERE key = $1"
+                           : "SELECT key, name, created FROM tracks WHERE key = $1",
+              {sql_text(key)}, &rows, why))
+      return store_find::kFailed;
+    if (rows.empty()) return store_find::kNone;
+    *t = track_of(rows[0]);
+    return store_find::kFound;
+  }
+
+  bool tracks_added(int64_t player_id, long* count, std::string* why) override {
+    sql_rows rows;
+    if (!read("SELECT count(*) FROM tracks WHERE player = $1", {sql_int(player_id)}, &rows, why))
+      return false;
+    *count = rows.empty() || rows[0].empty() ? 0 : static_cast<long>(number(rows[0][0]));
+    return true;
+  }
+
+  bool tracks(std::vector<track_row>* all, std::string* why) override {
+    all->clear();
+    sql_rows rows;
+    if (!read("SELECT key, name, created FROM tracks ORDER BY created, key", {}, &rows, why))
+      return false;
+    for (const auto& r : rows) all->push_back(track_of(r));
+    return true;
+  }
+
+  bool each_player(const std::function<void(const player_row&)>& f, std::string* why) override {
     for (int64_t after = 0;;) {
-      const sql_rows rows = read("SELECT id, name FROM players WHERE id > $1 ORDER BY id LIMIT $2",
-                                 {sql_int(after), sql_int(kPage)});
+      sql_rows rows;
+      if (!read("SELECT id, name FROM players WHERE id > $1 ORDER BY id LIMIT $2",
+                {sql_int(after), sql_int(kPage)}, &rows, why))
+        return false;
       for (const auto& r : rows) f({after = number(r[0]), r[1]});
-      if (rows.size() < static_cast<size_t>(kPage)) return;
+      if (rows.size() < static_cast<size_t>(kPage)) return true;
     }
   }
 
-  void each_track(const std::function<void(const track_row&)>& f) override {
-    for (const track_row& listed : tracks()) {
+  bool each_track(const std::function<void(const track_row&)>& f, std::string* why) override {
+    std::vector<track_row> listed;
+    if (!tracks(&listed, why)) return false;
+    for (const track_row& one : listed) {
       track_row t;
-      if (find_track(listed.key, true, &t)) f(t);
+      const store_find found = find_track(one.key, true, &t, why);
+      if (found == store_find::kFailed) return false;
+      if (found == store_find::kFound) f(t);
     }
+    return true;
   }
 
-  void read_snapshot(const std::string& begin,
-                     const std::function<void(sql_link&)>& work) override {
-    std::unique_ptr<sql_link> link = take_reader();
-    try {
-      link->run(begin);
-      work(*link);
-      link->run("COMMIT");
+  bool read_snapshot(const std::string& begin, const sql_work& work, std::string* why) override {
+    std::unique_ptr<sql_link> link = take_reader(why);
+    if (!link) return false;
+    if (link->run(begin, why) && work(*link, why) && link->run("COMMIT", why)) {
       give_back(std::move(link));
-    } catch (const std::exception&) {
-      const bool gone = link->broken();
-      link.reset();  // whatever it was in the middle of goes with it
-      give_back(nullptr, gone);
-      throw;
+      return true;
     }
+    const bool gone = link->broken();
+    link.reset();  // whatever it was in the middle of goes with it
+    give_back(nullptr, gone);
+    return false;
   }
 
-  void write_now(const std::function<void(sql_link&)>& work) override {
-    write("", [&work](sql_link& db) { work(db); });
-  }
+  bool write_now(const sql_work& work, std::string* why) override { return write("", work, why); }
 
-  void each_lap(const std::function<void(const lap_row&)>& f) override {
+  bool each_lap(const std::function<void(const lap_row&)>& f, std::string* why) override {
     // A left join: a lap whose player is gone still comes, for the audit to count.
     static const std::string sql = std::string("SELECT ") + kLapColumns +
                                    ", l.keys FROM laps l LEFT JOIN players p ON p.id = l.player "
                                    "WHERE l.id > $1 ORDER BY l.id LIMIT $2";
     for (int64_t after = 0;;) {
-      const sql_rows rows = read(sql.c_str(), {sql_int(after), sql_int(kPage)});
+      sql_rows rows;
+      if (!read(sql.c_str(), {sql_int(after), sql_int(kPage)}, &rows, why)) return false;
       for (const auto& r : rows) {
         const lap_row lap = lap_of(r);
         after = lap.id;
         f(lap);
       }
-      if (rows.size() < static_cast<size_t>(kPage)) return;
+      if (rows.size() < static_cast<size_t>(kPage)) return true;
     }
   }
 
-  void each_best(const std::function<void(const best_row&)>& f) override {
+  bool each_best(const std::function<void(const best_row&)>& f, std::string* why) override {
     // Read a page at a time in the table's order, from the last row read on.
     static const std::string sql =
         "SELECT b.track, b.player, p.name, b.lap, l.player, b.frames FROM bests b "
@@ -385,8 +473,11 @@ class sql_store : public board_store {
     best_row last;
     last.frames = -1;
     for (;;) {
-      const sql_rows rows = read(sql.c_str(), {sql_text(last.track), sql_int(last.frames),
-                                               sql_int(last.lap), sql_int(kPage)});
+      sql_rows rows;
+      if (!read(sql.c_str(),
+                {sql_text(last.track), sql_int(last.frames), sql_int(last.lap), sql_int(kPage)},
+                &rows, why))
+        return false;
       for (const auto& r : rows) {
         last.track = r[0];
         last.player_id = number(r[1]);
@@ -396,7 +487,7 @@ class sql_store : public board_store {
         last.frames = static_cast<long>(number(r[5]));
         f(last);
       }
-      if (rows.size() < static_cast<size_t>(kPage)) return;
+      if (rows.size() < static_cast<size_t>(kPage)) return true;
     }
   }
 
@@ -427,8 +518,8 @@ class sql_store : public board_store {
  private:
   // In the lap's own transaction, so the others hear of it at its commit
   // and never of one rolled back.
-  void tell_other_servers(sql_link& db, const std::string& track) {
-    if (notify_) db.query(notify_, {sql_text(listener_->news_of(track))});
+  bool tell_other_servers(sql_link& db, const std::string& track, std::string* why) {
+    return !notify_ || db.change(notify_, {sql_text(listener_->news_of(track))}, why);
   }
 
   void tell_watcher(const std::string& track) {
@@ -449,8 +540,8 @@ class sql_store : public board_store {
   // The writer is the row's own, by its key: two writers never want the
   // same row (which one would wait on until the other commits), and a
   // player's laps on a track come in the order they were sent.
-  void write(std::string order, write_work work) {
-    write_job job{std::move(work), std::move(order), {}};
+  bool write(std::string order, sql_work work, std::string* why) {
+    write_job job{std::move(work), std::move(order), false, {}, {}};
     std::future<void> done = job.done.get_future();
     write_queue& queue = *queues_[std::hash<std::string>{}(job.order) % queues_.size()];
     {
@@ -459,6 +550,8 @@ class sql_store : public board_store {
     }
     queue.ready.notify_one();
     done.get();
+    if (!job.committed) *why = job.why;
+    return job.committed;
   }
 
   void stop_writers() {
@@ -490,17 +583,17 @@ class sql_store : public board_store {
       // Usually the whole batch goes in one commit. When one job fails it
       // is rolled back and each job is done again in a commit of its own,
       // so that the one that fails alone hears of it.
-      if (!commit(own, batch, nullptr))
+      if (!commit(own, batch, nullptr)) {
         for (write_job* job : batch) {
-          std::exception_ptr failed;
-          commit(own, {job}, &failed);
-          if (failed)
-            job->done.set_exception(failed);
-          else
-            job->done.set_value();
+          job->committed = commit(own, {job}, &job->why);
+          job->done.set_value();
         }
-      else
-        for (write_job* job : batch) job->done.set_value();
+      } else {
+        for (write_job* job : batch) {
+          job->committed = true;
+          job->done.set_value();
+        }
+      }
     }
   }
 
@@ -509,60 +602,58 @@ class sql_store : public board_store {
   // error, not the rollback's (SQLite ends a transaction itself when the disk
   // is full, and its ROLLBACK then only says that none is open). A connection
   // that cannot roll back, or has gone, is dropped and opened again later.
-  bool commit(writer_link& own, const std::vector<write_job*>& jobs, std::exception_ptr* failed) {
+  bool commit(writer_link& own, const std::vector<write_job*>& jobs, std::string* failed) {
     std::string why;
     if (!own.link && !open_writer(own, &why)) return fail(why, failed);
-    try {
-      begin(own);
-      for (write_job* job : jobs) job->work(*own.link);
-      own.link->run("COMMIT");
-      return true;
-    } catch (const std::exception& e) {
-      why = e.what();
-    }
+    if (run_jobs(own, jobs, &why)) return true;
     // (No link left when BEGIN found it gone and could not open another.)
-    try {
-      if (own.link) own.link->run("ROLLBACK");
-    } catch (const std::exception&) {
-      own.link.reset();
-    }
+    std::string rollback;
+    if (own.link && !own.link->run("ROLLBACK", &rollback)) own.link.reset();
     if (own.link && own.link->broken()) own.link.reset();
     // Gone now: the next try waits a moment, as after a failed connect.
     if (!own.link) own.pace.failed(why);
     return fail(why, failed);
   }
 
-  bool open_writer(writer_link& own, std::string* why) {
-    if (!own.pace.due(why)) return false;
+  // BEGIN, the jobs and COMMIT; false with *why at the first that fails.
+  bool run_jobs(writer_link& own, const std::vector<write_job*>& jobs, std::string* why) {
+    // The work is the callers' and may meet an exception of a library's
+    // (std::bad_alloc above all): on the writer's own thread nothing else
+    // would catch it, so here it is a failed commit like any other.
     try {
-      own.link = connect_(true);
-      own.pace.opened();
-      return true;
-    } catch (const store_error& e) {
-      own.pace.failed(e.what());
+      if (!begin(own, why)) return false;
+      for (write_job* job : jobs)
+        if (!job->work(*own.link, why)) return false;
+      return own.link->run("COMMIT", why);
+    } catch (const std::exception& e) {
       *why = e.what();
       return false;
     }
   }
 
+  bool open_writer(writer_link& own, std::string* why) {
+    if (!own.pace.due(why)) return false;
+    own.link = connect_(true, why);
+    if (!own.link) {
+      own.pace.failed(*why);
+      return false;
+    }
+    own.pace.opened();
+    return true;
+  }
+
   // BEGIN, on a new connection when the one held is found gone (a database
   // restarted while this writer was idle): nothing was sent on it yet, so
   // trying again on another cannot do anything twice.
-  void begin(writer_link& own) {
-    try {
-      own.link->run("BEGIN");
-      return;
-    } catch (const store_error&) {
-      if (!own.link->broken()) throw;
-    }
+  bool begin(writer_link& own, std::string* why) {
+    if (own.link->run("BEGIN", why)) return true;
+    if (!own.link->broken()) return false;
     own.link.reset();
-    std::string why;
-    if (!open_writer(own, &why)) throw store_error(why);
-    own.link->run("BEGIN");
+    return open_writer(own, why) && own.link->run("BEGIN", why);
   }
 
-  static bool fail(const std::string& why, std::exception_ptr* failed) {
-    if (failed) *failed = std::make_exception_ptr(store_error(why));
+  static bool fail(const std::string& why, std::string* failed) {
+    if (failed) *failed = why;
     return false;
   }
 
@@ -572,54 +663,53 @@ class sql_store : public board_store {
   // A read is tried once more when its connection is found gone, on a new
   // one: the idle ones went with it (the database restarted, say), and are
   // dropped too, so one read finds that out for all of them.
-  sql_rows read(const char* sql, const std::vector<sql_value>& params) {
+  bool read(const char* sql, const std::vector<sql_value>& params, sql_rows* rows,
+            std::string* why) {
     for (int attempt = 0;; ++attempt) {
-      std::unique_ptr<sql_link> link = take_reader();
-      try {
-        sql_rows rows = link->query(sql, params);
+      std::unique_ptr<sql_link> link = take_reader(why);
+      if (!link) return false;
+      if (link->query(sql, params, rows, why)) {
         give_back(std::move(link));
-        return rows;
-      } catch (const std::exception&) {
-        const bool gone = link->broken();
-        link.reset();
-        give_back(nullptr, gone);
-        if (!gone || attempt > 0) throw;
+        return true;
       }
+      const bool gone = link->broken();
+      link.reset();
+      give_back(nullptr, gone);
+      if (!gone || attempt > 0) return false;
     }
   }
 
-  // An idle reading connection, or a new one in the place of one dropped.
-  std::unique_ptr<sql_link> take_reader() {
+  // An idle reading connection, or a new one in the place of one dropped;
+  // nullptr with *why.
+  std::unique_ptr<sql_link> take_reader(std::string* why) {
     std::unique_lock<std::mutex> hold(pool_lock_);
     if (!reader_free_.wait_for(hold, kReaderWait, [this] {
           return !idle_.empty() || busy_ + static_cast<int>(idle_.size()) < readers_;
-        }))
-      throw store_error("every one of the " + std::to_string(readers_) +
-                        " reading connections stayed busy");
+        })) {
+      *why = "every one of the " + std::to_string(readers_) + " reading connections stayed busy";
+      return nullptr;
+    }
     ++busy_;
     if (!idle_.empty()) {
       std::unique_ptr<sql_link> link = std::move(idle_.back());
       idle_.pop_back();
       return link;
     }
-    std::string why;
-    if (!reader_pace_.due(&why)) {
+    if (!reader_pace_.due(why)) {
       --busy_;
-      throw store_error(why);
+      return nullptr;
     }
     hold.unlock();
-    try {
-      std::unique_ptr<sql_link> link = connect_(false);
-      hold.lock();
-      reader_pace_.opened();
-      return link;
-    } catch (const store_error& e) {
-      hold.lock();
+    std::unique_ptr<sql_link> link = connect_(false, why);
+    hold.lock();
+    if (!link) {
       --busy_;
-      reader_pace_.failed(e.what());
+      reader_pace_.failed(*why);
       reader_free_.notify_one();
-      throw;
+      return nullptr;
     }
+    reader_pace_.opened();
+    return link;
   }
 
   // The connection back in the pool; nullptr for one dropped, and with it
@@ -704,31 +794,42 @@ std::vector<std::string> board_schema(const std::string& id_key) {
 }
 
 std::unique_ptr<board_store> open_sqlite_store(const std::string& path,
-                                               const store_options& options) {
+                                               const store_options& options, std::string* why) {
   const int readers = static_cast<int>(std::max<long>(1, options.connections - 1));
   auto store = std::make_unique<sql_store>(
-      [path](bool writer) { return connect_sqlite(path, writer); }, 1, readers);
-  store->make_schema(sqlite_dialect());
+      [path](bool writer, std::string* failed) { return connect_sqlite(path, writer, failed); },
+      readers);
+  if (!store->open(1, why) || !store->make_schema(sqlite_dialect(), why)) return nullptr;
   store->keep_laps(options.laps_kept);
   store->hear_own_changes();
   return store;
 }
 
 std::unique_ptr<board_store> open_postgres_store(const std::string& url,
-                                                 const store_options& options) {
+                                                 const store_options& options, std::string* why) {
   const int writers = postgres_writers(options.connections);
   // One of the connections is the one that listens for other servers' laps.
   const int readers = static_cast<int>(std::max<long>(1, options.connections - writers - 1));
-  auto store =
-      std::make_unique<sql_store>([url](bool) { return connect_postgres(url); }, writers, readers);
-  store->make_schema(postgres_dialect());
+  auto store = std::make_unique<sql_store>(
+      [url](bool, std::string* failed) { return connect_postgres(url, failed); }, readers);
+  if (!store->open(writers, why) || !store->make_schema(postgres_dialect(), why)) return nullptr;
   store->keep_laps(options.laps_kept);
   store->hear_other_servers(url);
   return store;
 }
 
-std::unique_ptr<board_store> open_store(const std::string& where, const store_options& options) {
+std::unique_ptr<board_store> open_store(const std::string& where, const store_options& options,
+                                        std::string* why) {
   if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0)
-    return open_postgres_store(where, options);
-  return open_sqlite_store(where, options);
+    return open_postgres_store(where, options, why);
+  return open_sqlite_store(where, options, why);
+}
+
+bool first_number(const sql_rows& rows, int64_t* n, std::string* why) {
+  if (rows.empty() || rows[0].empty()) {
+    *why = kNoRow;
+    return false;
+  }
+  *n = number(rows[0][0]);
+  return true;
 }

@@ -1,21 +1,24 @@
 // Where the board keeps its players, tracks and laps: one interface, two
 // stores (SQLite in a file, PostgreSQL through libpq) with the same schema
-// and the same answers. Every call may come from any thread; a store that
-// fails throws store_error. SQL goes only through bound parameters.
+// and the same answers. Every call may come from any thread. A call that can
+// fail returns false (or kFailed) with *why the database's words, which name
+// files and hosts: for the log and the operator, never for a client. SQL
+// goes only through bound parameters.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-class sql_link;
+#include "board/sql_link.h"
 
-struct store_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+// What a look-up found: the row, none, or a store that could not say.
+enum class store_find { kFound, kNone, kFailed };
+// What an addition did: added, refused as taken (a name, a track's key), or
+// nothing, the store failing.
+enum class store_add { kAdded, kTaken, kFailed };
 
 struct player_row {
   int64_t id = 0;
@@ -78,31 +81,36 @@ struct lap_receipt {
 class board_store {
  public:
   virtual ~board_store() = default;
-  // False when the name (without regard to case) is taken.
-  virtual bool add_player(const std::string& name, const std::string& name_key,
-                          const std::string& token_hash, int64_t when) = 0;
-  virtual bool find_player(const std::string& token_hash, player_row* player) = 0;
+  // kTaken when the name (without regard to case) is.
+  virtual store_add add_player(const std::string& name, const std::string& name_key,
+                               const std::string& token_hash, int64_t when, std::string* why) = 0;
+  virtual store_find find_player(const std::string& token_hash, player_row* player,
+                                 std::string* why) = 0;
   // Stores a proven lap, durably, before it returns: lap.keys, lap.track,
   // lap.player_id, frames and splits, lap.when.
-  virtual lap_receipt add_lap(const lap_row& lap, const std::string& address) = 0;
-  virtual bool find_lap(int64_t id, bool with_keys, lap_row* lap) = 0;
+  virtual bool add_lap(const lap_row& lap, const std::string& address, lap_receipt* receipt,
+                       std::string* why) = 0;
+  virtual store_find find_lap(int64_t id, bool with_keys, lap_row* lap, std::string* why) = 0;
   // Each player's best lap once, by frames, ties by the earlier lap.
-  virtual std::vector<table_row> table(const std::string& track, long limit, long offset) = 0;
-  virtual track_summary summary(const std::string& track) = 0;
-  // False when a track of that key is there already.
-  virtual bool add_track(const track_row& track, int64_t player_id) = 0;
-  virtual bool find_track(const std::string& key, bool with_picture, track_row* track) = 0;
+  virtual bool table(const std::string& track, long limit, long offset,
+                     std::vector<table_row>* rows, std::string* why) = 0;
+  virtual bool summary(const std::string& track, track_summary* summary, std::string* why) = 0;
+  // kTaken when a track of that key is there already.
+  virtual store_add add_track(const track_row& track, int64_t player_id, std::string* why) = 0;
+  virtual store_find find_track(const std::string& key, bool with_picture, track_row* track,
+                                std::string* why) = 0;
   // How many tracks the player has added.
-  virtual long tracks_added(int64_t player_id) = 0;
+  virtual bool tracks_added(int64_t player_id, long* count, std::string* why) = 0;
   // The tracks players added, oldest first, without their pictures.
-  virtual std::vector<track_row> tracks() = 0;
+  virtual bool tracks(std::vector<track_row>* all, std::string* why) = 0;
   // Everything, for the audit and the export, in the order it came. A lap
-  // whose player is gone comes with the player's name "".
-  virtual void each_player(const std::function<void(const player_row&)>& f) = 0;
-  virtual void each_track(const std::function<void(const track_row&)>& f) = 0;
-  virtual void each_lap(const std::function<void(const lap_row&)>& f) = 0;
+  // whose player is gone comes with the player's name "". False with *why
+  // when a read fails part way (f has seen the rows before it).
+  virtual bool each_player(const std::function<void(const player_row&)>& f, std::string* why) = 0;
+  virtual bool each_track(const std::function<void(const track_row&)>& f, std::string* why) = 0;
+  virtual bool each_lap(const std::function<void(const lap_row&)>& f, std::string* why) = 0;
   // Every track's table as the API serves it: by track, then in its order.
-  virtual void each_best(const std::function<void(const best_row&)>& f) = 0;
+  virtual bool each_best(const std::function<void(const best_row&)>& f, std::string* why) = 0;
 
   // Who to tell of every table that may have changed from now on: a track's
   // key once a lap on it (or the track itself) is committed, by this server
@@ -117,13 +125,14 @@ class board_store {
   virtual bool hearing_changes() const { return false; }
   // Runs work on a writer's connection in its next commit and waits for that
   // commit: the health check and the operator's commands, which are rare
-  // and write in a few statements of their own. Throws store_error.
-  virtual void write_now(const std::function<void(sql_link&)>& work) = 0;
+  // and write in a few statements of their own. False with *why when the
+  // work or the commit failed (nothing of it kept). A commit shared with
+  // other writes that fails runs the work again in one of its own.
+  virtual bool write_now(const sql_work& work, std::string* why) = 0;
   // Runs work on a reading connection inside one transaction begun with
   // `begin` (the store's words for a read-only snapshot): the export, which
-  // sees the board at one commit however long it reads. Throws store_error.
-  virtual void read_snapshot(const std::string& begin,
-                             const std::function<void(sql_link&)>& work) = 0;
+  // sees the board at one commit however long it reads.
+  virtual bool read_snapshot(const std::string& begin, const sql_work& work, std::string* why) = 0;
 };
 
 // How a store uses its database.
@@ -138,9 +147,10 @@ struct store_options {
 };
 
 // The store for --db: a postgresql:// (or postgres://) URL, else a SQLite
-// file, made with the schema if new. Throws store_error.
-std::unique_ptr<board_store> open_store(const std::string& where, const store_options& options);
+// file, made with the schema if new; nullptr with *why.
+std::unique_ptr<board_store> open_store(const std::string& where, const store_options& options,
+                                        std::string* why);
 std::unique_ptr<board_store> open_sqlite_store(const std::string& path,
-                                               const store_options& options);
+                                               const store_options& options, std::string* why);
 std::unique_ptr<board_store> open_postgres_store(const std::string& url,
-                                                 const store_options& options);
+                                                 const store_options& options, std::string* why);

@@ -33,17 +33,25 @@ track_shelf::track_shelf(board_store* store) : store_(store), kept_(kMaxKept) {
   }
 }
 
-std::shared_ptr<const board_track> track_shelf::find(const std::string& key) {
+store_find track_shelf::find(const std::string& key, std::shared_ptr<const board_track>* track,
+                             std::string* why) {
   for (const auto& t : builtin_)
-    if (t->key == key) return t;
+    if (t->key == key) {
+      *track = t;
+      return store_find::kFound;
+    }
   {
     const std::lock_guard<std::mutex> hold(lock_);
-    if (const auto* found = kept_.find(key)) return *found;
+    if (const auto* found = kept_.find(key)) {
+      *track = *found;
+      return store_find::kFound;
+    }
   }
   track_row row;
-  if (!store_->find_track(key, true, &row)) return nullptr;
-  std::shared_ptr<const board_track> t = make_board_track(row.picture, row.name, 0);
+  const store_find found = store_->find_track(key, true, &row, why);
+  if (found != store_find::kFound) return found;
+  *track = make_board_track(row.picture, row.name, 0);
   const std::lock_guard<std::mutex> hold(lock_);
-  kept_.put(key, t);
-  return t;
+  kept_.put(key, *track);
+  return store_find::kFound;
 }

@@ -26,8 +26,10 @@ struct board_track {
 class track_shelf {
  public:
   explicit track_shelf(board_store* store);
-  // The track of that key (64 lowercase hex digits), or nullptr.
-  std::shared_ptr<const board_track> find(const std::string& key);
+  // The track of that key (64 lowercase hex digits) in *track; kFailed with
+  // *why when the store could not say.
+  store_find find(const std::string& key, std::shared_ptr<const board_track>* track,
+                  std::string* why);
   const std::vector<std::shared_ptr<const board_track>>& builtin() const { return builtin_; }
 
  private:
