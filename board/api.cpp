@@ -53,14 +53,18 @@ std::string iso_time(int64_t seconds) {
   return text;
 }
 
-double seconds_of(long frames) { return static_cast<double>(lap_centiseconds(frames)) / 100.0; }
+// A lap's time in seconds as the lap clock shows it (whole hundredths), as
+// the number the answers carry beside its frames.
+double lap_seconds_number(long frames) {
+  return static_cast<double>(lap_centiseconds(frames)) / 100.0;
+}
 
 json lap_json(const lap_row& lap) {
   return {{"id", lap.id},
           {"track", lap.track},
           {"player", lap.player},
           {"frames", lap.frames},
-          {"seconds", seconds_of(lap.frames)},
+          {"seconds", lap_seconds_number(lap.frames)},
           {"splits", {lap.splits[0], lap.splits[1], lap.splits[2]}},
           {"when", iso_time(lap.when)}};
 }
