@@ -15,7 +15,7 @@
 #include "board/site_files.h"
 #include "game/lap_clock.h"
 #include "host/whole_number.h"
-#include "tools/track/canonical_picture.h"
+#include "trackcheck/canonical_picture.h"
 #include "trackkey/track_key.h"
 
 using nlohmann::json;

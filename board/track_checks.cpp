@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "tools/track/track_check.h"
+#include "trackcheck/track_check.h"
 
 namespace {
 

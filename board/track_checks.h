@@ -1,6 +1,6 @@
 // The track check of uploads, apart from everything else the board does: a
 // few threads of its own take pictures from a small bounded queue and run
-// the whole check (tools/track/track_check.h) on state each check owns, so a
+// the whole check (trackcheck/track_check.h) on state each check owns, so a
 // check never holds up a lap or a read, and a full queue is said at once.
 // A picture whose client has gone by its turn is dropped unchecked.
 #pragma once

@@ -31,19 +31,23 @@ allowed() {
     # the desktop, the board and the track tool, which all name a track so.
     digest) echo "digest" ;;
     trackkey) echo "trackkey digest gfx track assets" ;;
+    # The auto-driver drives by the game's own race step; the track check
+    # drives a track with it. Both lie below the board, which checks every
+    # upload and drives a track's author lap, and below the tools.
+    autodrive) echo "autodrive $game" ;;
+    trackcheck) echo "trackcheck autodrive $game" ;;
     # The client checks a lap's key script (input/) before it sends it, and
-    # keeps the limits the board takes a lap within (client/lap_limits.h);
-    # the board runs the track tool's check on an upload.
+    # keeps the limits the board takes a lap within (client/lap_limits.h).
     client) echo "client digest input host picture system machine" ;;
     desktop) echo "desktop client trackkey digest platform/window $game" ;;
-    board) echo "board client desktop tools/track trackkey digest $game" ;;
+    board) echo "board client desktop trackcheck autodrive trackkey digest $game" ;;
     # The tools are programs over the game; a tool may use another tool's
-    # parts (the track tool paints with the picture maker's, drives with the
-    # auto-driver) and the desktop's settings and controls, never the board's
-    # server or the window backend but through the runner's window twin.
+    # parts (the track tool paints with the picture maker's) and the
+    # desktop's settings and controls, never the board's server or the window
+    # backend but through the runner's window twin.
     tools/replay) echo "tools/replay desktop platform/window $game" ;;
-    tools/track) echo "tools/track tools/autodrive tools/mkassets trackkey $game" ;;
-    tools/autodrive) echo "tools/autodrive $game" ;;
+    tools/track) echo "tools/track trackcheck autodrive tools/mkassets trackkey $game" ;;
+    tools/autodrive) echo "tools/autodrive autodrive $game" ;;
     tools/mkassets) echo "tools/mkassets $game" ;;
     tools/icon) echo "tools/icon $game" ;;
     # The page's program: the game and its page backend, nothing of the
@@ -51,8 +55,8 @@ allowed() {
     web) echo "web $game" ;;
     # Benchmarks and fuzzers measure and shake any layer, but run with no
     # display: never the window backend.
-    bench) echo "bench tests board client trackkey digest desktop tools/replay tools/track tools/autodrive $game" ;;
-    fuzz) echo "fuzz desktop client board trackkey digest tools/replay tools/track $game" ;;
+    bench) echo "bench tests board client trackcheck autodrive trackkey digest desktop tools/replay tools/track tools/autodrive $game" ;;
+    fuzz) echo "fuzz desktop client board trackcheck autodrive trackkey digest tools/replay tools/track $game" ;;
   esac
 }
 

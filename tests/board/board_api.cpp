@@ -18,11 +18,11 @@
 #include <set>
 
 #include "gfx/pcx.h"
+#include "gfx/pcx_writer.h"
 #include "platform/platform.h"
 #include "tests/board/board_fixture.h"
 #include "tests/board/board_program.h"
 #include "tests/board/ring_track.h"
-#include "tools/mkassets/pcx_writer.h"
 #include "track/track.h"
 #include "trackkey/track_key.h"
 

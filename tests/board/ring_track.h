@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/pcx_writer.h"
 #include "platform/platform.h"
-#include "tools/mkassets/pcx_writer.h"
 #include "track/track.h"
 
 // A small sound track of the test's own: a ring road round a block, the

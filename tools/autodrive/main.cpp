@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "autodrive/lap.h"
+#include "autodrive/options.h"
 #include "gfx/pcx.h"
 #include "input/key_script.h"
 #include "platform/platform.h"
 #include "system/system.h"
-#include "tools/autodrive/lap.h"
-#include "tools/autodrive/options.h"
 
 int main(int argc, char** argv) {
   plat_set_program_name("vantrel-autodrive");

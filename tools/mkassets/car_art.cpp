@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "tools/mkassets/pcx_writer.h"
+#include "gfx/pcx_writer.h"
 #include "tools/mkassets/text_paint.h"
 
 namespace {

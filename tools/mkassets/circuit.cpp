@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "tools/mkassets/pcx_writer.h"
+#include "gfx/pcx_writer.h"
 
 namespace {
 

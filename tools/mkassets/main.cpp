@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "gfx/pcx_writer.h"
 #include "platform/platform.h"
 #include "system/system.h"
 #include "tools/mkassets/car_art.h"
 #include "tools/mkassets/circuit.h"
-#include "tools/mkassets/pcx_writer.h"
 #include "tools/mkassets/track_paint.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "tools/mkassets/text_paint.h"
 
+#include "gfx/pcx_writer.h"
 #include "platform/platform.h"
-#include "tools/mkassets/pcx_writer.h"
 
 void paint_text(uint8_t* picture, int x, int y, int scale, uint8_t colour,
                 const std::string& text) {

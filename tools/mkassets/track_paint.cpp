@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "tools/mkassets/pcx_writer.h"
+#include "gfx/pcx_writer.h"
 #include "tools/mkassets/scatter.h"
 #include "tools/mkassets/text_paint.h"
 

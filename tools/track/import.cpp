@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/pcx_writer.h"
 #include "host/read_file.h"
 #include "tools/mkassets/circuit.h"
-#include "tools/mkassets/pcx_writer.h"
 #include "tools/mkassets/scatter.h"
 #include "tools/mkassets/text_paint.h"
 #include "tools/mkassets/track_paint.h"
@@ -17,33 +17,12 @@
 
 namespace {
 
-struct key_colour {
-  ground_kind kind;
-  uint8_t r, g, b;
-  const char* name;
-};
-
-constexpr key_colour kKey[] = {
-    {ground_kind::wall_blue, 0x00, 0x00, 0xFF, "blue wall #0000FF"},
-    {ground_kind::wall_yellow, 0xFF, 0xFF, 0x00, "yellow wall #FFFF00"},
-    {ground_kind::finish, 0x00, 0x00, 0x00, "black finish line #000000"},
-    {ground_kind::road, 0x80, 0x80, 0x80, "grey road #808080"},
-    {ground_kind::snow, 0xFF, 0xFF, 0xFF, "white snow #FFFFFF"},
-    {ground_kind::trees, 0x00, 0x80, 0x00, "green trees #008000"},
-};
-constexpr int kNear = 48;  // per component, the blur a key colour may carry
-
-// The colours of an imported track, from the default palette: the walls and
-// the chequer as the track value has them, the rest as on the game's own tracks.
-// Each kind has colours of its own, so the map reads back to its kinds.
-constexpr uint8_t kRoad = 78, kRoadDull = 79, kSnow = 15, kDrift = 101, kSpeck = 103;
-constexpr uint8_t kCanopy = 120, kCanopyLight = 144, kCanopyDark = 192;
 constexpr uint32_t kSeed = 2024;  // of the texture's scatter
 
 ground_colours legend_colours() {
   ground_colours c{};
-  c.snow = kSnow, c.road = kRoad, c.canopy = kCanopy, c.canopy_light = kCanopyLight,
-  c.canopy_dark = kCanopyDark;
+  c.snow = kPaintSnow, c.road = kPaintRoad, c.canopy = kPaintCanopy,
+  c.canopy_light = kPaintCanopyLight, c.canopy_dark = kPaintCanopyDark;
   return c;
 }
 
@@ -57,38 +36,17 @@ uint8_t colour_for(ground_kind k, int x, int y) {
       return ((x / 2 + y / 2) & 1) ? kFinishLast : kFinishFirst;
     case ground_kind::road:
       // Duller patches on the ice, so the view shows the car moving.
-      return value_noise(kSeed, 2, x / 3.0, y / 3.0) < 0.3 ? kRoadDull : kRoad;
+      return value_noise(kSeed, 2, x / 3.0, y / 3.0) < 0.3 ? kPaintRoadDull : kPaintRoad;
     case ground_kind::trees: {
       const double n = value_noise(kSeed, 8, x / 2.0, y / 2.0);
-      return n < 0.3 ? kCanopyDark : n > 0.7 ? kCanopyLight : kCanopy;
+      return n < 0.3 ? kPaintCanopyDark : n > 0.7 ? kPaintCanopyLight : kPaintCanopy;
     }
     case ground_kind::snow:
       break;
   }
-  if (scatter_unit(kSeed, 6, x, y) < 0.035) return kSpeck;
-  return value_noise(kSeed, 5, x / 9.0, y / 5.0) > 0.68 ? kDrift : kSnow;
+  if (scatter_unit(kSeed, 6, x, y) < 0.035) return kPaintSpeck;
+  return value_noise(kSeed, 5, x / 9.0, y / 5.0) > 0.68 ? kPaintDrift : kPaintSnow;
 }
-
-}  // namespace
-
-ground_kind kind_of_colour(uint8_t c) {
-  if (c == kWallBlue) return ground_kind::wall_blue;
-  if (c == kWallYellow) return ground_kind::wall_yellow;
-  if (is_finish_line(c)) return ground_kind::finish;
-  if (c == kRoad || c == kRoadDull) return ground_kind::road;
-  if (c == kCanopy || c == kCanopyLight || c == kCanopyDark) return ground_kind::trees;
-  return ground_kind::snow;
-}
-
-std::string key_words(uint8_t c) {
-  const ground_kind k = kind_of_colour(c);
-  if (k == ground_kind::snow && c != kSnow && c != kDrift && c != kSpeck) return "";
-  for (const key_colour& key : kKey)
-    if (key.kind == k) return std::string(key.name).substr(0, std::string(key.name).find(" #"));
-  return "";
-}
-
-namespace {
 
 // A PNG being decoded: where its rows go, how far it is, what went wrong.
 struct png_decoding {
@@ -201,13 +159,14 @@ bool read_painted_track(const std::string& path, std::vector<ground_kind>* kinds
       return false;
     }
     const key_colour* found = nullptr;
-    for (const key_colour& k : kKey)
-      if (std::abs(px[0] - k.r) <= kNear && std::abs(px[1] - k.g) <= kNear &&
-          std::abs(px[2] - k.b) <= kNear)
+    for (const key_colour& k : kColourKey)
+      if (std::abs(px[0] - k.r) <= kColourNear && std::abs(px[1] - k.g) <= kColourNear &&
+          std::abs(px[2] - k.b) <= kColourNear)
         found = &k;
     if (!found) {
       std::string names;
-      for (const key_colour& k : kKey) names += std::string(names.empty() ? "" : ", ") + k.name;
+      for (const key_colour& k : kColourKey)
+        names += std::string(names.empty() ? "" : ", ") + k.name;
       *error = path + where + ", not a colour of the key (" + names + ")";
       return false;
     }
@@ -218,7 +177,7 @@ bool read_painted_track(const std::string& path, std::vector<ground_kind>* kinds
 
 void paint_imported_track(const std::vector<ground_kind>& kinds, const std::string& title,
                           uint8_t* picture) {
-  std::memset(picture, kSnow, kPictureBytes);
+  std::memset(picture, kPaintSnow, kPictureBytes);
   std::vector<bool> road(kTrackTexels);
   for (int y = 0; y < kTrackSize; ++y)
     for (int x = 0; x < kTrackSize; ++x) {
@@ -240,5 +199,5 @@ void paint_imported_track(const std::vector<ground_kind>& kinds, const std::stri
     paint_text(picture, 228, y, 1, 8, s.word);
     y += 12;
   }
-  paint_minimap(picture, road, kRoad, 210, 94);
+  paint_minimap(picture, road, kPaintRoad, 210, 94);
 }

@@ -19,15 +19,15 @@
 #include <vector>
 
 #include "game/track_choice.h"
+#include "gfx/pcx_writer.h"
 #include "host/same_file.h"
 #include "host/write_file.h"
 #include "platform/platform.h"
 #include "system/system.h"
-#include "tools/mkassets/pcx_writer.h"
 #include "tools/track/import.h"
 #include "tools/track/map_picture.h"
-#include "tools/track/pcx_check.h"
-#include "tools/track/track_check.h"
+#include "trackcheck/pcx_check.h"
+#include "trackcheck/track_check.h"
 #include "trackkey/track_key.h"
 
 namespace {

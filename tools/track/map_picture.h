@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/track/track_check.h"
+#include "trackcheck/track_check.h"
 
 inline constexpr int kMapPictureScale = 3;  // picture pixels a texel: 600 x 600
 

@@ -11,8 +11,8 @@
 #include "platform/platform.h"
 #include "tests/png_read.h"
 #include "tests/temp_folder.h"
-#include "tests/tools/track/test_tracks.h"
-#include "tools/track/track_check.h"
+#include "tests/trackcheck/test_tracks.h"
+#include "trackcheck/track_check.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 # The one-texel serpentine: a texel of road snaking over the whole map, a
-# texel of wall between its rows (tests/tools/track/test_tracks.h draws the
+# texel of wall between its rows (tests/trackcheck/test_tracks.h draws the
 # same), painted in the colour key into PNG. Sourced by the track tool's test
 # and its timing; needs ImageMagick's convert.
 # Usage: paint_serpentine FILE.png

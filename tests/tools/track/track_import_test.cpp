@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "gfx/pcx.h"
+#include "gfx/pcx_writer.h"
 #include "gfx/screen.h"
 #include "platform/platform.h"
 #include "tests/temp_folder.h"
-#include "tools/mkassets/pcx_writer.h"
 #include "tools/track/import.h"
-#include "tools/track/track_check.h"
+#include "trackcheck/track_check.h"
 
 namespace {
 

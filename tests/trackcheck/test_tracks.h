@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gfx/pcx_writer.h"
 #include "platform/platform.h"
-#include "tools/mkassets/pcx_writer.h"
 
 namespace test_tracks {
 

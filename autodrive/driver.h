@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "autodrive/route.h"
 #include "game/car_state.h"
 #include "input/key_feed.h"
-#include "tools/autodrive/route.h"
 
 enum : unsigned { kHoldUp = 1, kHoldDown = 2, kHoldLeft = 4, kHoldRight = 8 };
 

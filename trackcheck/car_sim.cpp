@@ -1,4 +1,4 @@
-#include "tools/track/car_sim.h"
+#include "trackcheck/car_sim.h"
 
 #include "game/car_step.h"
 #include "input/keyboard.h"

@@ -1,12 +1,12 @@
-#include "tools/track/track_drive.h"
+#include "trackcheck/track_drive.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "autodrive/lap.h"
 #include "game/lap_clock.h"
-#include "tools/autodrive/lap.h"
 
 finding drive_finding(const uint8_t* map) {
   // The drive's own, so checks may run at once; large, so not on the stack.

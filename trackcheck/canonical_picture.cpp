@@ -1,9 +1,9 @@
-#include "tools/track/canonical_picture.h"
+#include "trackcheck/canonical_picture.h"
 
 #include "gfx/pcx.h"
+#include "gfx/pcx_writer.h"
 #include "gfx/screen.h"
 #include "machine/machine.h"
-#include "tools/mkassets/pcx_writer.h"
 
 std::vector<uint8_t> canonical_track_picture(const std::vector<uint8_t>& file) {
   std::vector<uint8_t> frame(kFrameBytes);

@@ -1,13 +1,13 @@
-#include "tools/track/track_check.h"
+#include "trackcheck/track_check.h"
 
 #include <cstdio>
 
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
-#include "tools/track/pcx_check.h"
-#include "tools/track/track_drive.h"
-#include "tools/track/wall_traps.h"
 #include "track/track.h"
+#include "trackcheck/pcx_check.h"
+#include "trackcheck/track_drive.h"
+#include "trackcheck/wall_traps.h"
 
 bool track_report::sound() const {
   for (const finding& f : findings)

@@ -1,4 +1,4 @@
-#include "tools/track/pcx_check.h"
+#include "trackcheck/pcx_check.h"
 
 #include <cerrno>
 

@@ -1,15 +1,15 @@
-#include "tools/autodrive/long_drive.h"
+#include "autodrive/long_drive.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
 
+#include "autodrive/driver.h"
+#include "autodrive/lookahead.h"
+#include "autodrive/route.h"
 #include "game/race.h"
 #include "input/keyboard.h"
-#include "tools/autodrive/driver.h"
-#include "tools/autodrive/lookahead.h"
-#include "tools/autodrive/route.h"
 
 namespace {
 

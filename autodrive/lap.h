@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "autodrive/options.h"
+#include "autodrive/route.h"
 #include "input/key_feed.h"
-#include "tools/autodrive/options.h"
-#include "tools/autodrive/route.h"
 #include "track/track.h"
 
 struct lap_drive {

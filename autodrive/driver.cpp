@@ -5,7 +5,7 @@
 // itself has momentum (the turn rate fades by only 2.2 % a frame), so it is
 // steered like a flywheel: the turn rate is driven toward one that can still
 // be stopped in time.
-#include "tools/autodrive/driver.h"
+#include "autodrive/driver.h"
 
 #include <algorithm>
 #include <cmath>

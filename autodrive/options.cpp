@@ -1,4 +1,4 @@
-#include "tools/autodrive/options.h"
+#include "autodrive/options.h"
 
 #include <cstdio>
 #include <cstdlib>

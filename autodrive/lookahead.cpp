@@ -1,4 +1,4 @@
-#include "tools/autodrive/lookahead.h"
+#include "autodrive/lookahead.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/track/map_checks.h"
 #include "track/track.h"
+#include "trackcheck/map_checks.h"
 
 struct track_report {
   std::string name;               // the file, as given

@@ -2,7 +2,7 @@
 // ways as can be found that share no texel. Its count is the narrowest
 // cross-section's width (Menger), and the texels the last search could enter
 // but not pass are that cross-section.
-#include "tools/track/narrowest_cut.h"
+#include "trackcheck/narrowest_cut.h"
 
 #include <deque>
 

@@ -1,6 +1,6 @@
 // The track checker on small tracks made here: a plain ring that is sound,
 // and one spoilt copy of it for each problem a track maker can make.
-#include "tools/track/track_check.h"
+#include "trackcheck/track_check.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/track/test_tracks.h"
+#include "tests/trackcheck/test_tracks.h"
 
 namespace {
 

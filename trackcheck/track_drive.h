@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "tools/track/map_checks.h"
 #include "track/track.h"
+#include "trackcheck/map_checks.h"
 
 // One finding: the lap in frames and seconds with its frames against a
 // wall, or the place the car got furthest to. The driven way is its path.

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "autodrive/driver.h"
 #include "game/race.h"
-#include "tools/autodrive/driver.h"
 
 struct lookahead {
   int hold;     // frames each choice is held before the driver takes over

@@ -1,13 +1,13 @@
-#include "tools/autodrive/lap.h"
+#include "autodrive/lap.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "autodrive/driver.h"
+#include "autodrive/lookahead.h"
 #include "game/race.h"
 #include "input/keyboard.h"
-#include "tools/autodrive/driver.h"
-#include "tools/autodrive/lookahead.h"
 
 bool drive_lap(const track& course, const autodrive_options& o, std::FILE* log, lap_drive* out,
                std::string* error) {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/track/map_checks.h"
 #include "track/track.h"
+#include "trackcheck/map_checks.h"
 
 inline constexpr int kEscapeFrames = 55;
 // The most frames of driving the search spends on one picture: the built-in

@@ -1,7 +1,7 @@
 // The PCX encoder. Every common picture tool reads this form: the header
 // describes a 320 x 200 image of one 8-bit plane, the runs stop at the end
 // of each line, and the palette block at the end gives the colours.
-#include "tools/mkassets/pcx_writer.h"
+#include "gfx/pcx_writer.h"
 
 #include "platform/platform.h"
 

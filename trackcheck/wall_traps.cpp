@@ -1,4 +1,4 @@
-#include "tools/track/wall_traps.h"
+#include "trackcheck/wall_traps.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include "fpu/fpu.h"
 #include "game/car_step.h"
-#include "tools/track/car_sim.h"
+#include "trackcheck/car_sim.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Planning the lap: the cheapest way from just past the finish line round to
 // just before it, where texels near a wall cost more, so the way keeps to
 // the middle of the road; then smoothed into a line a car can follow.
-#include "tools/autodrive/route.h"
+#include "autodrive/route.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 // VANTREL_LONG_DRIVE_FRAMES sets the length of each drive (700000 takes
 // the lap timer past its 16-bit wrap, 589824 frames in); the usual run is
 // shorter, the sanitizer build's shorter still.
-#include "tools/autodrive/long_drive.h"
+#include "autodrive/long_drive.h"
 
 #include <gtest/gtest.h>
 

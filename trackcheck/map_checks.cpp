@@ -1,7 +1,7 @@
 // The map checks. The car moves less than a texel a frame in each axis at
 // once and only the texel it lands on counts, so it passes between two
 // texels that touch only at a corner: every way here is eight-connected.
-#include "tools/track/map_checks.h"
+#include "trackcheck/map_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 
 #include "fpu/fpu.h"
 #include "game/lap_rule.h"
-#include "tools/track/import.h"
-#include "tools/track/narrowest_cut.h"
 #include "track/track.h"
+#include "trackcheck/colour_key.h"
+#include "trackcheck/narrowest_cut.h"
 
 namespace {
 

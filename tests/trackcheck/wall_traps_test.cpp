@@ -1,7 +1,7 @@
 // The wall-trap finder: on a plain ring a car stopped against any wall gets
 // free by reversing and steering; a notch in a wall, a stair that steps
 // unevenly, catches a car nosed into it.
-#include "tools/track/wall_traps.h"
+#include "trackcheck/wall_traps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "gfx/pcx.h"
 #include "gfx/screen.h"
-#include "tests/tools/track/test_tracks.h"
-#include "tools/track/track_check.h"
+#include "tests/trackcheck/test_tracks.h"
+#include "trackcheck/track_check.h"
 
 namespace {
 
