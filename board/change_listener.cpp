@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <system_error>
 
 #include "system/system.h"
 
@@ -42,7 +43,17 @@ change_listener::change_listener(std::string url, std::function<void(const std::
   std::snprintf(mark, sizeof mark, "%08x%08x", random(), random());
   mark_ = mark;
   if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
-  thread_ = std::thread([this] { run(); });
+}
+
+bool change_listener::start(std::string* why) {
+  // std::thread says it cannot start one by throwing.
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error& e) {
+    *why = std::string("cannot start the thread that hears other servers' laps: ") + e.what();
+    return false;
+  }
+  return true;
 }
 
 change_listener::~change_listener() {
@@ -55,7 +66,7 @@ change_listener::~change_listener() {
     const ssize_t ignored = write(wake_[1], "x", 1);
     (void)ignored;
   }
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   for (int fd : wake_)
     if (fd >= 0) close(fd);
 }

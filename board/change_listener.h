@@ -20,10 +20,13 @@ constexpr const char* kNotifyChange = "SELECT pg_notify('vantrel_tables', $1)";
 
 class change_listener {
  public:
-  // Starts listening on the database at `url`; `heard` gets each track's
-  // key, and "" whenever changes may have been missed (the connection was
-  // lost, or is new): before hearing() turns false, and before it turns true.
+  // Listens on the database at `url` once started; `heard` gets each
+  // track's key, and "" whenever changes may have been missed (the
+  // connection was lost, or is new): before hearing() turns false, and
+  // before it turns true.
   change_listener(std::string url, std::function<void(const std::string& track)> heard);
+  // Starts the listening thread; false with *why when it cannot start.
+  bool start(std::string* why);
   ~change_listener();
   change_listener(const change_listener&) = delete;
   change_listener& operator=(const change_listener&) = delete;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -597,7 +598,15 @@ http_server* http_start(const http_options& options, http_handler handler, int* 
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(server->daemon, MHD_DAEMON_INFO_BIND_PORT);
   *port = info ? info->port : options.port;
-  server->keeper = std::thread([server] { server->keep_deadlines(); });
+  // std::thread says it cannot start one by throwing.
+  try {
+    server->keeper = std::thread([server] { server->keep_deadlines(); });
+  } catch (const std::system_error& e) {
+    *error = std::string("cannot start the thread that keeps the deadlines: ") + e.what();
+    MHD_stop_daemon(server->daemon);
+    delete server;
+    return nullptr;
+  }
   return server;
 }
 

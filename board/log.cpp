@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <system_error>
 #include <thread>
 
 using nlohmann::json;
@@ -209,13 +210,21 @@ bool parse_log_format(const std::string& word, log_format* format) {
   return false;
 }
 
-board_log* log_open(log_format format, size_t most_lines, int out_fd, int error_fd) {
+board_log* log_open(log_format format, size_t most_lines, int out_fd, int error_fd,
+                    std::string* why) {
   auto* log = new board_log;
   log->format = format;
   log->most = most_lines;
   log->out_fd = out_fd;
   log->error_fd = error_fd;
-  log->writer = std::thread(write_loop, log);
+  // std::thread says it cannot start one by throwing.
+  try {
+    log->writer = std::thread(write_loop, log);
+  } catch (const std::system_error& e) {
+    *why = std::string("cannot start the log's thread: ") + e.what();
+    delete log;
+    return nullptr;
+  }
   return log;
 }
 

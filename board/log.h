@@ -28,8 +28,9 @@ struct request_record {
 struct board_log;
 
 // Starts the log's thread: request lines to out_fd, errors to error_fd, at
-// most most_lines waiting.
-board_log* log_open(log_format format, size_t most_lines, int out_fd, int error_fd);
+// most most_lines waiting; nullptr with *why when the thread cannot start.
+board_log* log_open(log_format format, size_t most_lines, int out_fd, int error_fd,
+                    std::string* why);
 // Writes what is waiting, then ends the thread.
 void log_close(board_log* log);
 

@@ -153,7 +153,10 @@ int serve(const board_config& c) {
     return usage_error("--log-format takes text or json, not '" + c.log_format + "'");
 
   std::unique_ptr<board_store> store = open_or_fail(c.db, c.store);
-  board_log* log = log_open(format, static_cast<size_t>(c.log_lines), STDOUT_FILENO, STDERR_FILENO);
+  std::string cannot;
+  board_log* log =
+      log_open(format, static_cast<size_t>(c.log_lines), STDOUT_FILENO, STDERR_FILENO, &cannot);
+  if (!log) fatal(cannot);
   http.log = log;
   board_metrics* metrics = nullptr;
   if (!c.metrics_listen.empty()) {
@@ -173,6 +176,8 @@ int serve(const board_config& c) {
   board.log = log;
   board.health.engine = store_engine(c.db);
   board.health.wait_ms = c.health_wait_ms;
+  std::string cannot_check;
+  if (!board.checks.started(&cannot_check)) fatal(cannot_check);
   int port = 0;
   std::string error;
   http_server* server = http_start(

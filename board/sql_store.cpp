@@ -506,10 +506,11 @@ class sql_store : public board_store {
 
   // PostgreSQL's other servers: each lap's transaction tells them, and a
   // connection of this server's own hears what they tell.
-  void hear_other_servers(const std::string& url) {
+  bool hear_other_servers(const std::string& url, std::string* why) {
     notify_ = kNotifyChange;
     listener_ = std::make_unique<change_listener>(
         url, [this](const std::string& track) { tell_watcher(track); });
+    return listener_->start(why);
   }
 
   // A player's laps of a track kept beside the best: the latest this many.
@@ -814,7 +815,7 @@ std::unique_ptr<board_store> open_postgres_store(const std::string& url,
       [url](bool, std::string* failed) { return connect_postgres(url, failed); }, readers);
   if (!store->open(writers, why) || !store->make_schema(postgres_dialect(), why)) return nullptr;
   store->keep_laps(options.laps_kept);
-  store->hear_other_servers(url);
+  if (!store->hear_other_servers(url, why)) return nullptr;
   return store;
 }
 

@@ -1,6 +1,7 @@
 #include "board/track_checks.h"
 
 #include <chrono>
+#include <system_error>
 
 #include "trackcheck/track_check.h"
 
@@ -13,7 +14,18 @@ constexpr auto kClientPoll = std::chrono::milliseconds(100);
 
 track_checks::track_checks(int threads, size_t queue, long wait_ms)
     : most_waiting_(queue), wait_ms_(wait_ms) {
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { checker(); });
+  // std::thread says it cannot start one by throwing: kept for started().
+  try {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { checker(); });
+  } catch (const std::system_error& e) {
+    cannot_start_ = std::string("cannot start a track checker's thread: ") + e.what();
+  }
+}
+
+bool track_checks::started(std::string* why) const {
+  if (cannot_start_.empty()) return true;
+  *why = cannot_start_;
+  return false;
 }
 
 track_checks::~track_checks() {

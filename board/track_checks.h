@@ -31,6 +31,8 @@ class track_checks {
   ~track_checks();
   track_checks(const track_checks&) = delete;
   track_checks& operator=(const track_checks&) = delete;
+  // Whether every checker's thread started; false with *why.
+  bool started(std::string* why) const;
 
   // Checks the picture on a checker's thread and waits for it, asking
   // client_gone (if set) now and then whether to give up.
@@ -47,6 +49,7 @@ class track_checks {
   };
   void checker();
 
+  std::string cannot_start_;  // why a checker's thread did not start; "" when all did
   size_t most_waiting_;
   long wait_ms_;
   std::mutex lock_;

@@ -61,7 +61,9 @@ request_record a_request(int i) {
 
 TEST(board_log, a_reader_that_never_reads_holds_up_no_caller) {
   log_pipe out, errors;
-  board_log* log = log_open(log_format::kText, 100, out.fds[1], errors.fds[1]);
+  std::string why;
+  board_log* log = log_open(log_format::kText, 100, out.fds[1], errors.fds[1], &why);
+  ASSERT_NE(log, nullptr) << why;
   // Far more than a pipe holds: a caller that waited on the reader would
   // never get through them (and the reader below wakes only after a while).
   constexpr int kLines = 20000;
@@ -98,7 +100,9 @@ TEST(board_log, a_reader_that_never_reads_holds_up_no_caller) {
 
 TEST(board_log, an_error_repeated_within_a_second_is_written_once_with_its_count) {
   log_pipe out, errors;
-  board_log* log = log_open(log_format::kText, 1000, out.fds[1], errors.fds[1]);
+  std::string why;
+  board_log* log = log_open(log_format::kText, 1000, out.fds[1], errors.fds[1], &why);
+  ASSERT_NE(log, nullptr) << why;
   for (int i = 0; i < 79; ++i) log_error(log, "00000000000000aa", "postgresql: no connection");
   log_error(log, "00000000000000bb", "another failure");
   log_close(log);
@@ -112,7 +116,9 @@ TEST(board_log, an_error_repeated_within_a_second_is_written_once_with_its_count
 
 TEST(board_log, json_lines_are_objects_with_every_field) {
   log_pipe out, errors;
-  board_log* log = log_open(log_format::kJson, 1000, out.fds[1], errors.fds[1]);
+  std::string why;
+  board_log* log = log_open(log_format::kJson, 1000, out.fds[1], errors.fds[1], &why);
+  ASSERT_NE(log, nullptr) << why;
   request_record r = a_request(1);
   r.path = "/api/\"quoted\"";
   log_request(log, r);
