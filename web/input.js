@@ -38,6 +38,13 @@ function inControl(event) {
 // Typing a name on the board is no driving.
 const typing = (event) => event.target instanceof HTMLInputElement && event.target.type === 'text';
 
+// The page's own keys, and their touch buttons (data-action): the sound off
+// and on, and the pause.
+const toggleSound = (page) => toggleMute(page);
+const togglePause = (page) => setPaused(page, !page.paused);
+const pageKeys = { KeyM: toggleSound, KeyP: togglePause, Pause: togglePause };
+const pageButtons = { sound: toggleSound, pause: togglePause };
+
 const isEnter = (event) => event.code === 'Enter' || event.code === 'NumpadEnter';
 
 function keyDown(page, event) {
@@ -57,12 +64,9 @@ function keyDown(page, event) {
     return;
   }
   if (event.code === 'KeyF' && !event.repeat && !page.held.has('KeyF')) toggleFullscreen();
-  if (event.code === 'KeyM') {  // the sound off and on; the game never sees it
-    if (!event.repeat) toggleMute(page);
-    return;
-  }
-  if (event.code === 'KeyP' || event.code === 'Pause') {  // nor pausing
-    if (!event.repeat) setPaused(page, !page.paused);
+  const own = pageKeys[event.code];
+  if (own) {  // the page's own keys: the game never sees them
+    if (!event.repeat) own(page);
     return;
   }
   // Esc ends the run, paused or not: the game must run a frame to see it.
@@ -90,8 +94,10 @@ export function setUpKeys(page) {
   });
 }
 
-// The touch buttons send the grey arrows' bytes, as the keyboard does.
-const touchKeys = { up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight' };
+// The touch buttons send the bytes of the keyboard's keys: the grey arrows,
+// and G for the ghost.
+const touchKeys = { up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight',
+  ghost: 'KeyG' };
 
 function holdOnTouch(page, button) {
   const code = touchKeys[button.dataset.key];
@@ -117,11 +123,25 @@ function holdOnTouch(page, button) {
   button.addEventListener('contextmenu', (event) => event.preventDefault());
 }
 
+// A button of the page's own keys acts on the press, as its key does, and,
+// as its key, only while a run is on.
+function actOnTouch(page, button) {
+  const action = pageButtons[button.dataset.action];
+  button.addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    if (page.api && page.running) action(page);
+  });
+  button.addEventListener('contextmenu', (event) => event.preventDefault());
+}
+
 export function setUpTouch(page) {
-  for (const button of document.querySelectorAll('#touch button')) holdOnTouch(page, button);
+  for (const button of document.querySelectorAll('#touch button[data-key]')) holdOnTouch(page, button);
+  for (const button of document.querySelectorAll('#touch button[data-action]')) actOnTouch(page, button);
   const showTouch = () => {
     $('touch').hidden = false;
-    document.body.classList.add('touch');  // the picture makes room for the buttons
+    // The picture makes room for the buttons; the page below it scrolls.
+    document.documentElement.classList.add('touch');
+    document.body.classList.add('touch');
   };
   if (window.matchMedia('(pointer: coarse)').matches) showTouch();
   window.addEventListener('touchstart', showTouch, { once: true, passive: true });

@@ -39,6 +39,7 @@ export function setPaused(page, on) {
   if (on === page.paused || (on && !page.running)) return;
   page.paused = on;
   $('paused').hidden = !on;
+  document.querySelector('#touch [data-action=pause]').setAttribute('aria-pressed', String(on));
   if (on) {
     page.pausedAt = performance.now();
   } else {

@@ -45,6 +45,7 @@ export function toggleMute(page) {
   page.muted = !page.muted;
   page.hook.sound.muted = page.muted;
   $('muted').hidden = !page.muted;
+  document.querySelector('#touch [data-action=sound]').setAttribute('aria-pressed', String(page.muted));
   // Faded over a few milliseconds, so the mute never clicks.
   const sound = page.sound;
   if (sound?.gain) sound.gain.gain.setTargetAtTime(page.muted ? 0 : 1, sound.output.currentTime, 0.005);
