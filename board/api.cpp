@@ -13,6 +13,7 @@
 #include "board/log.h"
 #include "board/players.h"
 #include "board/site_files.h"
+#include "board/track_targets.h"
 #include "game/lap_clock.h"
 #include "host/whole_number.h"
 #include "trackcheck/canonical_picture.h"
@@ -282,14 +283,37 @@ api_response add_lap(board_service& b, const api_request& r) {
   return json_response(201, answer);
 }
 
-// The track in the list of tracks, with its table in short; false with *why.
+// A row as GET /api/tracks/KEY/laps gives it.
+json table_row_json(const table_row& row) {
+  json j = lap_json(row.lap);
+  j.erase("track");
+  j["rank"] = row.rank;
+  return j;
+}
+
+json targets_json(const track_targets& t) {
+  if (!t.known) return nullptr;
+  return {{"author", t.times.author},
+          {"gold", t.times.gold},
+          {"silver", t.times.silver},
+          {"bronze", t.times.bronze},
+          {"from", t.from_table ? "table" : "author"}};
+}
+
+// The track in the list of tracks, with its table in short and its
+// targets; false with *why.
 bool track_json(board_service& b, const std::string& key, const std::string& name, int number,
                 json* t, std::string* why) {
   track_summary s;
-  if (!b.store->summary(key, &s, why)) return false;
+  track_targets targets;
+  if (!b.store->summary(key, &s, why) ||
+      !targets_of(*b.store, key, number, s.players, &targets, why))
+    return false;
   *t = {{"id", key}, {"name", name}, {"players", s.players}};
   if (number > 0) (*t)["number"] = number;
   (*t)["record"] = s.has_record ? lap_json(s.record) : json(nullptr);
+  (*t)["targets"] = targets_json(targets);
+  (*t)["author_lap"] = targets.author_lap;
   return true;
 }
 
@@ -363,13 +387,48 @@ api_response track_table(board_service& b, const api_request& r, const std::stri
     std::vector<table_row> table;
     std::string why;
     if (!b.store->table(t->key, limit, offset, &table, &why)) return store_failed(b, r, why);
-    for (const table_row& row : table) {
-      json j = lap_json(row.lap);
-      j.erase("track");
-      j["rank"] = row.rank;
-      rows.push_back(j);
-    }
+    for (const table_row& row : table) rows.push_back(table_row_json(row));
     return json_response(200, rows);
+  });
+}
+
+// The author lap's keys, as a lap's keys are given.
+api_response track_author(board_service& b, const api_request& r, const std::string& word) {
+  api_response refusal;
+  const auto t = named_track(b, r, word, 404, &refusal);
+  if (!t) return refusal;
+  std::string keys, why;
+  switch (author_keys(*b.store, *t, &keys, &why)) {
+    case store_find::kFound:
+      break;
+    case store_find::kNone:
+      return error_response(404, "the track " + t->key + " has no author lap");
+    case store_find::kFailed:
+      return store_failed(b, r, why);
+  }
+  api_response answer{200, "text/plain; charset=utf-8", keys};
+  mark_cacheable(&answer, cache_kind::kForGood);
+  return answer;
+}
+
+// The player's row on the track's table and the one to beat next.
+api_response track_next(board_service& b, const api_request& r, const std::string& word) {
+  api_response refusal;
+  const auto t = named_track(b, r, word, 404, &refusal);
+  if (!t) return refusal;
+  const auto asked = r.query.find("player");
+  if (asked == r.query.end()) return error_response(400, "say whose: ?player=NAME");
+  const std::string name = tidy_name(asked->second);
+  if (const std::string problem = name_problem(name); !problem.empty())
+    return error_response(400, "player: " + problem);
+  // Kept with the track's tables, so a new best there drops it too.
+  return from_memory(b, t->key + " next " + lowercase(name), [&] {
+    rows_around around;
+    std::string why;
+    if (!rows_around_player(*b.store, t->key, name, &around, &why)) return store_failed(b, r, why);
+    return json_response(
+        200, {{"player", around.has_player ? table_row_json(around.player) : json(nullptr)},
+              {"next", around.has_next ? table_row_json(around.next) : json(nullptr)}});
   });
 }
 
@@ -443,7 +502,8 @@ api_response add_track(board_service& b, const api_request& r) {
       return store_failed(b, r, why);
   }
   std::vector<std::string> problems;
-  switch (b.checks.check(picture, r.client_gone, &problems)) {
+  std::string author_script;
+  switch (b.checks.check(picture, r.client_gone, &problems, &author_script)) {
     case track_check_outcome::kChecked:
       break;
     case track_check_outcome::kFull: {
@@ -471,6 +531,12 @@ api_response add_track(board_service& b, const api_request& r) {
     case store_add::kFailed:
       return store_failed(b, r, why);
   }
+  // The check's own auto-driver lap, proven on the track as kept. A store
+  // that fails here leaves it to the next start to drive again.
+  std::shared_ptr<const board_track> kept;
+  if (b.tracks.find(key, &kept, &why) != store_find::kFound ||
+      !b.store->add_author_lap(key, prove_author_lap(*kept->drive, author_script), &why))
+    log_error(b.log, r.id, "the author lap of track " + key + ": " + why);
   return json_response(201, {{"id", key}, {"name", name}});
 }
 
@@ -543,6 +609,10 @@ api_response route(board_service& b, const api_request& r) {
     if (get) return track_table(b, r, w[2]);
   } else if (n == 4 && w[1] == "tracks" && w[3] == "picture") {
     if (get) return track_picture(b, r, w[2]);
+  } else if (n == 4 && w[1] == "tracks" && w[3] == "author") {
+    if (get) return track_author(b, r, w[2]);
+  } else if (n == 4 && w[1] == "tracks" && w[3] == "next") {
+    if (get) return track_next(b, r, w[2]);
   } else if (n == 3 && w[1] == "laps") {
     if (get) return find_lap(b, r, w[2], false);
   } else if (n == 4 && w[1] == "laps" && w[3] == "keys") {

@@ -1,6 +1,6 @@
 // The board's API, apart from HTTP: a request in, a response out. Every
-// answer is JSON (an error is {"error": "one line"}) but a lap's keys
-// (text) and a track's picture (PCX).
+// answer is JSON (an error is {"error": "one line"}) but a lap's keys and
+// an author lap's (text) and a track's picture (PCX).
 #pragma once
 
 #include <cstdint>

@@ -31,6 +31,7 @@
 #include "board/settings_file.h"
 #include "board/snapshot.h"
 #include "board/store.h"
+#include "board/track_targets.h"
 #include "platform/platform.h"
 #include "system/system.h"
 #include "vantrel_version.h"
@@ -178,6 +179,7 @@ int serve(const board_config& c) {
   board.health.wait_ms = c.health_wait_ms;
   std::string cannot_check;
   if (!board.checks.started(&cannot_check)) fatal(cannot_check);
+  drive_missing_author_laps(board);
   int port = 0;
   std::string error;
   http_server* server = http_start(
@@ -192,7 +194,8 @@ int serve(const board_config& c) {
   sigwait(&stop, &signal);
   http_stop(server);
   health_stop(board.health);
-  store.reset();  // the writer's last commit, then the store is closed
+  board.checks.stop();  // an old track's author lap being driven is kept first
+  store.reset();        // the writer's last commit, then the store is closed
   log_close(log);
   metrics_stop(metrics);
   std::printf("%s: stopped by %s, every answered lap stored\n", plat_program_name(),

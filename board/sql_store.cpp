@@ -391,6 +391,40 @@ class sql_store : public board_store {
     return store_find::kFound;
   }
 
+  store_find find_author_lap(const std::string& track, bool with_keys, author_lap* lap,
+                             std::string* why) override {
+    sql_rows rows;
+    if (!read(with_keys ? "SELECT frames, keys FROM author_laps WHERE track = $1"
+                        : "SELECT frames FROM author_laps WHERE track = $1",
+              {sql_text(track)}, &rows, why))
+      return store_find::kFailed;
+    if (rows.empty()) return store_find::kNone;
+    lap->frames = static_cast<long>(number(rows[0][0]));
+    if (with_keys) lap->keys = rows[0][1];
+    return store_find::kFound;
+  }
+
+  bool add_author_lap(const std::string& track, const author_lap& lap, std::string* why) override {
+    bool added = false;
+    if (!write(
+            "tracks " + track,
+            [&](sql_link& db, std::string* failed) {
+              sql_rows kept;
+              if (!db.query("INSERT INTO author_laps (track, frames, keys) VALUES ($1, $2, $3) "
+                            "ON CONFLICT DO NOTHING RETURNING track",
+                            {sql_text(track), sql_int(lap.frames), sql_text(lap.keys)}, &kept,
+                            failed))
+                return false;
+              added = !kept.empty();
+              // The list of tracks shows the targets that follow from it.
+              return !added || tell_other_servers(db, track, failed);
+            },
+            why))
+      return false;
+    if (added) tell_watcher(track);
+    return true;
+  }
+
   bool tracks_added(int64_t player_id, long* count, std::string* why) override {
     sql_rows rows;
     if (!read("SELECT count(*) FROM tracks WHERE player = $1", {sql_int(player_id)}, &rows, why))
@@ -789,6 +823,11 @@ std::vector<std::string> board_schema(const std::string& id_key) {
       // What the operator did by hand (board/moderation.h), and why.
       "CREATE TABLE IF NOT EXISTS moderation (at BIGINT NOT NULL, act TEXT NOT NULL, "
       "target TEXT NOT NULL, why TEXT NOT NULL)",
+      // Each player's track's author lap (board/track_targets.h). No key to
+      // tracks: a track deleted leaves it behind, harmless, as the same map
+      // added again drives the same lap.
+      "CREATE TABLE IF NOT EXISTS author_laps (track TEXT PRIMARY KEY, frames BIGINT NOT NULL, "
+      "keys TEXT NOT NULL)",
       // One row the health check writes, as a lap would be written.
       "CREATE TABLE IF NOT EXISTS board_health (id BIGINT PRIMARY KEY, checked BIGINT NOT NULL)",
   };

@@ -69,6 +69,13 @@ struct track_summary {
   lap_row record;
 };
 
+// A player's track's author lap: the auto-driver's lap of it, driven by the
+// board when the track came (board/track_targets.h).
+struct author_lap {
+  long frames = 0;   // the lap's time as the board proved it; 0: the auto-driver laps it not
+  std::string keys;  // the kept keys, as a lap's (board/lap_check.h); filled only where asked for
+};
+
 struct lap_receipt {
   int64_t id = 0;
   long rank = 0;      // the player's place on the track after this lap
@@ -99,6 +106,12 @@ class board_store {
   virtual store_add add_track(const track_row& track, int64_t player_id, std::string* why) = 0;
   virtual store_find find_track(const std::string& key, bool with_picture, track_row* track,
                                 std::string* why) = 0;
+  // The author lap kept for the track; kNone when none is (not driven yet).
+  virtual store_find find_author_lap(const std::string& track, bool with_keys, author_lap* lap,
+                                     std::string* why) = 0;
+  // Keeps the track's author lap, durably, unless one is kept already.
+  virtual bool add_author_lap(const std::string& track, const author_lap& lap,
+                              std::string* why) = 0;
   // How many tracks the player has added.
   virtual bool tracks_added(int64_t player_id, long* count, std::string* why) = 0;
   // The tracks players added, oldest first, without their pictures.

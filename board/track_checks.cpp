@@ -3,6 +3,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "input/key_script.h"
 #include "trackcheck/track_check.h"
 
 namespace {
@@ -28,18 +29,31 @@ bool track_checks::started(std::string* why) const {
   return false;
 }
 
-track_checks::~track_checks() {
+track_checks::~track_checks() { stop(); }
+
+void track_checks::stop() {
   {
     const std::lock_guard<std::mutex> hold(lock_);
     stopping_ = true;
+    idle_work_.clear();
   }
   work_.notify_all();
   for (std::thread& t : threads_) t.join();
+  threads_.clear();
+}
+
+void track_checks::when_idle(std::function<void()> work) {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (stopping_ || threads_.empty()) return;
+    idle_work_.push_back(std::move(work));
+  }
+  work_.notify_one();
 }
 
 track_check_outcome track_checks::check(const std::vector<uint8_t>& picture,
                                         const std::function<bool()>& client_gone,
-                                        std::vector<std::string>* problems) {
+                                        std::vector<std::string>* problems, std::string* lap_keys) {
   auto j = std::make_shared<job>();
   j->picture = picture;
   j->client_gone = client_gone;
@@ -62,6 +76,7 @@ track_check_outcome track_checks::check(const std::vector<uint8_t>& picture,
     }
   }
   *problems = std::move(j->problems);
+  if (lap_keys) *lap_keys = std::move(j->lap_keys);
   return track_check_outcome::kChecked;
 }
 
@@ -70,8 +85,15 @@ void track_checks::checker() {
     std::shared_ptr<job> j;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      work_.wait(hold, [this] { return stopping_ || !waiting_.empty(); });
-      if (waiting_.empty()) return;
+      work_.wait(hold, [this] { return stopping_ || !waiting_.empty() || !idle_work_.empty(); });
+      if (waiting_.empty() && (stopping_ || idle_work_.empty())) return;
+      if (waiting_.empty()) {
+        std::function<void()> work = std::move(idle_work_.front());
+        idle_work_.pop_front();
+        hold.unlock();
+        work();
+        continue;
+      }
       j = waiting_.front();
       waiting_.pop_front();
       if (j->dropped) continue;
@@ -88,9 +110,11 @@ void track_checks::checker() {
     std::vector<std::string> problems;
     for (const finding& f : report->findings)
       if (!f.ok) problems.push_back(f.check + ": " + f.text);
+    std::string keys = report->lap_keys.empty() ? "" : format_key_script(report->lap_keys);
     {
       const std::lock_guard<std::mutex> hold(lock_);
       j->problems = std::move(problems);
+      j->lap_keys = std::move(keys);
       j->done = true;
     }
     finished_.notify_all();

@@ -2,7 +2,9 @@
 // few threads of its own take pictures from a small bounded queue and run
 // the whole check (trackcheck/track_check.h) on state each check owns, so a
 // check never holds up a lap or a read, and a full queue is said at once.
-// A picture whose client has gone by its turn is dropped unchecked.
+// A picture whose client has gone by its turn is dropped unchecked. When no
+// upload waits, the checkers do the board's own slow work (the author laps
+// of tracks added before the board kept them, board/track_targets.h).
 #pragma once
 
 #include <condition_variable>
@@ -35,10 +37,18 @@ class track_checks {
   bool started(std::string* why) const;
 
   // Checks the picture on a checker's thread and waits for it, asking
-  // client_gone (if set) now and then whether to give up.
+  // client_gone (if set) now and then whether to give up. A sound track's
+  // auto-driver lap goes to *lap_keys (if given) as a key script.
   track_check_outcome check(const std::vector<uint8_t>& picture,
                             const std::function<bool()>& client_gone,
-                            std::vector<std::string>* problems);
+                            std::vector<std::string>* problems, std::string* lap_keys = nullptr);
+
+  // Runs work on a checker's thread once no upload waits; what is not begun
+  // by stop() is dropped.
+  void when_idle(std::function<void()> work);
+  // Ends the checkers (after the work in hand): before what the idle work
+  // uses goes.
+  void stop();
 
  private:
   struct job {
@@ -46,6 +56,7 @@ class track_checks {
     std::function<bool()> client_gone;
     bool dropped = false, started = false, done = false;
     std::vector<std::string> problems;
+    std::string lap_keys;
   };
   void checker();
 
@@ -55,6 +66,7 @@ class track_checks {
   std::mutex lock_;
   std::condition_variable work_, finished_;
   std::deque<std::shared_ptr<job>> waiting_;
+  std::deque<std::function<void()>> idle_work_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -18,6 +18,7 @@ bool track_report::sound() const {
 void check_track_file(const std::string& name, const std::vector<uint8_t>& file, track_report* r) {
   r->name = name;
   r->findings.clear();
+  r->lap_keys.clear();
   const pcx_form form = examine_pcx(file);
   for (const std::string& fault : form.faults)
     r->findings.push_back({"picture", false, fault, {}, {}});
@@ -41,7 +42,7 @@ void check_track_file(const std::string& name, const std::vector<uint8_t>& file,
     r->findings.push_back(f);
   }
   if (!drivable) return;
-  r->findings.push_back(drive_finding(r->map));
+  r->findings.push_back(drive_finding(r->map, &r->lap_keys));
   for (finding& f : wall_trap_findings(find_wall_traps(r->map, kTrackStart)))
     r->findings.push_back(f);
 }

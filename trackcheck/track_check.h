@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "input/key_feed.h"
 #include "track/track.h"
 #include "trackcheck/map_checks.h"
 
 struct track_report {
-  std::string name;               // the file, as given
-  std::vector<finding> findings;  // in the order checked
-  uint8_t map[kTrackTexels];      // the map as the game captures it
-  bool map_read = false;          // false: the picture's form kept the map checks from running
+  std::string name;                 // the file, as given
+  std::vector<finding> findings;    // in the order checked
+  uint8_t map[kTrackTexels];        // the map as the game captures it
+  bool map_read = false;            // false: the picture's form kept the map checks from running
+  std::vector<key_event> lap_keys;  // the auto-driver's keys, when it lapped
   bool sound() const;
 };
 

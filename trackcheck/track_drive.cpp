@@ -8,7 +8,7 @@
 #include "autodrive/lap.h"
 #include "game/lap_clock.h"
 
-finding drive_finding(const uint8_t* map) {
+finding drive_finding(const uint8_t* map, std::vector<key_event>* keys) {
   // The drive's own, so checks may run at once; large, so not on the stack.
   const auto course_owned = std::make_unique<track>();
   track& course = *course_owned;
@@ -44,6 +44,7 @@ finding drive_finding(const uint8_t* map) {
                 frames, seconds, lap.left_line, lap.arrived, lap.wall_frames);
   f.ok = true;
   f.text = text;
+  if (keys) *keys = lap.events;
   // The driven lap ends where it reaches the line.
   f.path.resize(static_cast<size_t>(lap.arrived) + 1);
   return f;

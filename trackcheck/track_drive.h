@@ -5,9 +5,12 @@
 
 #include <vector>
 
+#include "input/key_feed.h"
 #include "track/track.h"
 #include "trackcheck/map_checks.h"
 
 // One finding: the lap in frames and seconds with its frames against a
 // wall, or the place the car got furthest to. The driven way is its path.
-finding drive_finding(const uint8_t* map);
+// When it laps, *keys (if given) gets the keys the auto-driver held: the
+// board keeps them as the track's author lap.
+finding drive_finding(const uint8_t* map, std::vector<key_event>* keys = nullptr);
