@@ -26,12 +26,15 @@ medal_times track_medals(const track_choice& track) {
   return t ? medal_times_of(t->author_frames) : medal_times{};
 }
 
+bool has_medals(const medal_times& m) {
+  return m.author > 0 || m.gold > 0 || m.silver > 0 || m.bronze > 0;
+}
+
 medal medal_for(long frames, const medal_times& m) {
-  if (m.author <= 0 || frames <= 0) return medal::kNone;
-  if (frames <= m.author) return medal::kAuthor;
-  if (frames <= m.gold) return medal::kGold;
-  if (frames <= m.silver) return medal::kSilver;
-  if (frames <= m.bronze) return medal::kBronze;
+  if (frames <= 0) return medal::kNone;
+  // Best first; a medal whose time is 0 the track has not.
+  for (const medal earned : {medal::kAuthor, medal::kGold, medal::kSilver, medal::kBronze})
+    if (medal_time(earned, m) > 0 && frames <= medal_time(earned, m)) return earned;
   return medal::kNone;
 }
 
@@ -69,16 +72,21 @@ long medal_time(medal m, const medal_times& times) {
 
 void medal_line(long frames, const medal_times& times, char* out, int size) {
   const size_t room = static_cast<size_t>(size);
-  if (times.author <= 0) {
+  if (!has_medals(times)) {
     std::snprintf(out, room, "%s", "");
     return;
   }
   const medal earned = medal_for(frames, times);
-  if (earned == medal::kAuthor) {
-    std::snprintf(out, room, "Author medal");
+  // The next medal up that the track has, if any.
+  medal next = earned;
+  while (next != medal::kAuthor) {
+    next = static_cast<medal>(static_cast<int>(next) + 1);
+    if (medal_time(next, times) > 0) break;
+  }
+  if (next == earned || medal_time(next, times) <= 0) {
+    std::snprintf(out, room, "%s medal", medal_name(earned));
     return;
   }
-  const medal next = static_cast<medal>(static_cast<int>(earned) + 1);
   char at[24];
   format_lap_seconds(medal_time(next, times), at, sizeof at);
   std::string next_name = medal_name(next);

@@ -11,7 +11,9 @@
 enum class medal { kNone, kBronze, kSilver, kGold, kAuthor };
 
 struct medal_times {
-  long author = 0;  // 0: the track has no medals
+  // Each 0 when the track has not that medal: a board's track whose targets
+  // come from its table has no author time; all 0, no medals at all.
+  long author = 0;
   long gold = 0, silver = 0, bronze = 0;
 };
 
@@ -26,7 +28,10 @@ medal_times medal_times_of(long author_frames);
 // the player's own.
 medal_times track_medals(const track_choice& track);
 
-// The medal a lap of `frames` earns.
+// Whether the track has any medal.
+bool has_medals(const medal_times& times);
+
+// The medal a lap of `frames` earns: the best whose time it drives in.
 medal medal_for(long frames, const medal_times& times);
 
 // "Gold", "Author", ""; the medal's time.
@@ -35,5 +40,6 @@ long medal_time(medal m, const medal_times& times);
 
 // The words at a lap's end for a lap of `frames`: the medal earned and the
 // time of the next one up, "Silver medal  gold 53.12 s", "Author medal",
-// "No medal  bronze 61.20 s"; "" when the track has no medals.
+// "No medal  bronze 61.20 s", "Gold medal" on a track with no author time;
+// "" when the track has no medals.
 void medal_line(long frames, const medal_times& times, char* out, int size);

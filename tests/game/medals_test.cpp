@@ -30,6 +30,8 @@ struct medal_case {
   long frames;  // a lap's
   medal earned;
   const char* words;
+  // A board's track: its targets instead of a built-in track's times.
+  medal_times targets{};
 };
 void PrintTo(const medal_case& c, std::ostream* os) { *os << c.name; }
 
@@ -38,7 +40,7 @@ class Medals : public testing::TestWithParam<medal_case> {};
 TEST_P(Medals, ForALapsTime) {
   const medal_case& c = GetParam();
   const track_choice track = c.track ? track_choice{c.track, ""} : track_choice{1, "mine.pcx"};
-  const medal_times times = track_medals(track);
+  const medal_times times = has_medals(c.targets) ? c.targets : track_medals(track);
   EXPECT_EQ(medal_for(c.frames, times), c.earned);
   char words[48];
   medal_line(c.frames, times, words, sizeof words);
@@ -60,7 +62,24 @@ INSTANTIATE_TEST_SUITE_P(
         medal_case{"NoMedal", 1, 1104, medal::kNone, "No medal  bronze 60.58 s"},
         medal_case{"ALongLap", 1, 99999, medal::kNone, "No medal  bronze 60.58 s"},
         medal_case{"AnotherTracksTimes", 3, 1420, medal::kGold, "Gold medal  author 77.94 s"},
-        medal_case{"TrackOfOnesOwn", 0, 500, medal::kNone, ""}),
+        medal_case{"TrackOfOnesOwn", 0, 500, medal::kNone, ""},
+        // A board's track with targets from its table: no author time, yet
+        // gold, silver and bronze.
+        medal_case{"TableGold", 0, 1000, medal::kGold, "Gold medal", {0, 1000, 1100, 1200}},
+        medal_case{"TableSilver",
+                   0,
+                   1001,
+                   medal::kSilver,
+                   "Silver medal  gold 54.93 s",
+                   {0, 1000, 1100, 1200}},
+        medal_case{
+            "TableNone", 0, 1201, medal::kNone, "No medal  bronze 65.91 s", {0, 1000, 1100, 1200}},
+        // Only some medals given: the next one up is the next the track has.
+        medal_case{"OnlyGold", 0, 1100, medal::kNone, "No medal  gold 54.93 s", {0, 1000, 0, 0}},
+        // From the board's auto-driver, an author time with its medals.
+        medal_case{"BoardAuthor", 0, 900, medal::kAuthor, "Author medal", medal_times_of(900)},
+        medal_case{"BoardAuthorsGold", 0, 901, medal::kGold, "Gold medal  author 49.43 s",
+                   medal_times_of(900)}),
     [](const testing::TestParamInfo<medal_case>& info) { return info.param.name; });
 
 // The programs' author laps are the committed ones, compiled in from that
