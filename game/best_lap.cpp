@@ -24,7 +24,8 @@ constexpr const char* kTag = "# best-lap ";
 
 // The claims in the comment lines: the track, then the lap.
 bool parse_claims(const std::string& text, best_lap* best, std::string* why) {
-  bool have_track = false, have_lap = false;
+  bool have_track = false, have_lap = false, have_sectors = false;
+  long sectors[kSectors] = {};
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
@@ -62,6 +63,10 @@ bool parse_claims(const std::string& text, best_lap* best, std::string* why) {
         return false;
       }
       have_lap = true;
+    } else if (std::sscanf(rest, "sectors %ld %ld %ld %ld%n", &sectors[0], &sectors[1], &sectors[2],
+                           &sectors[3], &used) == kSectors &&
+               rest[used] == '\0') {
+      have_sectors = true;
     } else {
       *why = "a best-lap line cannot be read";
       return false;
@@ -70,6 +75,16 @@ bool parse_claims(const std::string& text, best_lap* best, std::string* why) {
   if (!have_track || !have_lap) {
     *why = "it does not name its track and lap";
     return false;
+  }
+  lap_sectors(best->lap, best->sectors);
+  if (have_sectors) {
+    // Its own lap is among those the best sectors were taken over.
+    for (int i = 0; i < kSectors; ++i)
+      if (sectors[i] < 1 || sectors[i] > best->sectors[i]) {
+        *why = "its best sectors are not within its lap's";
+        return false;
+      }
+    std::memcpy(best->sectors, sectors, sizeof sectors);
   }
   return true;
 }
@@ -112,6 +127,26 @@ bool set_aside(const std::string& path, std::string* where) {
 
 }  // namespace
 
+void lap_sectors(const lap_result& lap, long sectors[kSectors]) {
+  sectors[0] = lap.splits[0];
+  sectors[1] = lap.splits[1] - lap.splits[0];
+  sectors[2] = lap.splits[2] - lap.splits[1];
+  sectors[3] = lap.frames() - lap.splits[2];
+}
+
+long theoretical_best(const best_lap& best) {
+  long sum = 0;
+  for (const long sector : best.sectors) sum += sector;
+  return sum;
+}
+
+bool better_sectors(long into[kSectors], const long from[kSectors]) {
+  bool any = false;
+  for (int i = 0; i < kSectors; ++i)
+    if (from[i] > 0 && from[i] < into[i]) into[i] = from[i], any = true;
+  return any;
+}
+
 std::string best_lap_folder() {
   const std::string data = data_home();
   return data.empty() ? "" : data + "/vantrel";
@@ -132,7 +167,8 @@ std::vector<lap_result> drive_laps(const std::vector<key_event>& keys, const tra
 
 best_lap best_lap_of(uint64_t track, const std::string& track_words, const lap_result& lap,
                      const std::vector<key_event>& keys) {
-  best_lap best{track, lap, {}, track_words};
+  best_lap best{track, lap, {}, {}, track_words};
+  lap_sectors(lap, best.sectors);
   for (const key_event& k : keys)
     if (k.frame <= lap.last_frame) best.keys.push_back(k);
   best.keys.push_back({lap.last_frame + 1, kKeyEsc});
@@ -158,7 +194,16 @@ std::string format_best_lap(const best_lap& b, const std::string& path) {
                 "%slap %ld first %ld last %ld frames %ld time %s splits %ld %ld %ld\n",
                 kTag, b.track_id, kTag, lap.number, lap.first_frame, lap.last_frame, lap.frames(),
                 seconds, lap.splits[0], lap.splits[1], lap.splits[2]);
-  return about + ("# " + replay + "\n") + tags + format_key_script(b.keys);
+  // The best sectors only when another lap drove one faster: a file of a
+  // lap alone is as it always was.
+  long own[kSectors];
+  lap_sectors(lap, own);
+  std::string sectors;
+  if (std::memcmp(own, b.sectors, sizeof own) != 0)
+    sectors = kTag + std::string("sectors ") + std::to_string(b.sectors[0]) + " " +
+              std::to_string(b.sectors[1]) + " " + std::to_string(b.sectors[2]) + " " +
+              std::to_string(b.sectors[3]) + "\n";
+  return about + ("# " + replay + "\n") + tags + sectors + format_key_script(b.keys);
 }
 
 best_read read_best_lap(const std::string& path, const track& t, best_lap* best,
@@ -208,8 +253,10 @@ bool write_best_lap(const std::string& path, const best_lap& best, std::string* 
 best_kept keep_best_lap(const std::string& path, const track& t, const best_lap& best,
                         best_lap* kept, std::string* note, std::string* error) {
   note->clear();
-  const std::string text = format_best_lap(best, path);
   const std::string refused = path + ": cannot write the best lap: ";
+  // What is written: the lap, with its sectors and the kept file's, the best of each.
+  best_lap written = best;
+  std::string text = format_best_lap(written, path);
   // The writer keeps only what the next start will believe.
   if (text.size() > kMaxReadBytes) {
     *error = refused + "its file would be larger than " + host_size_words(kMaxReadBytes) +
@@ -239,9 +286,15 @@ best_kept keep_best_lap(const std::string& path, const track& t, const best_lap&
       break;
     case best_read::kProved:
       if (kept->lap.frames() <= best.lap.frames()) {
+        // That lap stays; this one's better sectors are kept with it.
+        kept->track_words = best.track_words;  // the same track's
         result = best_kept::kBeaten;
+        if (better_sectors(kept->sectors, best.sectors) &&
+            !write_kept_file(path, "best lap", format_best_lap(*kept, path), error))
+          result = best_kept::kNotKept;
         break;
       }
+      if (better_sectors(written.sectors, kept->sectors)) text = format_best_lap(written, path);
       [[fallthrough]];
     case best_read::kNone:
     case best_read::kSetAside:
@@ -256,6 +309,7 @@ lap_kept keep_handed_lap(const lap_to_keep& lap, const track& t) {
   lap_kept done;
   done.path = lap.path;
   done.best = lap.best;
+  done.sectors_only = lap.sectors_only;
   done.outcome = keep_best_lap(lap.path, t, lap.best, &done.kept, &done.note, &done.error);
   return done;
 }

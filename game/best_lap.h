@@ -18,9 +18,17 @@
 #include "track/track.h"
 #include "track/track_id.h"
 
+// A lap's parts: from the line to the first split, between the splits, and
+// from the last split to the line.
+inline constexpr int kSectors = 4;
+
 struct best_lap {
   uint64_t track_id;
   lap_result lap;
+  // The player's best time of each sector over every lap driven on the track
+  // (kept on a "# best-lap sectors" line when one is faster than the lap's
+  // own; a file without it, or from before there was one, has the lap's own).
+  long sectors[kSectors];
   // The keys of the run from its first frame to the lap's last, and Esc in
   // the frame after, so that a plain replay ends just past the line.
   std::vector<key_event> keys;
@@ -28,6 +36,16 @@ struct best_lap {
   // (track_option, lasting); empty: track 1. Not read back from the file.
   std::string track_words;
 };
+
+// The lap's own sectors, in frames.
+void lap_sectors(const lap_result& lap, long sectors[kSectors]);
+
+// The theoretical best: the sum of the best sectors.
+long theoretical_best(const best_lap& best);
+
+// Each sector of *into that `from` drove faster takes from's time; true when
+// any did.
+bool better_sectors(long into[kSectors], const long from[kSectors]);
 
 // $XDG_DATA_HOME/vantrel, else $HOME/.local/share/vantrel; empty if neither
 // is set to an absolute folder.
@@ -68,7 +86,9 @@ enum class best_kept { kKept, kBeaten, kNotKept };
 // Keeps best as the best lap in path unless the one there is as fast. Under
 // the file's lock, the file is read and proved again, since another run may
 // have kept a lap since this one read it: kBeaten, and *kept holds that lap,
-// when it is as fast or faster. kKept: best was written. kNotKept, with
+// when it is as fast or faster (written again with best's sectors where they
+// are better: kNotKept when that fails). kKept: best was written, with the
+// best sectors of the two. kNotKept, with
 // *error in one line: a lap the next start would not believe (past
 // kMaxDriveFrames, a file past the reader's limit), a file that cannot be
 // moved aside, or the writing failed. A file set aside on the way is told in
@@ -82,13 +102,17 @@ best_kept keep_best_lap(const std::string& path, const track& t, const best_lap&
 struct lap_to_keep {
   std::string path;
   best_lap best;
+  // The same best lap as before, kept again for its best sectors, which a
+  // slower lap bettered.
+  bool sectors_only = false;
 };
 
 // What keeping a handed lap came to: keep_best_lap's outcome, its lines'
 // words and, with kBeaten, the lap another run kept.
 struct lap_kept {
   std::string path;
-  best_lap best;  // the lap handed over
+  best_lap best;              // the lap handed over
+  bool sectors_only = false;  // kept again for its sectors alone
   best_kept outcome = best_kept::kNotKept;
   best_lap kept;
   std::string note, error;

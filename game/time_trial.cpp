@@ -37,13 +37,27 @@ void open_best(time_trial* t, const track& course) {
 // frame (the frame itself touches no file); true when the best lap changed.
 bool take_if_best(time_trial* t, const lap_result& lap, const game_state& g) {
   const track& course = g.course;
-  if (!t->run_keys || (t->have_best && lap.frames() >= t->best.lap.frames())) return false;
+  if (!t->run_keys) return false;
+  long sectors[kSectors];
+  lap_sectors(lap, sectors);
+  if (t->have_best && lap.frames() >= t->best.lap.frames()) {
+    // A slower lap may still better a sector: kept with the best lap, which stays.
+    if (t->best_path.empty() || !better_sectors(t->best.sectors, sectors)) return false;
+    if (t->to_keep.path.empty() || t->to_keep.sectors_only)
+      t->to_keep = lap_to_keep{t->best_path, t->best, true};
+    else  // a new best waits to be kept: with these sectors
+      better_sectors(t->to_keep.best.sectors, t->best.sectors);
+    return false;
+  }
   if (t->best_path.empty()) {
     // The start, or a lap that could not be kept, said why no best lap can be kept here.
     t->lap_not_kept |= t->keeping;
     return false;
   }
+  const best_lap before = t->best;
+  const bool had_best = t->have_best;
   t->best = best_lap_of(track_id(course.map), track_option(g.chosen, true), lap, *t->run_keys);
+  if (had_best) better_sectors(t->best.sectors, before.sectors);
   t->have_best = true;
   t->best_ghost_due = false;
   t->to_keep = lap_to_keep{t->best_path, t->best};
@@ -169,8 +183,28 @@ std::string ghost_name(const std::string& path) {
   return name.substr(0, kGhostNameColumns);
 }
 
+bool trial_replace_ghost(time_trial* t, game_state* g, int slot, const std::vector<key_event>& keys,
+                         const std::string& name, std::string* why) {
+  lap_result fastest;
+  if (slot < 0 || slot >= t->ghost_count) {
+    *why = "no such ghost";
+    return false;
+  }
+  if (!fastest_lap(keys, g->course, *t->road, &fastest)) {
+    *why = "its keys drive no lap on this track";
+    return false;
+  }
+  if (!ghost_prepare(&t->ghosts[slot], g, *t->road, keys, fastest)) {
+    *why = "the race has no room for a ghost";
+    return false;
+  }
+  if (t->best_slot == slot) t->best_slot = -1, t->best_ghost_due = false;
+  t->ghost_names[slot] = name;
+  return true;
+}
+
 bool trial_add_ghost(time_trial* t, game_state* g, const std::vector<key_event>& keys,
-                     const std::string& name, std::string* why) {
+                     const std::string& name, std::string* why, int before) {
   if (t->ghost_count >= kMostGhosts) {
     *why = "at most " + std::to_string(kMostGhosts) + " ghosts race at once";
     return false;
@@ -183,7 +217,8 @@ bool trial_add_ghost(time_trial* t, game_state* g, const std::vector<key_event>&
   // G shows or hides them all alike.
   const bool shown = t->ghosts[0].shown;
   // Before the best lap's slot, which moves on by one.
-  const int at = t->best_slot >= 0 ? t->best_slot : t->ghost_count;
+  int at = t->best_slot >= 0 ? t->best_slot : t->ghost_count;
+  if (before >= 0 && before < at) at = before;
   for (int i = t->ghost_count; i > at; --i)
     t->ghosts[i] = std::move(t->ghosts[i - 1]), t->ghost_names[i] = t->ghost_names[i - 1];
   t->ghosts[at] = ghost_car{};

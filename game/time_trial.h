@@ -77,11 +77,20 @@ bool trial_race_ghost(time_trial* trial, game_state* g, const std::vector<key_ev
                       std::string* why, const std::string& name = "ghost");
 
 // Races the fastest lap these keys drive as one more ghost, named in the
-// legend: after the ghosts added before it and before the best lap's, so that
+// legend: after the ghosts added before it (or in slot `before`, when that is
+// earlier, the later ones moving on by one) and before the best lap's, so that
 // ghosts given by name come first. False with *why when they drive no lap or
 // kMostGhosts race already.
 bool trial_add_ghost(time_trial* trial, game_state* g, const std::vector<key_event>& keys,
-                     const std::string& name, std::string* why);
+                     const std::string& name, std::string* why, int before = -1);
+
+// Races the fastest lap these keys drive in the ghost slot `slot` instead of
+// the lap it raced, from the player's next lap on, named anew; the best lap's
+// slot then races the best lap no more. False with *why when they drive no
+// lap or there is no such slot.
+bool trial_replace_ghost(time_trial* trial, game_state* g, int slot,
+                         const std::vector<key_event>& keys, const std::string& name,
+                         std::string* why);
 
 // A key script's name in the legend: its file's name without the folders and
 // ".keys", at most kGhostNameColumns characters.

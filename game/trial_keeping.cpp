@@ -26,8 +26,9 @@ void trial_lap_kept(time_trial* t, game_state* g, const lap_kept& done) {
       return;
     case best_kept::kBeaten:
       format_lap_seconds(done.kept.lap.frames(), faster, sizeof faster);
-      plat_message("the lap of %s s is not kept: %s holds one of %s s, kept by another run",
-                   seconds, done.path.c_str(), faster);
+      if (!done.sectors_only)
+        plat_message("the lap of %s s is not kept: %s holds one of %s s, kept by another run",
+                     seconds, done.path.c_str(), faster);
       break;
     case best_kept::kKept:
       plat_message("best lap on this track, %s s, kept in %s", seconds, done.path.c_str());
@@ -35,7 +36,13 @@ void trial_lap_kept(time_trial* t, game_state* g, const lap_kept& done) {
   }
   // A newer lap of this run, handed over since, may be faster still.
   if (!this_track || (t->have_best && t->best.lap.frames() < done.kept.lap.frames())) return;
-  t->best = done.kept;
+  // The same lap kept again for its sectors: they are the trial's already.
+  if (done.sectors_only && t->have_best && t->best.lap.frames() == done.kept.lap.frames() &&
+      t->best.lap.first_frame == done.kept.lap.first_frame)
+    return;
+  best_lap taken = done.kept;
+  if (t->have_best) better_sectors(taken.sectors, t->best.sectors);  // this run's since
+  t->best = taken;
   t->have_best = true;
   if (t->best_slot < 0) return;
   // The ghost races it from the player's next lap: now, unless it has set

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "game/best_lap.h"
 #include "game/drive.h"
 #include "game/key_script_file.h"
+#include "game/overlay.h"
+#include "game/track_inset.h"
 #include "machine/scan_codes.h"
 #include "platform/platform.h"
 #include "system/system.h"
@@ -159,6 +162,96 @@ TEST(TrackMenu, StandsTheCarThenStartsThePick) {
     ASSERT_EQ(screen_sum(), after[static_cast<size_t>(f)]) << "frame " << f;
   }
   drive_end(&d);
+}
+
+// A: the track with its author lap to race, where it has one.
+TEST(TrackMenu, APicksWithTheAuthorLap) {
+  constexpr uint8_t kKeyA = 0x1E;
+  track_menu menu;
+  menu.tracks.resize(2);
+  menu.tracks[0].author_lap = true;
+  menu.open = true;
+  EXPECT_TRUE(track_menu_key(&menu, kKeyA));
+  EXPECT_TRUE(menu.picked && menu.author);
+  // Enter after it picks the track alone.
+  EXPECT_TRUE(track_menu_key(&menu, kKeyEnter));
+  EXPECT_TRUE(menu.picked);
+  EXPECT_FALSE(menu.author);
+  // A track with none: A does nothing.
+  menu.picked = false;
+  menu.at = 1;
+  EXPECT_TRUE(track_menu_key(&menu, kKeyA));
+  EXPECT_FALSE(menu.picked || menu.author);
+}
+
+// A track picture added after the built-in ones (a board's, kept as a file):
+// its map and best lap read as theirs are, the arrows on it when it is the
+// one driven, and picking it starts what a fresh start on that picture does.
+TEST(TrackMenu, TakesAPictureAfterTheBuiltInOnesAndStartsIt) {
+  temp_folder data;
+  setenv("XDG_DATA_HOME", data.path.c_str(), 1);
+  const std::string picture = data.path + "/lake.pcx";
+  {
+    std::ifstream from(VANTREL_SOURCE_DIR "/assets/track2.pcx", std::ios::binary);
+    std::ofstream to(picture, std::ios::binary);
+    to << from.rdbuf();
+  }
+  const track_choice own{1, picture};
+  track_menu menu;
+  track_menu_load(&menu, VANTREL_SOURCE_DIR "/assets", best_lap_folder(), own);
+  menu_track m;
+  m.choice = own;
+  m.name = "Board's";
+  m.medals = medal_times{0, 1500, 1600, 1700};
+  m.record_frames = 1400;
+  menu_track gone;
+  gone.choice = track_choice{1, data.path + "/gone.pcx"};
+  EXPECT_FALSE(track_menu_add(&menu, std::move(gone), "", own));
+  ASSERT_TRUE(track_menu_add(&menu, std::move(m), best_lap_folder(), own));
+  ASSERT_EQ(menu.tracks.size(), 4u);
+  EXPECT_EQ(menu.at, 3);
+  EXPECT_TRUE(menu.tracks[3].map);
+  EXPECT_EQ(menu.tracks[3].record_frames, 1400);
+  EXPECT_EQ(menu.tracks[3].best_frames, 0);
+  // Drawn, a page of three with the fourth last on it: its map in the third
+  // column (maps from row 84, the third's from x 230).
+  menu.open = true;
+  std::vector<uint8_t> layer(kVideoBytes, kOverlayClear);
+  track_menu_draw(menu, layer.data());
+  int differing = 0;
+  for (int y = 0; y < kInsetSide; ++y)
+    for (int x = 0; x < kInsetSide; ++x) {
+      const uint8_t p = menu.tracks[3].map->picture[y * kInsetSide + x];
+      differing += layer[static_cast<size_t>((84 + y) * kScreenWidth + 230 + x)] !=
+                   (p == kOverlayClear ? 0 : p);
+    }
+  EXPECT_EQ(differing, 0) << "the fourth track's map is not in the third column";
+
+  static drive d;
+  const std::vector<key_event> none;
+  drive_setup setup;
+  setup.asset_dir = VANTREL_SOURCE_DIR "/assets";
+  setup.script = &none;
+  setup.player_drives = setup.timed = setup.trial_line = setup.overlay = true;
+  setup.track_menu = true;
+  drive_start(&d, setup);
+  ASSERT_TRUE(track_menu_add(&d.menu, std::move(menu.tracks[3]), best_lap_folder(), d.game.chosen));
+  for (const uint8_t byte : {kKeyT, kKeyExtended, kKeyLeft, kKeyEnter}) plat_key_byte(byte);
+  ASSERT_TRUE(d.menu.picked);
+  ASSERT_EQ(d.menu.at, 3);
+  const track_choice picked = d.menu.tracks[3].choice;
+  drive_restart(&d, &picked);
+  std::vector<uint64_t> after;
+  for (int f = 0; f < 20; ++f) drive_frame(&d), after.push_back(screen_sum());
+  drive_end(&d);
+  setup.track = &own;
+  drive_start(&d, setup);
+  for (int f = 0; f < 20; ++f) {
+    drive_frame(&d);
+    ASSERT_EQ(screen_sum(), after[static_cast<size_t>(f)]) << "frame " << f;
+  }
+  drive_end(&d);
+  unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
