@@ -421,15 +421,14 @@ api_response track_next(board_service& b, const api_request& r, const std::strin
   const std::string name = tidy_name(asked->second);
   if (const std::string problem = name_problem(name); !problem.empty())
     return error_response(400, "player: " + problem);
-  // Kept with the track's tables, so a new best there drops it too.
-  return from_memory(b, t->key + " next " + lowercase(name), [&] {
-    rows_around around;
-    std::string why;
-    if (!rows_around_player(*b.store, t->key, name, &around, &why)) return store_failed(b, r, why);
-    return json_response(
-        200, {{"player", around.has_player ? table_row_json(around.player) : json(nullptr)},
-              {"next", around.has_next ? table_row_json(around.next) : json(nullptr)}});
-  });
+  rows_around around;
+  std::string why;
+  if (!next_rows(b, t->key, name, &around, &why)) return store_failed(b, r, why);
+  api_response answer = json_response(
+      200, {{"player", around.has_player ? table_row_json(around.player) : json(nullptr)},
+            {"next", around.has_next ? table_row_json(around.next) : json(nullptr)}});
+  mark_cacheable(&answer, cache_kind::kChanging);
+  return answer;
 }
 
 api_response track_picture(board_service& b, const api_request& r, const std::string& word) {

@@ -1,5 +1,6 @@
 #include "board/track_targets.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <vector>
@@ -165,5 +166,73 @@ bool rows_around_player(board_store& store, const std::string& track, const std:
   }
   around->has_next = have_last;
   if (have_last) around->next = last;
+  return true;
+}
+
+namespace {
+
+// The table's names, lower case, one a line in rank order; false with *why.
+bool table_names(board_store& store, const std::string& track, std::string* names,
+                 std::string* why) {
+  names->clear();
+  std::vector<table_row> rows;
+  for (long offset = 0;; offset += kRowsAtOnce) {
+    if (!store.table(track, kRowsAtOnce, offset, &rows, why)) return false;
+    for (const table_row& row : rows) *names += lowercase(row.lap.player) + "\n";
+    if (rows.size() < static_cast<size_t>(kRowsAtOnce)) return true;
+  }
+}
+
+// The place (from 1) of `wanted` among the names, and how many there are.
+void place_of(const std::string& names, const std::string& wanted, long* rank, long* count) {
+  *rank = 0;
+  *count = 0;
+  for (size_t at = 0; at < names.size();) {
+    const size_t end = names.find('\n', at);
+    ++*count;
+    if (*rank == 0 && names.compare(at, end - at, wanted) == 0) *rank = *count;
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+bool next_rows(board_service& b, const std::string& track, const std::string& name,
+               rows_around* around, std::string* why) {
+  // The ticket first: a drop between it and the read refuses what was read.
+  const uint64_t ticket = b.memory.ticket();
+  if (!b.store->hearing_changes()) return rows_around_player(*b.store, track, name, around, why);
+  const std::string slot = track + " names";
+  kept_answer kept;
+  if (!b.memory.find(slot, &kept)) {
+    if (!table_names(*b.store, track, &kept.body, why)) return false;
+    b.memory.keep(ticket, slot, kept);
+  }
+  const std::string wanted = lowercase(name);
+  long rank = 0, count = 0;
+  place_of(kept.body, wanted, &rank, &count);
+  *around = rows_around();
+  // The player's row and the one above it; else the last two rows (and one
+  // more, which a table that has grown since has).
+  const long last = rank > 0 ? rank : count;
+  const long first = std::max(1L, last - 1);
+  const long wanted_rows = last > 0 ? last - first + 1 : 0;
+  std::vector<table_row> rows;
+  if (!b.store->table(track, wanted_rows + 1, first - 1, &rows, why)) return false;
+  if (rank > 0 && rows.size() > static_cast<size_t>(wanted_rows)) rows.pop_back();
+  // The table changed since the names were read (the memory not told yet).
+  const bool same = rows.size() == static_cast<size_t>(wanted_rows) &&
+                    (rank == 0 || lowercase(rows.back().lap.player) == wanted);
+  if (!same) return rows_around_player(*b.store, track, name, around, why);
+  if (count == 0) return true;
+  if (rank > 0) {
+    around->has_player = true;
+    around->player = rows.back();
+    around->has_next = rows.size() == 2;
+    if (around->has_next) around->next = rows.front();
+  } else {
+    around->has_next = true;
+    around->next = rows.back();
+  }
   return true;
 }

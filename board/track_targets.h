@@ -61,11 +61,19 @@ author_lap prove_author_lap(const drivable_track& track, const std::string& scri
 void drive_missing_author_laps(board_service& board);
 
 // A player's row on a track's table and the row ranked just above it; with
-// no row of the player's, the table's last row. Found by reading the table
-// a page at a time, as GET .../laps reads it.
+// no row of the player's, the table's last row. False with *why when the
+// store fails.
 struct rows_around {
   bool has_player = false, has_next = false;
   table_row player, next;
 };
+// Found by reading the whole table a page at a time, as GET .../laps reads it.
 bool rows_around_player(board_store& store, const std::string& track, const std::string& name,
                         rows_around* around, std::string* why);
+// The same, the table's names in rank order kept in the server's memory
+// with its tables (board/table_memory.h) while the store tells of every
+// change, so that a player is placed without reading the table again,
+// whatever name is asked: then only the rows wanted are read, and they are
+// the player's (else the table is read whole, as above).
+bool next_rows(board_service& board, const std::string& track, const std::string& name,
+               rows_around* around, std::string* why);

@@ -17,8 +17,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "board/api.h"
+#include "board/players.h"
+#include "board/store.h"
 #include "board/track_targets.h"
 #include "game/medals.h"
 #include "tests/board/board_fixture.h"
@@ -279,7 +283,6 @@ TEST_F(targets, the_next_rival_is_the_row_just_above) {
   };
   const std::string tracks = "/api/tracks/";
   const next_case cases[] = {
-      // (Before the name in its own case, whose answer the server keeps.)
       {"the name in another case", one, "?player=bOB", 200, row["Bob"], row["Ann"]},
       {"a player in the middle", one, "?player=Bob", 200, row["Bob"], row["Ann"]},
       {"the last row", one, "?player=Cat", 200, row["Cat"], row["Bob"]},
@@ -318,6 +321,73 @@ TEST_F(targets, the_next_rival_is_the_row_just_above) {
   EXPECT_EQ(field(field(now.body, "player"), "id"), field(faster.body, "id"));
   EXPECT_EQ(field(field(now.body, "player"), "rank"), 2);
   EXPECT_EQ(field(now.body, "next"), row["Ann"]);
+}
+
+// The names the server keeps of a table may be older than the table (the
+// memory not yet told of a change): the rows read with them are checked to
+// be the player's, and the table is read whole when they are not.
+TEST_F(targets, next_holds_when_the_kept_names_are_older_than_the_table) {
+  std::string why;
+  // The service first, so that it goes last: the store's threads tell its
+  // memory of changes until the store is closed.
+  std::unique_ptr<board_service> service;
+  std::unique_ptr<board_store> store = open_store(db_, store_options{}, &why);
+  ASSERT_TRUE(store) << why;
+  service = std::make_unique<board_service>(store.get(), board_limits{});
+  board_service& b = *service;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!store->hearing_changes() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(store->hearing_changes());
+  const std::string key = builtin_key(1);
+  // Ann 900 frames, Bob 910, Cat 920; Dan on no table.
+  for (const char* name : {"Ann", "Bob", "Cat", "Dan"})
+    ASSERT_EQ(store->add_player(name, name_key(name), token_hash(name), 0, &why), store_add::kAdded)
+        << why;
+  long frames = 900;
+  for (const char* name : {"Ann", "Bob", "Cat"}) {
+    player_row p;
+    ASSERT_EQ(store->find_player(token_hash(name), &p, &why), store_find::kFound) << why;
+    lap_row lap;
+    lap.track = key;
+    lap.player_id = p.id;
+    lap.frames = frames;
+    lap.last_frame = frames;
+    frames += 10;
+    lap_receipt receipt;
+    ASSERT_TRUE(store->add_lap(lap, "127.0.0.1", &receipt, &why)) << why;
+  }
+
+  struct kept_case {
+    const char* what;
+    std::string kept;  // the names as kept
+    const char* name;
+    const char* player;  // the player's row's name, "" for none
+    long rank;
+    const char* next;  // the next row's name, "" for none
+  };
+  const kept_case cases[] = {
+      {"as the table is", "ann\nbob\ncat\n", "cat", "Cat", 3, "Bob"},
+      {"as the table is: the record", "ann\nbob\ncat\n", "Ann", "Ann", 1, ""},
+      {"as the table is: no row", "ann\nbob\ncat\n", "Dan", "", 0, "Cat"},
+      {"the player lower since", "cat\nann\nbob\n", "Cat", "Cat", 3, "Bob"},
+      {"the player higher since", "ann\nbob\ncat\n", "Bob", "Bob", 2, "Ann"},
+      {"the player on no table then", "ann\nbob\n", "Cat", "Cat", 3, "Bob"},
+      {"a row more since", "ann\nbob\n", "Dan", "", 0, "Cat"},
+      {"a row fewer since", "ann\nbob\ncat\nzed\n", "Dan", "", 0, "Cat"},
+      {"an empty table then", "", "Dan", "", 0, "Cat"},
+      {"the player gone from the table", "ann\ndan\nbob\ncat\n", "Dan", "", 0, "Cat"},
+  };
+  for (const kept_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    b.memory.drop(key);
+    b.memory.keep(b.memory.ticket(), key + " names", {c.kept, ""});
+    rows_around around;
+    ASSERT_TRUE(next_rows(b, key, c.name, &around, &why)) << why;
+    EXPECT_EQ(around.has_player ? around.player.lap.player : "", c.player);
+    EXPECT_EQ(around.has_player ? around.player.rank : 0, c.rank);
+    EXPECT_EQ(around.has_next ? around.next.lap.player : "", c.next);
+  }
 }
 
 }  // namespace
