@@ -19,14 +19,6 @@ constexpr size_t kPathBytes = 32;
 
 }  // namespace
 
-bool fastest_lap(const std::vector<lap_result>& laps, lap_result* fastest) {
-  const lap_result* best = nullptr;
-  for (const lap_result& lap : laps)
-    if (!best || lap.frames() < best->frames()) best = &lap;
-  if (best) *fastest = *best;
-  return best != nullptr;
-}
-
 namespace {
 
 lap_verdict drive(const drivable_track& t, const char* text, size_t size,
@@ -39,7 +31,7 @@ lap_verdict drive(const drivable_track& t, const char* text, size_t size,
     *why = "the keys go on past frame " + std::to_string(kMaxScriptFrames);
     return lap_verdict::kTooLong;
   }
-  if (!fastest_lap(rules_drive_laps(t.layout, t.course, *keys, kMaxScriptFrames), lap)) {
+  if (!rules_fastest_lap(t.layout, t.course, *keys, lap)) {
     *why = "the keys drive no complete lap on this track";
     return lap_verdict::kNoLap;
   }

@@ -1,7 +1,8 @@
 // A submitted lap proven: the key script driven from the start on the track
 // by the game's own rules (game/rules_drive.h, nothing drawn), and the
-// fastest complete lap it drives taken, as the runner's --laps times it. Nothing the script claims
-// in its comments is read.
+// fastest complete lap it drives taken by the game's one rule for it
+// (rules_fastest_lap), as the trial races it. Nothing the script claims in
+// its comments is read.
 #pragma once
 
 #include <cstddef>
@@ -26,10 +27,6 @@ struct drivable_track {
 };
 std::unique_ptr<drivable_track> make_drivable_track(const uint8_t* map,
                                                     const std::string& track_words);
-
-// The fastest of the laps a script drives, the earliest among equals (the
-// first to be driven keeps its place); false if there are none.
-bool fastest_lap(const std::vector<lap_result>& laps, lap_result* fastest);
 
 // The name the kept keys' replay line gives their file.
 inline constexpr const char* kKeptKeysName = "lap.keys";

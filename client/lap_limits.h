@@ -5,9 +5,10 @@
 
 #include <cstddef>
 
-// No key script on the board runs past this frame: 100,000 frames is an hour
-// and a half at the game's pace, and about 7 ms of driving by the rules.
-inline constexpr long kMaxScriptFrames = 100000;
+// No key script on the board runs past kMaxScriptFrames, the frame the laps
+// of a key script are looked for up to (one number for the game's search
+// and the board's limit).
+#include "input/key_script.h"
 
 // The largest request's body the server takes by default (its
 // http_options' max_body): a client sends no lap's JSON larger.

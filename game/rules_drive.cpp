@@ -1,5 +1,7 @@
 #include "game/rules_drive.h"
 
+#include <algorithm>
+
 lap_event rules_step(race_state* race, lap_clock* clock, const lap_course& road, lap_result* lap) {
   race_step(race);
   const race_car& player = race->cars[0];
@@ -34,4 +36,22 @@ std::vector<lap_result> rules_drive_laps(const track& t, const lap_course& road,
     if (rules_drive_frame(&r, &lap) == kLapDone) laps.push_back(lap);
   }
   return laps;
+}
+
+long rules_lap_horizon(const std::vector<key_event>& keys) {
+  const long last = keys.empty() ? 0 : keys.back().frame;
+  return std::min(std::max(kMaxScriptFrames, last), kMaxDriveFrames);
+}
+
+bool rules_fastest_of(const std::vector<lap_result>& laps, lap_result* fastest) {
+  const lap_result* best = nullptr;
+  for (const lap_result& lap : laps)
+    if (!best || lap.frames() < best->frames()) best = &lap;
+  if (best) *fastest = *best;
+  return best != nullptr;
+}
+
+bool rules_fastest_lap(const track& t, const lap_course& road, const std::vector<key_event>& keys,
+                       lap_result* fastest) {
+  return rules_fastest_of(rules_drive_laps(t, road, keys, rules_lap_horizon(keys)), fastest);
 }

@@ -50,3 +50,20 @@ lap_event rules_drive_frame(rules_drive* r, lap_result* lap);
 // drive also ends after a frame in which Esc is held, as the game does.
 std::vector<lap_result> rules_drive_laps(const track& t, const lap_course& road,
                                          const std::vector<key_event>& keys, long frames);
+
+// The one rule for the fastest lap of keys, which the trial races as a ghost
+// or believes as a best and the board proves: the frames driven to find it.
+// A lap counts when it ends within kMaxScriptFrames frames (the car rolls on
+// with the keys still held after their last event), or before the keys' last
+// event when they go on longer (a long run of the player's own, which the
+// board would refuse); never past kMaxDriveFrames.
+long rules_lap_horizon(const std::vector<key_event>& keys);
+
+// The fastest of these laps, the earliest among equals (the first driven
+// keeps its place); false if there are none.
+bool rules_fastest_of(const std::vector<lap_result>& laps, lap_result* fastest);
+
+// The fastest lap the keys drive on track t (road its lap course) within
+// rules_lap_horizon, the earliest among equals; false when they drive none.
+bool rules_fastest_lap(const track& t, const lap_course& road, const std::vector<key_event>& keys,
+                       lap_result* fastest);

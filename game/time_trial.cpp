@@ -1,6 +1,5 @@
 #include "game/time_trial.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,25 +143,10 @@ void trial_start(time_trial* t, game_state* g, const lap_course* road, bool keep
     ghost_prepare(&t->ghosts[0], g, *road, t->best.keys, t->best.lap);
 }
 
-namespace {
-
-// The fastest lap the keys drive on the track, false when none. Laps end where
-// the keys stop or a while after: the car rolls on.
-bool fastest_lap(const std::vector<key_event>& keys, const track& course, const lap_course& road,
-                 lap_result* fastest) {
-  const long frames = std::min((keys.empty() ? 0 : keys.back().frame) + 20000, kMaxDriveFrames);
-  bool found = false;
-  for (const lap_result& lap : rules_drive_laps(course, road, keys, frames))
-    if (!found || lap.frames() < fastest->frames()) *fastest = lap, found = true;
-  return found;
-}
-
-}  // namespace
-
 bool trial_race_ghost(time_trial* t, game_state* g, const std::vector<key_event>& keys,
                       std::string* why, const std::string& name) {
   lap_result fastest;
-  if (!fastest_lap(keys, g->course, *t->road, &fastest)) {
+  if (!rules_fastest_lap(g->course, *t->road, keys, &fastest)) {
     *why = "its keys drive no lap on this track";
     return false;
   }
@@ -190,7 +174,7 @@ bool trial_replace_ghost(time_trial* t, game_state* g, int slot, const std::vect
     *why = "no such ghost";
     return false;
   }
-  if (!fastest_lap(keys, g->course, *t->road, &fastest)) {
+  if (!rules_fastest_lap(g->course, *t->road, keys, &fastest)) {
     *why = "its keys drive no lap on this track";
     return false;
   }
@@ -210,7 +194,7 @@ bool trial_add_ghost(time_trial* t, game_state* g, const std::vector<key_event>&
     return false;
   }
   lap_result fastest;
-  if (!fastest_lap(keys, g->course, *t->road, &fastest)) {
+  if (!rules_fastest_lap(g->course, *t->road, keys, &fastest)) {
     *why = "its keys drive no lap on this track";
     return false;
   }
@@ -236,7 +220,7 @@ bool trial_add_ghost(time_trial* t, game_state* g, const std::vector<key_event>&
 bool trial_believe_best(time_trial* t, const game_state& g, const std::vector<key_event>& keys,
                         std::string* why) {
   lap_result fastest;
-  if (!fastest_lap(keys, g.course, *t->road, &fastest)) {
+  if (!rules_fastest_lap(g.course, *t->road, keys, &fastest)) {
     *why = "its keys drive no lap on this track";
     return false;
   }

@@ -20,6 +20,8 @@
 #include "client/outbox.h"
 #include "desktop/kept_bests.h"
 #include "game/best_lap.h"
+#include "game/lap_course.h"
+#include "game/rules_drive.h"
 #include "game/track_choice.h"
 #include "host/read_file.h"
 #include "tests/board/board_fixture.h"
@@ -63,11 +65,10 @@ kept keep_best(const std::string& folder, const track_choice& choice, const std:
   std::vector<key_event> keys;
   std::string why;
   EXPECT_TRUE(parse_key_script(script.data(), script.size(), &keys, &why)) << why;
-  const std::vector<lap_result> laps = drive_laps(keys, *t, keys.back().frame + 1);
-  EXPECT_FALSE(laps.empty()) << describe_track_choice(choice);
-  lap_result fastest = laps.at(0);
-  for (const lap_result& lap : laps)
-    if (lap.frames() < fastest.frames()) fastest = lap;
+  auto road = std::make_unique<lap_course>();
+  build_lap_course(road.get(), t->map, t->start.heading);
+  lap_result fastest{};
+  EXPECT_TRUE(rules_fastest_lap(*t, *road, keys, &fastest)) << describe_track_choice(choice);
   const best_lap best = best_lap_of(track_id(t->map), track_option(choice, true), fastest, keys);
   const std::string path = best_lap_path(folder, track_id(t->map));
   EXPECT_TRUE(write_best_lap(path, best, &why)) << why;
