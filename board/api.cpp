@@ -530,12 +530,7 @@ api_response add_track(board_service& b, const api_request& r) {
     case store_add::kFailed:
       return store_failed(b, r, why);
   }
-  // The check's own auto-driver lap, proven on the track as kept. A store
-  // that fails here leaves it to the next start to drive again.
-  std::shared_ptr<const board_track> kept;
-  if (b.tracks.find(key, &kept, &why) != store_find::kFound ||
-      !b.store->add_author_lap(key, prove_author_lap(*kept->drive, author_script), &why))
-    log_error(b.log, r.id, "the author lap of track " + key + ": " + why);
+  keep_author_lap(b, r.id, key, author_script);
   return json_response(201, {{"id", key}, {"name", name}});
 }
 

@@ -49,8 +49,7 @@ bool table_targets(board_store& store, const std::string& track, long players, l
 }
 
 // Drives the auto-driver round the track and keeps its lap, unless one is
-// kept already (another server's, on PostgreSQL, may have come first). A
-// store that fails is said in the log; the lap is tried again at the next start.
+// kept already (another server's, on PostgreSQL, may have come first).
 void drive_author_lap(board_service& b, const std::string& key) {
   std::string why;
   author_lap kept;
@@ -58,10 +57,10 @@ void drive_author_lap(board_service& b, const std::string& key) {
   const store_find found = b.store->find_author_lap(key, false, &kept, &why);
   if (found == store_find::kNone && b.tracks.find(key, &t, &why) == store_find::kFound) {
     std::vector<key_event> keys;
-    const finding driven = drive_finding(t->drive->layout.map, &keys);
-    const author_lap lap =
-        driven.ok ? prove_author_lap(*t->drive, format_key_script(keys)) : author_lap{};
-    if (b.store->add_author_lap(key, lap, &why)) return;
+    // No lap: no keys, and the track is kept as one with no author lap.
+    drive_finding(t->drive->layout.map, &keys);
+    keep_author_lap(b, "", key, keys.empty() ? "" : format_key_script(keys));
+    return;
   }
   if (!why.empty()) log_error(b.log, "", "the author lap of track " + key + ": " + why);
 }
@@ -121,6 +120,25 @@ author_lap prove_author_lap(const drivable_track& track, const std::string& scri
     return {};
   lap.frames = result.frames();
   return lap;
+}
+
+void keep_author_lap(board_service& b, const std::string& request_id, const std::string& key,
+                     const std::string& script) {
+  std::string why;
+  std::shared_ptr<const board_track> t;
+  if (b.tracks.find(key, &t, &why) != store_find::kFound) {
+    log_error(b.log, request_id,
+              "the author lap of track " + key + ": " + (why.empty() ? "no such track" : why));
+    return;
+  }
+  const author_lap lap = script.empty() ? author_lap{} : prove_author_lap(*t->drive, script);
+  if (lap.frames == 0)
+    log_error(b.log, request_id,
+              script.empty()
+                  ? "the auto-driver drives no lap of track " + key
+                  : "the auto-driver's keys drive no lap the board proves on track " + key);
+  if (!b.store->add_author_lap(key, lap, &why))
+    log_error(b.log, request_id, "the author lap of track " + key + ": " + why);
 }
 
 void drive_missing_author_laps(board_service& b) {

@@ -56,6 +56,13 @@ store_find author_keys(board_store& store, const board_track& track, std::string
 // as a lap is (frames 0 when it drives none).
 author_lap prove_author_lap(const drivable_track& track, const std::string& script);
 
+// Keeps the author lap of the player's track of that key: the auto-driver's
+// keys (a key script) proven on the track. What fails (the store, or keys
+// that prove no lap, kept as no lap) is said in the log under the request's
+// id; a lap the store could not keep is driven again at the next start.
+void keep_author_lap(board_service& board, const std::string& request_id, const std::string& key,
+                     const std::string& script);
+
 // Drives and keeps the author laps of the player's tracks the store has
 // none of, one at a time on the track checkers' threads when no upload waits.
 void drive_missing_author_laps(board_service& board);
