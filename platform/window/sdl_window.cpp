@@ -2,11 +2,7 @@
 // monitor shows mode 13h, a BIOS tick from the monotonic clock, and the host's
 // keys turned into the scan-code bytes a PC keyboard sends.
 #include <SDL.h>
-#include <dirent.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/window/sdl_audio.h"
 #include "platform/window/sdl_input.h"
+#include "platform/window/sdl_renderer_probe.h"
 #include "platform/window/sdl_x11.h"
 #include "platform/window/window.h"
 #include "system/system.h"
@@ -120,63 +117,6 @@ SDL_Window* create_window(uint32_t extra_flags) {
   return window;
 }
 
-bool chosen_renderer() {
-  const char* driver = std::getenv("SDL_RENDER_DRIVER");
-  return driver && *driver;
-}
-
-// Whether OpenGL here is drawn by the CPU (Mesa's llvmpipe, softpipe): asked
-// of the current context.
-bool is_software_gl() {
-  using get_string_fn = const unsigned char* (*)(unsigned);
-  const auto get_string = reinterpret_cast<get_string_fn>(SDL_GL_GetProcAddress("glGetString"));
-  const unsigned kGlRenderer = 0x1F01;
-  const unsigned char* name = get_string ? get_string(kGlRenderer) : nullptr;
-  if (!name) return false;
-  const char* text = reinterpret_cast<const char*>(name);
-  return std::strstr(text, "llvmpipe") || std::strstr(text, "softpipe") ||
-         std::strstr(text, "Software") || std::strstr(text, "swrast");
-}
-
-// Whether SDL's renderer would draw with a graphics card: asked of a hidden
-// window in a child process, before the game's own process opens the
-// display, so that a software OpenGL (a dozen threads and fifty megabytes)
-// never enters the game when it then draws without it.
-bool renders_with_graphics_card() {
-#if defined(__linux__)
-  // Without a graphics card's device there is nothing to ask.
-  bool device = false;
-  if (DIR* dri = opendir("/dev/dri")) {
-    while (const dirent* entry = readdir(dri))
-      if (std::strncmp(entry->d_name, "card", 4) == 0 ||
-          std::strncmp(entry->d_name, "renderD", 7) == 0)
-        device = true;
-    closedir(dri);
-  }
-  if (!device) return false;
-#endif
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    bool card = false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-      SDL_Window* probe =
-          SDL_CreateWindow("probe", 0, 0, kScreenWidth, kShownHeight, SDL_WINDOW_HIDDEN);
-      SDL_Renderer* renderer = probe ? SDL_CreateRenderer(probe, -1, 0) : nullptr;
-      SDL_RendererInfo info;
-      card = renderer && SDL_GetRendererInfo(renderer, &info) == 0 &&
-             (info.flags & SDL_RENDERER_ACCELERATED) &&
-             !(std::strncmp(info.name, "opengl", 6) == 0 && is_software_gl());
-    }
-    _exit(card ? 0 : 1);  // nothing of the game's to close or flush here
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // SDL's drivers that draw to nothing: with one the game would play unseen
 // until killed. SDL falls back on them when the display does not answer.
 bool shows_windows() {
@@ -255,7 +195,7 @@ void open_display() {
   // OpenGL without a graphics card (a virtual X server, a remote desktop)
   // costs ten times the CPU of scaling straight into the window's own
   // pixels, which is what we do then.
-  const bool without_renderer = !chosen_renderer() && !renders_with_graphics_card();
+  const bool without_renderer = !window_draws_with_renderer();
   start_video(chosen);
   // Without gamepads the game plays from the keyboard alone.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
