@@ -200,12 +200,15 @@ bool trial_add_ghost(time_trial* t, game_state* g, const std::vector<key_event>&
   }
   // G shows or hides them all alike.
   const bool shown = t->ghosts[0].shown;
+  // A car a dropped ghost left in the race (trial_drop_ghosts) is taken again.
+  const int spare = t->ghosts[t->ghost_count].car;
   // Before the best lap's slot, which moves on by one.
   int at = t->best_slot >= 0 ? t->best_slot : t->ghost_count;
   if (before >= 0 && before < at) at = before;
   for (int i = t->ghost_count; i > at; --i)
     t->ghosts[i] = std::move(t->ghosts[i - 1]), t->ghost_names[i] = t->ghost_names[i - 1];
   t->ghosts[at] = ghost_car{};
+  t->ghosts[at].car = spare;
   if (t->best_slot >= 0) ++t->best_slot;
   ++t->ghost_count;
   t->ghosts[at].shown = shown;
@@ -215,6 +218,31 @@ bool trial_add_ghost(time_trial* t, game_state* g, const std::vector<key_event>&
     return false;
   }
   return true;
+}
+
+bool trial_set_ghost(time_trial* t, game_state* g, int slot, const std::vector<key_event>& keys,
+                     const std::string& name, std::string* why) {
+  if (slot >= 0 && slot < t->ghost_count) return trial_replace_ghost(t, g, slot, keys, name, why);
+  if (slot == t->ghost_count && slot < kMostGhosts) return trial_add_ghost(t, g, keys, name, why);
+  *why = "no such ghost";
+  return false;
+}
+
+void trial_drop_ghosts(time_trial* t, game_state* g, int count) {
+  if (count < 0) count = 0;
+  for (int i = count; i < t->ghost_count; ++i) {
+    ghost_car& ghost = t->ghosts[i];
+    if (ghost.car >= 0) {  // hidden and still: no keys reach it
+      g->car_look[ghost.car] = kCarHidden;
+      g->car_feeds[ghost.car] = key_feed{nullptr, 0, 0};
+      std::memset(g->car_keys[ghost.car], 0, sizeof g->car_keys[ghost.car]);
+    }
+    ghost.ends_after = -1;
+    t->ghost_names[i].clear();
+  }
+  if (t->best_slot >= count) t->best_slot = -1, t->best_ghost_due = false;
+  if (count < t->ghost_count) t->ghost_count = count;
+  if (count == 0) t->live_gap_known = false;
 }
 
 bool trial_believe_best(time_trial* t, const game_state& g, const std::vector<key_event>& keys,
@@ -241,7 +269,7 @@ void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap
     if (t->best_ghost_due && t->best_slot >= 0)
       ghost_prepare(&t->ghosts[t->best_slot], g, *t->road, t->best.keys, t->best.lap);
     t->best_ghost_due = false;
-    for (ghost_car& ghost : t->ghosts) ghost_start_lap(&ghost, g, g->frame - 1);
+    for (int i = 0; i < t->ghost_count; ++i) ghost_start_lap(&t->ghosts[i], g, g->frame - 1);
   }
   if (t->medal_frames > 0) --t->medal_frames;
   if (t->line_frames > 0 && --t->line_frames == 0 && t->then[0]) {
@@ -289,7 +317,7 @@ void trial_after_frame(time_trial* t, game_state* g, const lap_clock& clock, lap
   const ghost_car& first = t->ghosts[0];
   t->live_gap_known = clock.phase == kLapping && first.car >= 0 && first.ends_after >= 0 &&
                       ghost_gap(first, t->farthest_at, t->farthest, &t->live_gap);
-  for (ghost_car& ghost : t->ghosts) ghost_after_frame(&ghost, g, t->g_presses);
+  for (int i = 0; i < t->ghost_count; ++i) ghost_after_frame(&t->ghosts[i], g, t->g_presses);
   t->g_presses = 0;
 }
 

@@ -92,6 +92,17 @@ bool trial_replace_ghost(time_trial* trial, game_state* g, int slot,
                          const std::vector<key_event>& keys, const std::string& name,
                          std::string* why);
 
+// Races the fastest lap these keys drive in ghost slot `slot`: one racing
+// (trial_replace_ghost), or the next free one (trial_add_ghost), for a
+// program that sets its ghosts one by one as their laps come in (the page).
+// False with *why when they drive no lap or there is no such slot.
+bool trial_set_ghost(time_trial* trial, game_state* g, int slot, const std::vector<key_event>& keys,
+                     const std::string& name, std::string* why);
+
+// The ghosts from slot `count` on race no more, at once: their cars hidden and
+// kept in the race for ghosts set later (the race has room for kMostGhosts).
+void trial_drop_ghosts(time_trial* trial, game_state* g, int count);
+
 // A key script's name in the legend: its file's name without the folders and
 // ".keys", at most kGhostNameColumns characters.
 inline constexpr size_t kGhostNameColumns = 8;

@@ -5,6 +5,7 @@
 const kWaitMs = 10000;  // an answer later than this is taken as none
 const kAccount = 'vantrel.account';
 const kBestPrefix = 'vantrel.best.';
+const kSectorsPrefix = 'vantrel.sectors.';
 const kOutbox = 'vantrel.outbox';
 const kMostWaiting = 50;  // laps kept for a board that does not answer; the oldest go first
 
@@ -60,6 +61,11 @@ export const tracks = () => call('GET', 'tracks');
 export const table = (track, limit = 10, offset = 0) =>
   call('GET', `tracks/${encodeURIComponent(track)}/laps?limit=${limit}&offset=${offset}`);
 export const picture = (track) => call('GET', `tracks/${encodeURIComponent(track)}/picture`, { as: 'bytes' });
+// GET /api/tracks/KEY/next: {player, next}, each a row of the table or null.
+export const next = (track, player) =>
+  call('GET', `tracks/${encodeURIComponent(track)}/next?player=${encodeURIComponent(player)}`);
+// The track's author lap, a key script (404 when it has none).
+export const author = (track) => call('GET', `tracks/${encodeURIComponent(track)}/author`, { as: 'text' });
 export const keys = (id) => call('GET', `laps/${encodeURIComponent(id)}/keys`, { as: 'text' });
 export const join = (name) => call('POST', 'players', { body: { name } });
 export const send = (token, track, keys) => call('POST', 'laps', { token, body: { track, keys } });
@@ -80,6 +86,17 @@ export const keepAccount = (a) =>
 // built-in ones, else the board's key), or null.
 export const best = (track) => stored(kBestPrefix + track);
 export const keepBest = (track, script) => store(kBestPrefix + track, script);
+
+// The player's best sector times on a track, each over every lap they drove
+// there (their sum is the theoretical best), kept beside the best lap: four
+// frame counts, or null (none kept, as for a best kept before they were).
+export function sectors(track) {
+  try {
+    const s = JSON.parse(stored(kSectorsPrefix + track));
+    return Array.isArray(s) && s.length === 4 && s.every((n) => Number.isInteger(n) && n > 0) ? s : null;
+  } catch { return null; }
+}
+export const keepSectors = (track, s) => store(kSectorsPrefix + track, s ? JSON.stringify(s) : null);
 
 // The laps waiting for the board, oldest first: [{key, script}], key the
 // page's track ("1" to "3", or the board's key).

@@ -6,6 +6,7 @@ import { askName } from './board_account.js';
 import { boardFound, boardNote, boardTrackOf, readTracks, refreshTable } from './board_table.js';
 import * as board from './board.js';
 import { seconds } from './game.js';
+import { askRivals } from './ghosts.js';
 
 export function sendLap(page, lap) {
   if (!board.putLap(lap)) boardNote('The browser keeps nothing more: the lap is not kept.');
@@ -91,4 +92,5 @@ async function sendOutbox(page) {
   }
   hook.waiting = board.outbox().length;
   refreshTable(page);
+  askRivals(page);  // the next rank above is another now
 }

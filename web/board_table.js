@@ -5,7 +5,8 @@ import { askName } from './board_account.js';
 import { sendWaiting } from './board_send.js';
 import * as board from './board.js';
 import { $ } from './dom.js';
-import { ghostShown } from './laps.js';
+import { askRivals, raceRow as raceLap } from './ghosts.js';
+import { refreshMenu } from './menu.js';
 import { drive, watch } from './run.js';
 
 const kRowsShown = 10;
@@ -61,6 +62,8 @@ export function boardFound(page, all) {
   }
   if (!board.account()) askName();
   refreshTable(page);
+  askRivals(page);
+  refreshMenu(page);  // with the board's tracks, records and targets
 }
 
 export async function refreshTable(page) {
@@ -133,13 +136,12 @@ async function rowKeys(row) {
   }
 }
 
-// That row's lap raced as the ghost from the player's next lap.
+// That row's lap raced as a ghost from the player's next lap, first of them.
 async function raceRow(page, row) {
   const script = await rowKeys(row);
   if (script === null) return;
-  page.ghostLap = { player: row.player, seconds: row.seconds, script };
+  raceLap(page, { id: row.id, player: row.player, script });
   if (!page.running || page.api.watching()) drive(page);
-  else ghostShown(page);
 }
 
 async function watchRow(page, row) {

@@ -50,9 +50,22 @@ function wrap(module) {
     lapFrames: f('page_lap_frames', 'number', ['number']),
     lapScript: f('page_lap_script', 'string', ['number']),
     setBest: f('page_set_best', 'number', ['number']),
-    setGhost: f('page_set_ghost', 'number', ['number']),
     bestFrames: f('page_best_frames', 'number', []),
-    ghostFrames: f('page_ghost_frames', 'number', []),
+    clearGhosts: f('page_clear_ghosts', null, []),
+    addGhost: f('page_add_ghost', 'number', ['number', 'string']),
+    ghostsRaced: f('page_ghosts_raced', 'number', []),
+    ghostName: f('page_ghost_name', 'string', ['number']),
+    ghostFrames: f('page_ghost_frames', 'number', ['number']),
+    authorScript: f('page_author_script', 'string', ['number']),
+    sectors: f('page_sectors', 'number', []),
+    takeLapSectors: f('page_take_lap_sectors', 'number', ['number']),
+    takeMenuSectors: f('page_take_menu_sectors', 'number', []),
+    menuTrack: f('page_menu_track', 'number', ['number', 'string']),
+    menuSide: f('page_menu_side', 'number', []),
+    menuMap: f('page_menu_map', 'number', []),
+    menuLap: f('page_menu_lap', 'number', ['number']),
+    menuMedalTime: f('page_menu_medal_time', 'number', ['number']),
+    medalOf: f('page_medal_of', 'string', ['number', 'number', 'number', 'number', 'number']),
     addToLine: f('page_add_to_line', null, ['string']),
     lapSeconds: f('page_lap_seconds', 'string', ['number']),
     trackName: f('page_track_name', 'string', ['number']),
@@ -76,6 +89,17 @@ export function scriptIn(page, bytes) {
 export function handOver(page, take, script) {
   const bytes = new TextEncoder().encode(script);
   return scriptIn(page, bytes) ? -1 : take(bytes.length);
+}
+
+// The player's best sectors of a track (board.sectors, null: none kept) with
+// those of a lap the game took in (take: a function of the game's that takes
+// them): {sectors, theory}, theory their sum, the theoretical best.
+export function withSectors(page, kept, take) {
+  const at = page.api.sectors() / 4;
+  const cells = page.game.HEAP32.subarray(at, at + 4);
+  cells.set(kept || [0, 0, 0, 0]);
+  const theory = take();
+  return { sectors: [...page.game.HEAP32.subarray(at, at + 4)], theory };
 }
 
 // A lap's time as the game writes it.

@@ -3,6 +3,7 @@
 // sticks when the page stops looking, and a restart presses it again.
 import { $ } from './dom.js';
 import * as pcKeys from './keys.js';
+import { menuKey } from './menu.js';
 import { drive, restart, setPaused } from './run.js';
 import { toggleFullscreen } from './screen.js';
 import { toggleMute } from './sound.js';
@@ -49,6 +50,7 @@ const isEnter = (event) => event.code === 'Enter' || event.code === 'NumpadEnter
 
 function keyDown(page, event) {
   if (!page.api || typing(event)) return;
+  if (!inControl(event) && menuKey(page, event)) return;  // the track menu's keys, and T
   if (!page.running) {
     if (isEnter(event) && !inControl(event)) {
       event.preventDefault();

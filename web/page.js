@@ -6,7 +6,9 @@
 //   run.js         a run: drive, watch, restart, pause, the frame loop
 //   input.js       keys and touch buttons, as PC key bytes
 //   sound.js       the game's samples, through an audio worklet
-//   laps.js        the best lap kept and the ghost raced
+//   laps.js        the best lap kept, with the best sectors
+//   ghosts.js      the ghosts raced: rows, the author lap, best, record, next
+//   menu.js        the track menu, before the first run and on T
 //   tracks.js      the track driven: the chooser, a board's picture
 //   bar.js         the bar's buttons, files and drops
 //   board_*.js     the board: its table, the player's name and key, the outbox
@@ -26,6 +28,7 @@ import { setUpKeys, setUpTouch } from './input.js';
 import { fit, setUpScreen } from './screen.js';
 import { setUpSound } from './sound.js';
 import { setUpTestHook } from './test_hook.js';
+import { openMenu } from './menu.js';
 import { chooseTrack, listTracks } from './tracks.js';
 
 // The page's state: every field is read and written through this record.
@@ -53,7 +56,13 @@ function newPage() {
     gameLines: [],       // what the game said on stderr since the run began
     lapsTaken: 0,        // the drive's laps the page has looked at
     drives: 0,           // drives started, so that a late answer finds its own
-    ghostLap: null,      // a row's lap raced as the ghost: {player, seconds, script}; null: the best
+    bestScript: null,    // the kept best lap of the track driven, once it drives it
+    raceRows: [],        // rows raced as ghosts ("Race"), the latest first: {id, player, script}
+    // The board's rivals of a track: {key, record, next (each {id, player, script}), author (a script)}.
+    rivals: { key: null, record: null, next: null, author: null },
+    rivalsAsked: 0,      // so that the latest answer wins
+    authorFor: null,     // the track whose author lap is raced, as asked in the menu
+    menu: { open: false, at: 0, tracks: [], built: 0 },  // the track menu (menu.js)
     boardTracks: null,   // the board's tracks when it answers: key -> its entry
     sending: null,       // the outbox on its way: one sender at a time
     tableAsked: 0,       // the table's requests, so that the latest wins
@@ -65,7 +74,10 @@ function newPage() {
       // The board as the page met it: whether one answers (null: not asked
       // yet), the laps sent and on their way, the latest rank, refusal and table.
       board: null, sent: 0, inFlight: 0, rank: null, refused: null, table: null,
-      best: null, ghost: null,  // the kept best's frames, the ghost {player, frames}
+      best: null, ghost: null,  // the kept best's frames, the first ghost {player, frames}
+      ghosts: [],        // the ghosts raced: [{name, frames}]
+      firstScreen: null,  // the first frame of the latest drive, as hook.screen() gives it
+      menu: null,         // what the track menu shows (menu.js)
       sound: { started: false, buffers: 0, heard: 0, muted: false },
     },
   };
@@ -86,6 +98,7 @@ function start() {
     listTracks(page);
     page.hook.ready = true;
     chooseTrack(page, '1');
+    openMenu(page);  // the first run waits for a track, the first frame on the screen behind
     askBoard(page);
   }, (error) => {
     showMessages([`The game could not start: ${error}`]);

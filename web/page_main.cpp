@@ -6,24 +6,39 @@
 // run a key script's frames at once on a virtual tick.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "assets/builtin.h"
+#include "game/author_lap.h"
 #include "game/best_lap.h"
 #include "game/drive.h"
+#include "game/medals.h"
+#include "game/rules_drive.h"
 #include "game/track_choice.h"
+#include "game/track_inset.h"
+#include "gfx/pcx.h"
 #include "host/read_file.h"
 #include "input/key_script.h"
 #include "input/keyboard.h"
 #include "input/script_track.h"
 #include "machine/pc_timer.h"
 #include "platform/platform.h"
+#include "system/system.h"
 #include "track/track_id.h"
 #include "track/track_list.h"
 
 namespace {
+
+struct page_ghost {
+  std::string name, script;
+  std::vector<key_event> keys;
+};
 
 struct page_drive {
   drive run;
@@ -39,10 +54,15 @@ struct page_drive {
   std::vector<key_event> recorded;
   long recorded_frames = 0;
   std::vector<lap_result> laps;  // the player's laps of this drive, for the page to keep and send
-  // The page's kept best lap and the ghost's lap, as key scripts ("": none),
-  // and the frames of their laps on the latest drive (-1: not driven there).
-  std::string best, ghost;
-  long best_frames = -1, ghost_frames = -1;
+  // The page's kept best lap, as a key script ("": none), and the frames of
+  // its lap on the latest drive (-1: not driven there).
+  std::string best;
+  long best_frames = -1;
+  // The ghosts the page races, in order (the first the target), and those the
+  // trial's slots race on the drive now; the page's list is taken in between
+  // two frames (ghosts_due), each slot whose ghost is unchanged left racing.
+  std::vector<page_ghost> ghosts, raced;
+  bool ghosts_due = false;
 };
 page_drive d;
 std::string text;  // the last string handed to the page
@@ -66,12 +86,29 @@ void believe_best() {
     d.best_frames = d.run.trial.best.lap.frames();
 }
 
-void race_ghost() {
-  std::vector<key_event> keys;
-  d.ghost_frames = -1;
-  if (d.ghost.empty()) return;
-  if (script_keys(d.ghost, &keys) && trial_race_ghost(&d.run.trial, &d.run.game, keys, &text))
-    d.ghost_frames = d.run.trial.ghosts[0].lap.frames();
+// The page's ghosts raced on the player's drive: slot by slot, a slot whose
+// ghost is the same left as it races, the others set from the player's next
+// lap; those whose keys drive no lap on this track left out. The slots past
+// the last are dropped.
+void race_ghosts() {
+  d.ghosts_due = false;
+  if (!d.running || d.watching) return;
+  std::vector<page_ghost> raced;
+  for (const page_ghost& g : d.ghosts) {
+    const size_t slot = raced.size();
+    if (slot == static_cast<size_t>(kMostGhosts)) break;
+    const bool same =
+        slot < d.raced.size() && d.raced[slot].name == g.name && d.raced[slot].script == g.script;
+    std::string why;
+    if (same ||
+        trial_set_ghost(&d.run.trial, &d.run.game, static_cast<int>(slot), g.keys, g.name, &why)) {
+      raced.push_back(g);
+    } else {
+      plat_message("the ghost %s is not raced: %s", g.name.c_str(), why.c_str());
+    }
+  }
+  trial_drop_ghosts(&d.run.trial, &d.run.game, static_cast<int>(raced.size()));
+  d.raced = std::move(raced);
 }
 
 // The player's drive so far, or the last one while a script is watched.
@@ -90,6 +127,7 @@ void finish_drive() {
 // page. Once the game asks to quit (or the tests' frames are done) the run
 // ends here, after its last frame.
 bool page_frame_step(void*) {
+  if (d.ghosts_due) race_ghosts();
   const bool go_on = drive_frame(&d.run);
   if (!d.watching && d.run.lap_event_now == kLapDone) d.laps.push_back(d.run.lap);
   if (!go_on) finish_drive();
@@ -120,11 +158,12 @@ void begin_drive(const char* picture_folder, int track, bool watching, long fram
   setup.overlay = true;
   if (!watching) setup.shown.wall_hint = wall_hint_words("Down/S", "Left/A", "Right/D");
   drive_start(&d.run, setup);
+  d.raced.clear();
+  d.running = true;
   if (!watching) {
     believe_best();
-    race_ghost();
+    race_ghosts();
   }
-  d.running = true;
   plat_run_frames(page_frame_step, nullptr);
 }
 
@@ -143,6 +182,15 @@ bool load_script(int size) {
   text = error.empty() ? "no key script was handed over" : error;
   d.script.clear();
   return false;
+}
+
+// The `size` bytes the page put in the script buffer, which is freed.
+std::string taken_script(int size) {
+  std::string script =
+      script_bytes && size > 0 ? std::string(script_bytes, static_cast<size_t>(size)) : "";
+  std::free(script_bytes);
+  script_bytes = nullptr;
+  return script;
 }
 
 // The frame loop's wait for the tests' runs: the next tick comes at once.
@@ -266,37 +314,65 @@ EMSCRIPTEN_KEEPALIVE const char* page_lap_script(int i) {
   return text.c_str();
 }
 
-namespace {
-// The `size` bytes the page put in the script buffer, which is freed.
-std::string taken_script(int size) {
-  std::string script =
-      script_bytes && size > 0 ? std::string(script_bytes, static_cast<size_t>(size)) : "";
-  std::free(script_bytes);
-  script_bytes = nullptr;
-  return script;
-}
-}  // namespace
-
-// The player's best lap kept by the page, and the lap raced as the ghost,
-// each a key script in the script buffer: every drive of the player's from now on believes the
-// best (the lap to beat) once its keys drive it on the drive's track, and
-// races the ghost's fastest lap from the player's first lap. "" clears it.
-// A drive on now takes it at once. Returns the lap's frames on the drive now
-// (or the one that ended last), or -1 with page_text() saying why it is not
-// believed or raced; page_best_frames() and page_ghost_frames() tell the same
-// for each drive that starts.
+// The player's best lap kept by the page, a key script in the script
+// buffer: every drive of the player's from now on believes it (the lap to
+// beat) once its keys drive it on the drive's track. "" clears it. A drive
+// on now takes it at once. Returns the lap's frames on the drive now (or the
+// one that ended last), or -1 with page_text() saying why it is not
+// believed; page_best_frames() tells the same for each drive that starts.
 EMSCRIPTEN_KEEPALIVE int page_set_best(int size) {
   d.best = taken_script(size);
   if (d.running && !d.watching) believe_best();
   return static_cast<int>(d.best_frames);
 }
-EMSCRIPTEN_KEEPALIVE int page_set_ghost(int size) {
-  d.ghost = taken_script(size);
-  if (d.running && !d.watching) race_ghost();
-  return static_cast<int>(d.ghost_frames);
-}
 EMSCRIPTEN_KEEPALIVE int page_best_frames() { return static_cast<int>(d.best_frames); }
-EMSCRIPTEN_KEEPALIVE int page_ghost_frames() { return static_cast<int>(d.ghost_frames); }
+
+// The ghosts raced beside the player, up to three, each named in the legend
+// and coloured by its place (the first the target of the gaps): cleared,
+// then added in order, each a key script in the script buffer whose fastest
+// lap races from the player's next lap on. Every drive of the player's from
+// now on races them; a drive on now takes the list before its next frame,
+// a ghost it races already racing on. page_add_ghost returns the ghosts
+// listed, or -1 with page_text() saying why this one is not (keys that do
+// not parse, three listed already).
+EMSCRIPTEN_KEEPALIVE void page_clear_ghosts() {
+  d.ghosts.clear();
+  d.ghosts_due = true;
+}
+EMSCRIPTEN_KEEPALIVE int page_add_ghost(int size, const char* name) {
+  page_ghost g;
+  g.name = std::string(name ? name : "").substr(0, kGhostNameColumns);
+  g.script = taken_script(size);
+  if (d.ghosts.size() == static_cast<size_t>(kMostGhosts)) {
+    text = "at most " + std::to_string(kMostGhosts) + " ghosts race at once";
+    return -1;
+  }
+  if (!script_keys(g.script, &g.keys)) return -1;
+  d.ghosts.push_back(std::move(g));
+  d.ghosts_due = true;
+  return static_cast<int>(d.ghosts.size());
+}
+// The ghosts the drive on now races (the list taken first when one is due):
+// how many, each one's name and the frames of its lap.
+EMSCRIPTEN_KEEPALIVE int page_ghosts_raced() {
+  if (d.ghosts_due) race_ghosts();
+  return d.running && !d.watching ? static_cast<int>(d.raced.size()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* page_ghost_name(int i) {
+  text = i >= 0 && i < page_ghosts_raced() ? d.run.trial.ghost_names[i] : "";
+  return text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int page_ghost_frames(int i) {
+  return i >= 0 && i < page_ghosts_raced() ? static_cast<int>(d.run.trial.ghosts[i].lap.frames())
+                                           : -1;
+}
+
+// The author lap of built-in track `number` (the auto-driver's, raced as a
+// ghost from the track menu) as a key script; "" when it has none.
+EMSCRIPTEN_KEEPALIVE const char* page_author_script(int number) {
+  text = builtin_author_script(number);
+  return text.c_str();
+}
 
 // A lap's frames in seconds, as the game's line shows them: "41.27".
 EMSCRIPTEN_KEEPALIVE const char* page_lap_seconds(int frames) {
@@ -324,6 +400,123 @@ EMSCRIPTEN_KEEPALIVE const char* page_track_name(int number) {
 EMSCRIPTEN_KEEPALIVE const char* page_track_picture(int number) {
   const builtin_track* t = find_builtin_track(number);
   return t ? t->picture : nullptr;
+}
+
+// ---- The track menu's pictures and times ----------------------------------
+namespace {
+// The track the menu asks of (page_menu_track): its map, its lap course and
+// its map's picture, and the fastest lap a kept script drives on it.
+struct menu_asked {
+  std::unique_ptr<track> course = std::make_unique<track>();  // large: not on the stack
+  std::unique_ptr<lap_course> road = std::make_unique<lap_course>();
+  track_inset inset;
+  uint8_t rgba[kInsetSide * kInsetSide * 4];
+  bool loaded = false;
+  lap_result lap;
+  medal_times medals;
+};
+menu_asked menu;
+
+// The picture's map as the game reads it: the file the page wrote (a board's
+// track), or the built-in track's picture in the page's files (the player's
+// own), else the built-in copy.
+bool read_menu_map(int number, const std::string& file, uint8_t* map) {
+  const builtin_track* t = file.empty() ? find_builtin_track(number) : nullptr;
+  if (file.empty() && !t) return false;
+  std::string bytes, why;
+  std::vector<uint8_t> frame(kFrameBytes);
+  if (host_read_file(file.empty() ? picture_path("", t->picture) : file, kMaxReadBytes, &bytes,
+                     &why)) {
+    if (pcx_decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), frame.data()) < 0)
+      return false;
+  } else {
+    size_t size = 0;
+    const uint8_t* builtin = t ? builtin_picture(t->picture, &size) : nullptr;
+    if (!builtin || pcx_decode(builtin, size, frame.data()) < 0) return false;
+  }
+  for (int r = 0; r < kTrackSize; ++r)
+    std::memcpy(map + r * kTrackSize, frame.data() + r * kScreenWidth, kTrackSize);
+  return true;
+}
+}  // namespace
+
+// The track the menu shows next: built-in track `number`, or the picture
+// `file` in the page's files when it is not "". Returns 1 when its picture
+// is read; then page_menu_map() is its map (kInsetSide pixels a side, RGBA,
+// see-through where the game would show), page_menu_lap() the frames of the
+// fastest lap a key script drives on it and page_menu_medals() its medals.
+EMSCRIPTEN_KEEPALIVE int page_menu_track(int number, const char* file) {
+  const std::string path = file ? file : "";
+  menu.loaded = read_menu_map(number, path, menu.course->map);
+  if (!menu.loaded) return 0;
+  build_lap_course(menu.road.get(), menu.course->map, menu.course->start.heading);
+  build_track_inset(&menu.inset, menu.course->map, *menu.road);
+  menu.medals = track_medals(track_choice{number, path});
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE int page_menu_side() { return kInsetSide; }
+EMSCRIPTEN_KEEPALIVE const uint8_t* page_menu_map() {
+  uint8_t dac[256][3];
+  plat_dac_palette(dac);
+  uint8_t* out = menu.rgba;
+  for (const uint8_t p : menu.inset.picture) {
+    for (int c = 0; c < 3; ++c) *out++ = p == kOverlayClear ? 0 : plat_dac_to_8bit(dac[p][c]);
+    *out++ = p == kOverlayClear ? 0 : 255;
+  }
+  return menu.rgba;
+}
+// The fastest lap the key script in the script buffer drives on the menu's
+// track: its frames (0: none); page_menu_sectors takes its sectors.
+EMSCRIPTEN_KEEPALIVE int page_menu_lap(int size) {
+  menu.lap = lap_result{};
+  const std::string script = taken_script(size);
+  std::vector<key_event> keys;
+  if (!menu.loaded || !script_keys(script, &keys) ||
+      !rules_fastest_lap(*menu.course, *menu.road, keys, &menu.lap)) {
+    menu.lap = lap_result{};
+    return 0;
+  }
+  return static_cast<int>(menu.lap.frames());
+}
+// The menu's track's medals from the game (a built-in track's; none for a
+// picture), author, gold, silver, bronze by i from 0.
+EMSCRIPTEN_KEEPALIVE int page_menu_medal_time(int i) {
+  const long times[] = {menu.medals.author, menu.medals.gold, menu.medals.silver,
+                        menu.medals.bronze};
+  return i >= 0 && i < 4 ? static_cast<int>(times[i]) : 0;
+}
+// The medal a lap of `frames` earns against these times: "Gold", "" for none.
+EMSCRIPTEN_KEEPALIVE const char* page_medal_of(int frames, int author, int gold, int silver,
+                                               int bronze) {
+  medal_times times;
+  times.author = author, times.gold = gold, times.silver = silver, times.bronze = bronze;
+  text = frames > 0 ? medal_name(medal_for(frames, times)) : "";
+  return text.c_str();
+}
+// The player's best sectors of a track, as the page keeps them beside its
+// best lap: kSectors frame counts the page writes here (all 0: none kept)
+// and reads back once a lap's sectors are taken in. Each take returns the
+// theoretical best, their sum.
+namespace {
+int32_t kept_sectors[kSectors];
+int take_sectors(const lap_result& lap) {
+  best_lap best;
+  long own[kSectors];
+  lap_sectors(lap, own);
+  for (int i = 0; i < kSectors; ++i)
+    best.sectors[i] = kept_sectors[i] > 0 ? kept_sectors[i] : own[i];
+  better_sectors(best.sectors, own);
+  for (int i = 0; i < kSectors; ++i) kept_sectors[i] = static_cast<int32_t>(best.sectors[i]);
+  return static_cast<int>(theoretical_best(best));
+}
+}  // namespace
+EMSCRIPTEN_KEEPALIVE int32_t* page_sectors() { return kept_sectors; }
+// Lap i of the player's drive, and the menu's lap (page_menu_lap).
+EMSCRIPTEN_KEEPALIVE int page_take_lap_sectors(int i) {
+  return i >= 0 && i < page_laps_done() ? take_sectors(d.laps[i]) : 0;
+}
+EMSCRIPTEN_KEEPALIVE int page_take_menu_sectors() {
+  return menu.lap.frames() > 0 ? take_sectors(menu.lap) : 0;
 }
 
 // What the page shows beside the screen and the tests read: frames run,

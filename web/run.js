@@ -3,7 +3,7 @@
 // whenever the PC's timer tick has moved on; the game decides, from the tick,
 // whether one is due.
 import { $, showMessages } from './dom.js';
-import { scriptIn } from './game.js';
+import { scriptIn, screenBase64 } from './game.js';
 import { press, releaseAll } from './input.js';
 import { ghostShown, takeLaps } from './laps.js';
 import { draw } from './screen.js';
@@ -20,6 +20,12 @@ function onAnimationFrame(page) {
   if (!page.running || page.paused) return;
   const result = page.api.frame(tick(page));
   if (result !== 0) draw(page);
+  if (result === 1 && page.api.framesRun() === 1) page.hook.firstScreen = screenBase64(page);
+  // The track menu open: the run stands with this frame on the screen.
+  if (page.menu.open && result !== 2) {
+    setPaused(page, true);
+    return;
+  }
   page.hook.frames = page.api.framesRun();
   takeLaps(page);
   if (result === 2) runEnded(page);
@@ -38,7 +44,7 @@ function animate(page) {
 export function setPaused(page, on) {
   if (on === page.paused || (on && !page.running)) return;
   page.paused = on;
-  $('paused').hidden = !on;
+  $('paused').hidden = !on || page.menu.open;
   document.querySelector('#touch [data-action=pause]').setAttribute('aria-pressed', String(on));
   if (on) {
     page.pausedAt = performance.now();
@@ -64,6 +70,7 @@ export function drive(page) {
   page.gameLines = [];
   page.lapsTaken = 0;
   ++page.drives;
+  page.hook.firstScreen = null;
   page.api.driveStart('', page.track);
   ghostShown(page);
   showMessages(page.ownPictures ? page.gameLines : []);

@@ -4,6 +4,7 @@
 import { scriptIn, gameText, screenBase64 } from './game.js';
 import { takeLaps } from './laps.js';
 import { runEnded } from './run.js';
+import { closeMenu } from './menu.js';
 import { draw } from './screen.js';
 
 export function setUpTestHook(page) {
@@ -38,6 +39,8 @@ export function setUpTestHook(page) {
     };
   };
   hook.recording = () => page.api.recording();
+  // The track menu closed as T closes it, with no key (a key starts the sound).
+  hook.closeMenu = () => closeMenu(page);
   hook.screen = () => screenBase64(page);
   hook.soundWaiting = () => page.api.soundWaiting();
 }

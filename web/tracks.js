@@ -4,6 +4,7 @@
 import { boardNote, refreshTable } from './board_table.js';
 import * as board from './board.js';
 import { $ } from './dom.js';
+import { askRivals } from './ghosts.js';
 import { drive } from './run.js';
 
 // The built-in tracks, to choose from, once the game has loaded.
@@ -24,7 +25,6 @@ export function listTracks(page) {
 // A track of the chooser: a built-in one by its number, or one of the
 // board's by its key, its picture fetched and written into the game's files.
 export async function chooseTrack(page, value) {
-  page.ghostLap = null;
   if (/^\d+$/.test(value)) {
     page.track = Number(value);
     page.trackKey = value;
@@ -45,8 +45,10 @@ export async function chooseTrack(page, value) {
     page.trackKey = value;
   }
   $('track').value = value;
+  if (value !== page.rivals.key) page.raceRows = [];
   drive(page);
   refreshTable(page);
+  askRivals(page);
 }
 
 // A script recorded on another built-in track than the one chosen is
@@ -60,8 +62,9 @@ export function watchedTrack(page, name, word) {
     page.trackKey = word;
     page.api.useTrackFile('');
     $('track').value = word;
-    page.ghostLap = null;
+    page.raceRows = [];
     refreshTable(page);
+    askRivals(page);
     return `${name} was driven on track ${word}; it is watched there.`;
   }
   return `${name} was driven on another track (--track ${word}); it is watched on this one.`;

@@ -100,7 +100,7 @@ describe('the page with a board', () => {
     const seen = await hook(page);
     assert.equal(seen.best, kept);
     assert.deepEqual(seen.ghost, { player: null, frames: kept });
-    assert.match(await page.textContent('#ghost-line'), /^Ghost: your best/);
+    assert.match(await page.textContent('#ghost-line'), /^Ghost: your best [\d.]+ \(G shows or hides them\)$/);
     // A kept lap that no longer drives its track is dropped, with one line.
     await page.evaluate(() => localStorage.setItem('vantrel.best.1', '0 +up\n5 -up\n'));
     await page.reload();
@@ -125,12 +125,16 @@ describe('the page with a board', () => {
     await page.waitForSelector(`#table button[data-lap="${lap.id}"]`);
     await page.click(`#table tr:has(button[data-lap="${lap.id}"]) button:text("Race")`);
     await page.waitForFunction(() => window.vantrel.ghost?.player === 'Bea');
-    assert.match(await page.textContent('#ghost-line'), /^Ghost: Bea, /);
+    // Bea's first, then the board's record (Cleo's ghost lap, from before).
+    await page.waitForFunction(() => window.vantrel.ghosts.length === 2);
+    assert.match(await page.textContent('#ghost-line'), /^Ghosts: Bea [\d.]+, the record \(Cleo\) /);
     const shot = await page.evaluate(([keys]) => window.vantrel.runFrames(keys, 151, 1, true), [lapKeys]);
     const shown = Buffer.from(shot.rgba, 'base64');
     writeFileSync(join(fx.work, 'ghost.keys'), beaKeys);
+    writeFileSync(join(fx.work, 'record.keys'), ghostKeys);
     native(['--keys', 'lap.keys', '--frames', '151', '--png', '150:plain.png']);
-    native(['--keys', 'lap.keys', '--frames', '151', '--ghost', 'ghost.keys', '--png', '150:ghost.png']);
+    native(['--keys', 'lap.keys', '--frames', '151', '--ghost', 'ghost.keys', '--ghost', 'record.keys',
+      '--png', '150:ghost.png']);
     const plain = readPng(join(fx.work, 'plain.png')).rgba, ghost = readPng(join(fx.work, 'ghost.png')).rgba;
     assert.notEqual(firstDifference(plain, ghost), null, 'the runner shows no ghost in frame 150');
     assert.equal(firstDifference(shown, ghost), null, 'the page\'s frame 150 is not the runner\'s with the ghost');

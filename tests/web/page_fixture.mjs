@@ -108,7 +108,7 @@ export async function openContext(t, f, options = {}) {
 // browser's own line for an answer it did not like (a static host's 404, a
 // refused lap's 422, a fetch that found no server): the page tells those
 // itself. Warnings are kept in page.warnings.
-export async function openPage(t, context, address, { board = false } = {}) {
+export async function openPage(t, context, address, { board = false, menu = false } = {}) {
   const page = await context.newPage();
   page.problems = [];
   page.warnings = [];
@@ -119,12 +119,20 @@ export async function openPage(t, context, address, { board = false } = {}) {
   page.on('pageerror', (e) => page.problems.push(e.message));
   t.after(() => assert.deepEqual(page.problems, [], 'the page reported errors'));
   await page.goto(address);
-  await ready(page);
+  await ready(page, { menu });
   return page;
 }
 
-export const ready = (page) =>
-  page.waitForFunction(() => window.vantrel?.firstFrameMs != null && window.vantrel.board !== null);
+// Ready with the track menu that opens before the first run closed as its
+// key (T) closes it, the run on track 1 going on; with `menu`, left open.
+export async function ready(page, { menu = false } = {}) {
+  await page.waitForFunction(() => window.vantrel?.firstFrameMs != null && window.vantrel.board !== null &&
+    window.vantrel.menu !== null);
+  if (!menu && await page.evaluate(() => window.vantrel.menu.open)) {
+    await page.evaluate(() => window.vantrel.closeMenu());
+    await page.waitForFunction(() => !window.vantrel.menu.open && !window.vantrel.state().paused);
+  }
+}
 
 // The game's page on the static server, in a context of its own.
 export async function openGame(t, f, options = {}) {

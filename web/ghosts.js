@@ -1,0 +1,86 @@
+// The ghosts raced beside the player, up to three at once as in the window:
+// the rows chosen with "Race" (the latest first), the author lap (asked in the
+// track menu), the player's kept best, the board's record and the next rank
+// above the player. The game races them in that order, the first the target
+// of the gaps, each named in its legend; the board's come in as they are
+// answered, never holding up a frame, and join the drive on now.
+import * as board from './board.js';
+import { boardTrackOf } from './board_table.js';
+import { $ } from './dom.js';
+import { handOver, seconds } from './game.js';
+
+const kMostGhosts = 3;  // as the game races (game/time_trial.h)
+
+// What the page races, in order: [{name (the legend's), who (the line's), script}].
+export function wantedGhosts(page) {
+  const list = [];
+  const add = (name, who, script) => {
+    if (!script || list.length === kMostGhosts || list.some((g) => g.script === script)) return;
+    list.push({ name, who, script });
+  };
+  for (const row of page.raceRows) add(row.player, row.player, row.script);
+  const r = page.rivals.key === page.trackKey ? page.rivals : {};
+  if (page.authorFor === page.trackKey && r.author) add('author', 'the author lap', r.author);
+  add('best', 'your best', page.bestScript);
+  if (r.record) add('record', `the record (${r.record.player})`, r.record.script);
+  if (r.next) add('next', `the next rank (${r.next.player})`, r.next.script);
+  return list;
+}
+
+// The list handed to the game, for the drive on now and those to come.
+export function raceGhosts(page) {
+  const { api, hook } = page;
+  const list = wantedGhosts(page);
+  api.clearGhosts();
+  for (const g of list) handOver(page, (size) => api.addGhost(size, g.name), g.script);
+  const raced = [];
+  for (let i = 0, n = api.ghostsRaced(); i < n; ++i)
+    raced.push({ name: api.ghostName(i), frames: api.ghostFrames(i) });
+  hook.ghosts = raced;
+  const first = list[0];
+  hook.ghost = raced.length ? { player: first.name === 'best' ? null : first.who, frames: raced[0].frames } : null;
+  const who = list.slice(0, raced.length).map((g, i) => `${g.who} ${seconds(page, raced[i].frames)}`);
+  $('ghost-line').textContent = who.length
+    ? `${who.length === 1 ? 'Ghost' : 'Ghosts'}: ${who.join(', ')} (G shows or hides them)` : '';
+}
+
+// A row's lap (of GET /api/tracks/KEY/laps) with its keys, or null.
+async function rowLap(row) {
+  if (!row) return null;
+  try {
+    return { id: row.id, player: row.player, script: await board.keys(row.id) };
+  } catch {
+    return null;
+  }
+}
+
+// The board's rivals of the track driven, asked anew (at its start, once the
+// board answers, after a lap is sent); the built-in author lap at once.
+export async function askRivals(page) {
+  const key = page.trackKey;
+  const asked = ++page.rivalsAsked;
+  const builtin = /^\d+$/.test(key) ? page.api.authorScript(Number(key)) || null : null;
+  const kept = page.rivals.key === key ? page.rivals : null;
+  page.rivals = { key, author: builtin || kept?.author || null, record: kept?.record || null,
+    next: kept?.next || null };
+  raceGhosts(page);
+  const t = boardTrackOf(page, key);
+  if (!t) return;
+  const me = board.account()?.name || null;
+  const mine = (row) => me && row && row.player.toLowerCase() === me.toLowerCase();
+  const [record, next, author] = await Promise.all([
+    // The player's own record is their best, raced already.
+    mine(t.record) ? null : rowLap(t.record),
+    me ? board.next(t.id, me).then((a) => rowLap(a.next), () => null) : null,
+    !builtin && t.author_lap ? board.author(t.id).catch(() => null) : builtin,
+  ]);
+  if (asked !== page.rivalsAsked || page.trackKey !== key) return;
+  page.rivals = { key, author, record, next: next && next.id !== record?.id ? next : null };
+  raceGhosts(page);
+}
+
+// A row chosen with "Race": raced first, the latest of them first.
+export function raceRow(page, lap) {
+  page.raceRows = [lap, ...page.raceRows.filter((r) => r.id !== lap.id)].slice(0, kMostGhosts);
+  raceGhosts(page);
+}
