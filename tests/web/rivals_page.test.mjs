@@ -30,6 +30,37 @@ const annKeys = tapped(ghostKeys, 89);
 const bobKeys = tapped(ghostKeys, 40);
 const danKeys = tapped(lapKeys, 60);
 
+// A small sound track of the test's own, as a PCX the board takes: a ring
+// road round a block, the finish line across its bottom stretch under the
+// car's start; the header and palette those of the built-in track 1's picture.
+function ringTrackPicture() {
+  const builtin = readFileSync(join(source, 'assets/track1.pcx'));
+  const pixels = new Uint8Array(320 * 200).fill(2);  // plain ground
+  const kLeft = 40, kRight = 160, kTop = 100, kBottom = 196, kCut = 12, kWall = 1, kFinish = 16;
+  for (let y = kTop; y <= kBottom; ++y) {
+    for (let x = kLeft; x <= kRight; ++x) {
+      const inX = Math.min(x - kLeft, kRight - x), inY = Math.min(y - kTop, kBottom - y);
+      const outer = (inX === 0 || inY === 0) && inX + inY >= kCut;
+      const corner = (inX + inY === kCut || inX + inY === kCut + 1) && inX <= kCut && inY <= kCut;
+      const inner = x >= 62 && x <= 110 && y >= 135 && y <= 160;
+      if (outer || corner || inner) pixels[y * 320 + x] = kWall;
+    }
+  }
+  for (let y = 161; y < kBottom; ++y) for (const x of [74, 75]) pixels[y * 320 + x] = kFinish + (y & 1);
+  const bytes = [...builtin.subarray(0, 128)];
+  for (let y = 0; y < 200; ++y) {
+    for (let x = 0; x < 320;) {  // runs of at most 63, a byte of 0xC0 or more always as a run
+      const v = pixels[y * 320 + x];
+      let n = 1;
+      while (x + n < 320 && n < 63 && pixels[y * 320 + x + n] === v) ++n;
+      if (n > 1 || v >= 0xc0) bytes.push(0xc0 | n);
+      bytes.push(v);
+      x += n;
+    }
+  }
+  return Buffer.concat([Buffer.from(bytes), builtin.subarray(builtin.length - 769)]);
+}
+
 const fx = fixture.pageFixture({ work: 'vantrel-rivals-page-', board: [] });
 
 function native(args) {
@@ -53,6 +84,7 @@ async function call(method, path, body, token) {
 }
 
 let track1;  // the board's key of track 1
+let ring;    // the board's own track: {id, name}
 let dan;     // {name, token}
 const laps = {};
 
@@ -79,6 +111,10 @@ describe('the racer\'s loop in the page', () => {
       laps[name] = { ...(await call('POST', 'laps', { track: track1, keys }, player.token)), ...lapOf(`${name}.keys`, keys) };
     }
     assert.deepEqual([laps.Ann.rank, laps.Bob.rank, laps.Dan.rank], [1, 2, 3], 'the laps are not ranked Ann, Bob, Dan');
+    const added = await fetch(new URL('api/tracks?name=Ring%20Road', fx.board.address), { method: 'POST',
+      headers: { Authorization: `Bearer ${dan.token}`, 'Content-Type': 'image/x-pcx' }, body: ringTrackPicture() });
+    assert.equal(added.status, 201, `the ring track was not taken: ${await added.clone().text()}`);
+    ring = await added.json();
   });
 
   test('three ghosts (best, record, next) are drawn where the runner\'s three --ghost put them', async (t) => {
@@ -152,11 +188,42 @@ describe('the racer\'s loop in the page', () => {
     const first = Buffer.from(await page.evaluate(() => window.vantrel.firstScreen), 'base64');
     assert.equal(firstDifference(first, readPng(join(fx.work, 'first2.png')).rgba), null,
       'the page\'s first frame of track 2 is not the runner\'s');
+    // The board's track, last in the menu, on the runner's first frame of its picture as the board serves it.
+    await page.keyboard.press('t');
+    await page.waitForFunction((id) => window.vantrel.menu.open && window.vantrel.menu.tracks.some((m) => m.key === id), ring.id);
+    const entry = (await page.evaluate(() => window.vantrel.menu.tracks)).at(-1);
+    assert.equal(entry.name, 'Ring Road');
+    const targets = (await call('GET', 'tracks')).find((x) => x.id === ring.id).targets;
+    assert.equal(entry.author, targets?.author || null, 'the menu\'s author time is not the board\'s');
+    await page.keyboard.press('ArrowLeft');  // from track 2 to track 1
+    await page.keyboard.press('ArrowLeft');  // round to the last
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.vantrel.firstScreen !== null && !window.vantrel.menu.open);
+    assert.equal(await page.$eval('#track', (s) => s.value), ring.id);
+    const served = await fetch(new URL(`api/tracks/${ring.id}/picture`, fx.board.address));
+    writeFileSync(join(fx.work, 'ring.pcx'), Buffer.from(await served.arrayBuffer()));
+    native(['--track', 'ring.pcx', '--frames', '1', '--png', '0:ring.png']);
+    assert.equal(firstDifference(Buffer.from(await page.evaluate(() => window.vantrel.firstScreen), 'base64'),
+      readPng(join(fx.work, 'ring.png')).rgba), null, 'the page\'s first frame of the board\'s track is not the runner\'s');
     // T opens it again over the drive, and closes it: the run goes on.
     await page.keyboard.press('t');
     await page.waitForFunction(() => window.vantrel.menu.open && window.vantrel.state().paused);
     await page.keyboard.press('t');
     await fixture.framesOn(page, 5);
     assert.equal(await page.isVisible('#menu'), false);
+  });
+
+  test('A in the menu races the track\'s author lap as the first ghost', async (t) => {
+    const page = await fixture.openPage(t, await dansContext(t, null), fx.board.address, { board: true, menu: true });
+    await page.waitForFunction(() => window.vantrel.menu?.tracks.length >= 3);
+    await page.keyboard.press('ArrowRight');  // track 2, whose kept best is its author lap
+    await page.keyboard.press('ArrowRight');  // track 3: none kept
+    await page.keyboard.press('a');
+    assert.match(await page.textContent('#menu li.at'), /Author 77\.94 s, raced/);
+    await page.keyboard.press('Enter');
+    const author3 = lapOf('author3.keys', readFileSync(join(source, 'tests/runs/lap-track3.keys'), 'utf8'), '3').frames;
+    await page.waitForFunction(() => window.vantrel.ghosts.length === 1);
+    assert.deepEqual(await page.evaluate(() => window.vantrel.ghosts), [{ name: 'author', frames: author3 }]);
+    assert.match(await page.textContent('#ghost-line'), /^Ghost: the author lap 77\.94 /);
   });
 });
