@@ -218,16 +218,6 @@ track_word resolve_track(board_at& board, const std::string& word) {
   return t;
 }
 
-std::string query_escaped(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    char escaped[4];
-    std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-    out += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string(escaped);
-  }
-  return out;
-}
-
 // The key kept for this name on this board, registered first if none is.
 std::string signed_token(board_at& board, const std::string& name) {
   const std::string path = token_path(board.url, name);

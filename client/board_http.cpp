@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -22,6 +24,16 @@ int keep_going(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 }  // namespace
+
+std::string query_escaped(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    char escaped[4];
+    std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+    out += std::isalnum(c) ? std::string(1, static_cast<char>(c)) : std::string(escaped);
+  }
+  return out;
+}
 
 void http_client_start() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 

@@ -30,3 +30,7 @@ http_answer http_call(const std::string& board, const char* method, const std::s
 // "error" (with its "problems" on lines of their own, indented), else "the
 // board answered STATUS"; with no answer, "no answer from the board: WHY".
 std::string answer_error(const http_answer& answer);
+
+// A word for a query's value: letters and digits as they are, every other
+// byte as %XX.
+std::string query_escaped(const std::string& text);

@@ -30,7 +30,7 @@ constexpr size_t kMaxOfferedFile = 1u << 20;  // some thousands of laps' lines
 constexpr long kTableRows = 100, kMostTablePages = 100;
 
 struct job {
-  enum { kSendLap, kRecord } what;
+  enum { kSendLap, kRecord, kTracks, kNext, kAuthor } what;
   std::string track, keys;
 };
 }  // namespace
@@ -257,6 +257,120 @@ void fetch_record(board_link* l, const std::string& track) {
   l->have_news = true;
 }
 
+// A whole number of a JSON object's, within 0 to most; 0 when it is not one.
+long whole_of(const json& object, const char* name, long most) {
+  if (!object.is_object() || !object.contains(name) || !object[name].is_number_integer()) return 0;
+  const long long n = object[name].get<long long>();
+  return n >= 0 && n <= most ? static_cast<long>(n) : 0;
+}
+
+std::string text_of(const json& object, const char* name, size_t most) {
+  if (!object.is_object() || !object.contains(name) || !object[name].is_string()) return "";
+  const std::string text = object[name].get<std::string>();
+  return text.size() <= most ? text : text.substr(0, most);
+}
+
+// The keys of a lap on the board, by its row's id; "" when they do not come.
+std::string lap_keys(board_link* l, const json& row) {
+  const long id = whole_of(row, "id", LONG_MAX);
+  if (id <= 0) return "";
+  const http_answer a = call(l, "GET", "/api/laps/" + std::to_string(id) + "/keys", "", false);
+  return a.status == 200 ? a.body : "";
+}
+
+// A picture of the board's own track, kept in the tracks' folder as KEY.pcx
+// once it is that track's; the file's path, or "".
+std::string keep_picture(board_link* l, const std::string& key) {
+  const std::string path = l->setup.tracks_folder + "/" + key + ".pcx";
+  std::string bytes, why;
+  if (host_read_file(path, kMaxAnswerBytes, &bytes, &why) && l->setup.picture_key(bytes) == key)
+    return path;
+  const http_answer a = call(l, "GET", "/api/tracks/" + key + "/picture", "", false);
+  if (a.status != 200 || l->setup.picture_key(a.body) != key) return "";
+  if (!write_kept_file(path, "track picture", a.body, &why, kMakeFolders)) {
+    tell(l, why + " (the board's track is not in the menu)");
+    return "";
+  }
+  return path;
+}
+
+void fetch_tracks(board_link* l) {
+  const http_answer a = call(l, "GET", "/api/tracks", "", false);
+  const json all = a.status == 200 ? json::parse(a.body, nullptr, false) : json();
+  std::vector<board_track> tracks;
+  size_t own = 0;
+  if (all.is_array())
+    for (const json& t : all) {
+      if (l->stop) return;
+      board_track b;
+      b.key = text_of(t, "id", kMaxTrackName + 64);
+      if (!l->setup.is_track_key || !l->setup.is_track_key(b.key)) continue;
+      b.name = text_of(t, "name", kMaxTrackName);
+      b.number = static_cast<int>(whole_of(t, "number", 1000));
+      const json record = t.is_object() ? t.value("record", json()) : json();
+      b.record_frames = whole_of(record, "frames", kMaxScriptFrames);
+      if (b.record_frames > 0) b.record_player = text_of(record, "player", kMaxTrackName);
+      const json targets = t.is_object() ? t.value("targets", json()) : json();
+      b.author = whole_of(targets, "author", kMaxScriptFrames);
+      b.gold = whole_of(targets, "gold", kMaxScriptFrames);
+      b.silver = whole_of(targets, "silver", kMaxScriptFrames);
+      b.bronze = whole_of(targets, "bronze", kMaxScriptFrames);
+      b.author_lap = t.is_object() && t.value("author_lap", false) == true;
+      if (b.number == 0) {
+        if (own == kMostBoardTracks || l->setup.tracks_folder.empty() || !l->setup.picture_key)
+          continue;
+        ++own;
+        b.picture = keep_picture(l, b.key);
+        if (b.picture.empty()) continue;
+      }
+      tracks.push_back(std::move(b));
+    }
+  const std::lock_guard<std::mutex> hold(l->lock);
+  l->news.tracks_came = all.is_array();
+  l->news.tracks = std::move(tracks);
+  l->have_news = true;
+}
+
+void fetch_next(board_link* l, const std::string& track) {
+  board_rival r;
+  r.track = track;
+  if (l->setup.player.empty()) {
+    r.why = "no player = NAME in the settings, so no rank to race the next of";
+  } else {
+    const http_answer a =
+        call(l, "GET", "/api/tracks/" + track + "/next?player=" + query_escaped(l->setup.player),
+             "", false);
+    const json v = a.status == 200 ? json::parse(a.body, nullptr, false) : json();
+    const json next = v.is_object() ? v.value("next", json()) : json();
+    const json mine = v.is_object() ? v.value("player", json()) : json();
+    if (a.status != 200 || !v.is_object())
+      r.why = answer_error(a);
+    else if (!next.is_object())
+      r.why = mine.is_object() ? l->setup.player + " holds the record" : "the table is empty";
+    else if ((r.keys = lap_keys(l, next)).empty())
+      r.why = "its keys did not come";
+    r.player = text_of(next, "player", kMaxTrackName);
+    r.rank = whole_of(next, "rank", LONG_MAX);
+  }
+  const std::lock_guard<std::mutex> hold(l->lock);
+  l->news.next.push_back(std::move(r));
+  l->have_news = true;
+}
+
+void fetch_author(board_link* l, const std::string& track) {
+  board_rival r;
+  r.track = track;
+  const http_answer a = call(l, "GET", "/api/tracks/" + track + "/author", "", false);
+  if (a.status == 200)
+    r.keys = a.body;
+  else
+    r.why = a.status == 404 ? "the board has no author lap of it" : answer_error(a);
+  r.player = "author";
+  const std::lock_guard<std::mutex> hold(l->lock);
+  l->news.authors.push_back(std::move(r));
+  l->have_news = true;
+}
+
 // The lap's line in the file of laps offered: its track and its keys' digest.
 std::string offered_line(const std::string& track, const std::string& keys) {
   return track + " " + sha256_hex(keys.data(), keys.size()) + "\n";
@@ -363,8 +477,11 @@ void offer_kept(board_link* l) {
 }
 
 void run(board_link* l) {
-  send_waiting(l, false);
-  offer_kept(l);
+  // With no name the link only asks: nothing is sent as no one.
+  if (!l->setup.player.empty()) {
+    send_waiting(l, false);
+    offer_kept(l);
+  }
   for (;;) {
     job j;
     {
@@ -378,10 +495,18 @@ void run(board_link* l) {
       l->jobs.pop_front();
     }
     if (j.what == job::kSendLap) {
+      if (l->setup.player.empty()) continue;
       put_in_outbox(l, j.track, j.keys);
       if (!l->stop) send_waiting(l, true);
-    } else if (!l->stop) {
+    } else if (l->stop) {
+    } else if (j.what == job::kRecord) {
       fetch_record(l, j.track);
+    } else if (j.what == job::kTracks) {
+      fetch_tracks(l);
+    } else if (j.what == job::kNext) {
+      fetch_next(l, j.track);
+    } else {
+      fetch_author(l, j.track);
     }
   }
 }
@@ -412,6 +537,16 @@ void board_link_ask_record(board_link* l, const std::string& track) {
   add_job(l, {job::kRecord, track, ""});
 }
 
+void board_link_ask_tracks(board_link* l) { add_job(l, {job::kTracks, "", ""}); }
+
+void board_link_ask_next(board_link* l, const std::string& track) {
+  add_job(l, {job::kNext, track, ""});
+}
+
+void board_link_ask_author(board_link* l, const std::string& track) {
+  add_job(l, {job::kAuthor, track, ""});
+}
+
 bool board_link_news(board_link* l, board_news* news) {
   std::unique_lock<std::mutex> hold(l->lock, std::try_to_lock);
   if (!hold.owns_lock() || !l->have_news) return false;
@@ -430,6 +565,6 @@ void board_link_stop(board_link* l) {
   l->thread.join();
   // Laps handed over after the thread's last look go to the outbox too.
   for (const job& j : l->jobs)
-    if (j.what == job::kSendLap) put_in_outbox(l, j.track, j.keys);
+    if (j.what == job::kSendLap && !l->setup.player.empty()) put_in_outbox(l, j.track, j.keys);
   delete l;
 }

@@ -30,6 +30,36 @@ using kept_finder = std::vector<kept_offer> (*)(const std::string& folder,
                                                 const std::atomic<bool>* stop,
                                                 std::vector<std::string>* lines);
 
+// A track as the board lists it (GET /api/tracks), with what the menu shows
+// of it.
+struct board_track {
+  std::string key;         // the board's key of it
+  std::string name;        // at most kMaxTrackName bytes
+  int number = 0;          // a built-in track's number; 0: one of the board's own
+  long record_frames = 0;  // the record's lap; 0: none
+  std::string record_player;
+  // Its targets, in frames (game/medals.h's medal_times): 0 each when the
+  // board has none.
+  long author = 0, gold = 0, silver = 0, bronze = 0;
+  bool author_lap = false;  // the board serves its author lap
+  // One of the board's own: its picture, fetched, checked to be the track of
+  // its key and kept as a file in setup.tracks_folder; "": none could be.
+  std::string picture;
+};
+inline constexpr size_t kMaxTrackName = 64;
+// The most of the board's own tracks taken into the menu.
+inline constexpr size_t kMostBoardTracks = 200;
+
+// A lap the board handed over to race (the record, the next rank above the
+// player, a board track's author lap) for the track of that key.
+struct board_rival {
+  std::string track;
+  std::string keys;    // its key script; "": none (why says why)
+  std::string player;  // whose lap it is
+  long rank = 0;       // its rank on the table; 0: not on it (an author lap)
+  std::string why;
+};
+
 struct board_setup {
   std::string board;       // the board's URL: http://host:port
   std::string player;      // the name to register and send as
@@ -42,6 +72,12 @@ struct board_setup {
   // none offered.
   std::string kept_folder{};
   kept_finder find_kept = nullptr;
+  // Where the pictures of the board's own tracks are kept ("": they are not
+  // fetched), what tells a track's key from other words, and what gives the
+  // key of a picture's track (its bytes; "" when it is none); nullptr: none fetched.
+  std::string tracks_folder{};
+  bool (*is_track_key)(const std::string& word) = nullptr;
+  std::string (*picture_key)(const std::string& bytes) = nullptr;
   // Called by the thread, holding its lock, each time it has checked for
   // work and is about to wait for some: a test's pause, to widen the moment
   // a stop must not be lost in. nullptr in the game.
@@ -60,6 +96,11 @@ struct board_news {
   bool record = false;  // the track's record came: its keys, its player's name
   std::string record_keys, record_player;
   bool no_record = false;  // the board has no record, or did not answer
+  // The board's tracks came (tracks_came), those it has; none when it did not answer.
+  bool tracks_came = false;
+  std::vector<board_track> tracks;
+  // Laps asked for to race: the next rank above the player, an author lap.
+  std::vector<board_rival> next, authors;
 };
 
 // Starts the thread.
@@ -70,6 +111,16 @@ void board_link_send(board_link* link, const std::string& track, const std::stri
 
 // Asks for the track's record, which comes as news.
 void board_link_ask_record(board_link* link, const std::string& track);
+
+// Asks for the board's tracks, their pictures kept, which come as news.
+void board_link_ask_tracks(board_link* link);
+
+// Asks for the lap ranked just above the player's on the track (the table's
+// last when the player has none), which comes as news (next).
+void board_link_ask_next(board_link* link, const std::string& track);
+
+// Asks for the track's author lap, which comes as news (authors).
+void board_link_ask_author(board_link* link, const std::string& track);
 
 // Takes the news without waiting: false when there is none, or the thread
 // holds it just now (it is there next frame).

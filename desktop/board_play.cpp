@@ -10,6 +10,8 @@
 #include "desktop/controls.h"
 #include "desktop/kept_bests.h"
 #include "desktop/lap_keeper.h"
+#include "desktop/rivals.h"
+#include "game/author_lap.h"
 #include "game/best_lap.h"
 #include "game/drive.h"
 #include "game/time_trial.h"
@@ -24,13 +26,17 @@ struct play {
   const desktop_run* run;
   board_link* link = nullptr;  // nullptr: no board
   std::string track;           // the track's board key
-  bool record_asked = false;
-  std::vector<key_event> record_keys;  // the board's record once it came and raced
-  track_choice chosen;                 // the track picked in the menu
+  track_choice chosen;         // the track picked in the menu
+  bool author_picked = false;  // with A: its author lap races first
   drive* d = nullptr;
   board_words words;             // the board's state, for a few seconds
   lap_keeper* keeper = nullptr;  // the best laps, kept off the frame's thread
+  rivals ghosts;
+  bool next_asked = false;
+  std::vector<board_track> board_tracks;  // as the board last listed them
 };
+
+const settings& player_settings(const play& p) { return *p.run->player; }
 
 // A new best the frame left goes to the keeper; what keeping the earlier
 // ones came to is told and taken in.
@@ -42,38 +48,126 @@ void keep_laps(play& p) {
     trial_lap_kept(&p.d->trial, &p.d->game, done);
 }
 
-// The board's record: in the best lap's place when that is first (ghost =
-// record), else after the ghosts named (ghost = best, record, or --ghost).
-bool race_record(const play& p, time_trial* trial, game_state* g,
-                 const std::vector<key_event>& keys, std::string* why) {
-  const bool in_best_place = trial->best_slot == 0 || trial->ghost_count == 0;
-  if (p.run->player->ghost_record_beside || !in_best_place)
-    return trial_add_ghost(trial, g, keys, "record", why);
-  return trial_race_ghost(trial, g, keys, why, "record");
+// The board's list of the track driven, or nullptr.
+const board_track* listed(const play& p, const std::string& key) {
+  for (const board_track& t : p.board_tracks)
+    if (t.key == key) return &t;
+  return nullptr;
 }
 
-// After the drive's start; again (quietly, the record not asked twice) after
-// each restart.
-void started(play& p, time_trial* trial, game_state* g, bool again = false) {
+medal_times targets_of(const board_track& t) { return {t.author, t.gold, t.silver, t.bronze}; }
+
+// The board's tracks into the menu as the drive (re)started it: its own
+// after the built-in ones, the record beside each.
+void board_tracks_into_menu(play& p) {
+  track_menu& menu = p.d->menu;
+  for (menu_track& m : menu.tracks)
+    for (const board_track& t : p.board_tracks)
+      if (m.choice.file.empty() && t.number == m.choice.number) m.record_frames = t.record_frames;
+  for (const board_track& t : p.board_tracks) {
+    if (t.number != 0 || t.picture.empty()) continue;
+    menu_track m;
+    m.choice = track_choice{1, t.picture};
+    m.name = t.name.empty() ? t.key.substr(0, 8) : t.name;
+    m.medals = targets_of(t);
+    m.board_key = t.key;
+    m.record_frames = t.record_frames;
+    m.author_lap = t.author_lap;
+    track_menu_add(&menu, std::move(m), best_lap_folder(), p.d->game.chosen);
+  }
+}
+
+// A lap from the board to race beside the player.
+rival board_rival_of(const play& p, ghost_kind kind, const board_rival& r, const char* about) {
+  rival one;
+  one.kind = kind;
+  one.order = rival_order(player_settings(p), p.run->ghost_keys.size(), kind,
+                          kind == ghost_kind::kAuthor && p.author_picked);
   std::string why;
-  for (size_t i = 0; i < p.run->ghost_keys.size(); ++i)
-    if (!trial_add_ghost(trial, g, p.run->ghost_keys[i], ghost_name(p.run->ghost_files[i]), &why) &&
-        !again)
-      plat_message("--ghost %s: %s", p.run->ghost_files[i].c_str(), why.c_str());
-  if (!p.link) return;
-  if (again) {
-    if (!p.record_keys.empty()) race_record(p, trial, g, p.record_keys, &why);
+  parse_key_script(r.keys.data(), r.keys.size(), &one.keys, &why);
+  one.name = (kind == ghost_kind::kNext && !r.player.empty() ? r.player : ghost_kind_word(kind))
+                 .substr(0, kGhostNameColumns);
+  one.about = about;
+  return one;
+}
+
+// After the drive's start on a track; again (quietly, nothing asked of the
+// board twice) after each restart on it.
+void started(play& p, bool again = false) {
+  time_trial* trial = &p.d->trial;
+  game_state* g = &p.d->game;
+  const settings& s = player_settings(p);
+  rivals_start(&p.ghosts, s);
+  if (!again) {
+    p.ghosts.known.clear();
+    p.next_asked = false;
+    const size_t files = p.run->ghost_keys.size();
+    for (size_t i = 0; i < files; ++i) {
+      rival one;
+      one.order = static_cast<int>(i);
+      one.file = true;
+      one.keys = p.run->ghost_keys[i];
+      one.name = ghost_name(p.run->ghost_files[i]);
+      one.about = "--ghost " + p.run->ghost_files[i];
+      p.ghosts.known.push_back(std::move(one));
+    }
+    // The author lap: built in, or the board's.
+    rival author;
+    author.kind = ghost_kind::kAuthor;
+    author.order = rival_order(s, files, ghost_kind::kAuthor, p.author_picked);
+    author.name = "author";
+    author.about = "the author lap";
+    const bool author_asked = p.author_picked || races(s, ghost_kind::kAuthor);
+    if (author_asked && builtin_author_keys(g->chosen, &author.keys))
+      p.ghosts.known.push_back(std::move(author));
+    else if (author_asked && !p.link)
+      plat_message("no author lap of %s to race without a board", track_name(g->chosen).c_str());
+  }
+  rivals_race_known(&p.ghosts, trial, g, again);
+  if (p.link) board_tracks_into_menu(p);
+  if (const board_track* t = p.link ? listed(p, track_key(g->course.map)) : nullptr)
+    if (t->number == 0) trial->medals = targets_of(*t);
+  if (!p.link || again) return;
+  p.track = track_key(g->course.map);
+  // The record and the next rank race once they come; the kept best until then, or if they never
+  // do.
+  if (races(s, ghost_kind::kRecord)) board_link_ask_record(p.link, p.track);
+  if (races(s, ghost_kind::kNext)) board_link_ask_next(p.link, p.track), p.next_asked = true;
+  if ((p.author_picked || races(s, ghost_kind::kAuthor)) && !g->chosen.file.empty())
+    board_link_ask_author(p.link, p.track);
+}
+
+// A lap the board handed over, raced; a newer next rank instead of the old.
+void take_rival(play& p, ghost_kind kind, const board_rival& r, const char* about) {
+  if (r.track != p.track) return;  // asked for a track driven before
+  if (r.keys.empty()) {
+    plat_message("%s of this track: %s", about, r.why.c_str());
     return;
   }
-  p.track = track_key(g->course.map);
-  // The record races once it comes; the kept best until then, or if it never does.
-  if (p.run->player->ghost_record && trial->ghost_count < kMostGhosts) {
-    board_link_ask_record(p.link, p.track);
-    p.record_asked = true;
+  rival one = board_rival_of(p, kind, r, about);
+  if (one.keys.empty()) {
+    plat_message("%s of this track: its keys are not a key script", about);
+    return;
+  }
+  for (rival& had : p.ghosts.known)
+    if (!had.file && had.kind == kind) {
+      if (format_key_script(had.keys) == format_key_script(one.keys)) return;  // the same lap
+      // The next rank after a new best: a harder rival from the next lap.
+      if (rivals_replace(&p.ghosts, &p.d->trial, &p.d->game, one)) {
+        plat_message("the ghost races %s now, by %s", about, r.player.c_str());
+        had = std::move(one);
+      }
+      return;
+    }
+  if (rivals_race(&p.ghosts, &p.d->trial, &p.d->game, one, false)) {
+    plat_message(
+        "the ghost races %s, by %s%s", about, r.player.c_str(),
+        kind == ghost_kind::kNext ? (" (rank " + std::to_string(r.rank) + ")").c_str() : "");
+    p.ghosts.known.push_back(std::move(one));
   }
 }
 
-void after_frame(play& p, time_trial* trial, game_state* g, bool new_best) {
+void after_frame(play& p, time_trial* trial, bool new_best) {
   if (!p.link) return;
   board_words_frame(&p.words);
   if (new_best) board_link_send(p.link, p.track, format_key_script(trial->best.keys));
@@ -81,20 +175,33 @@ void after_frame(play& p, time_trial* trial, game_state* g, bool new_best) {
   if (!board_link_news(p.link, &news)) return;
   for (const std::string& line : news.lines) plat_message("%s", line.c_str());
   // A rank of another track (a best kept there, offered) is in the words alone.
-  if (!news.rank.empty() && news.rank_track == p.track) trial_add_to_line(trial, news.rank.c_str());
+  if (!news.rank.empty() && news.rank_track == p.track) {
+    trial_add_to_line(trial, news.rank.c_str());
+    // Past the rival above: the next one up.
+    if (p.next_asked) board_link_ask_next(p.link, p.track);
+  }
   if (!news.shown.empty() && news.shown != news.rank) board_words_set(&p.words, news.shown);
   if (news.record) {
-    std::vector<key_event> keys;
-    std::string why;
-    if (!parse_key_script(news.record_keys.data(), news.record_keys.size(), &keys, &why) ||
-        !race_record(p, trial, g, keys, &why))
-      plat_message("the board's record of this track: %s; the best lap kept races instead",
-                   why.c_str());
-    else
-      p.record_keys = keys,
-      plat_message("the ghost races the board's record, by %s", news.record_player.c_str());
-  } else if (news.no_record && p.record_asked) {
-    plat_message("the board has no record of this track for the ghost; the best lap kept races");
+    board_rival r{p.track, news.record_keys, news.record_player, 1, ""};
+    take_rival(p, ghost_kind::kRecord, r, "the board's record");
+  } else if (news.no_record) {
+    plat_message("the board has no record of this track for the ghost%s",
+                 p.ghosts.best_stands_in ? "; the best lap kept races" : "");
+  }
+  for (const board_rival& r : news.next)
+    take_rival(p, ghost_kind::kNext, r, "the next rank above you");
+  for (const board_rival& r : news.authors) take_rival(p, ghost_kind::kAuthor, r, "the author lap");
+  if (news.tracks_came) {
+    p.board_tracks = std::move(news.tracks);
+    // The menu again, as it stands, with the board's tracks.
+    const int at = p.d->menu.at;
+    const bool open = p.d->menu.open;
+    track_menu_load(&p.d->menu, p.d->setup.asset_dir, best_lap_folder(), p.d->game.chosen);
+    board_tracks_into_menu(p);
+    p.d->menu.open = open;
+    if (at < static_cast<int>(p.d->menu.tracks.size())) p.d->menu.at = at;
+    if (const board_track* t = listed(p, p.track))
+      if (t->number == 0) trial->medals = targets_of(*t);
   }
 }
 
@@ -108,18 +215,24 @@ bool frame(void* context) {
   const bool new_best = d.lap_event_now == kLapDone && d.trial.have_best &&
                         d.trial.best.lap.frames() == d.lap.frames() &&
                         (best_before == 0 || d.lap.frames() < best_before);
-  after_frame(p, &d.trial, &d.game, new_best);
+  after_frame(p, &d.trial, new_best);
   if (go_on && d.menu.picked) {
-    // Another track, or the same afresh: the board's record asked again.
+    // Another track, or the same afresh: the board asked again.
     p.chosen = d.menu.tracks[static_cast<size_t>(d.menu.at)].choice;
-    p.record_keys.clear();
+    p.author_picked = d.menu.author;
     drive_restart(&d, &p.chosen);
-    started(p, &d.trial, &d.game);
+    started(p);
   } else if (go_on && d.restart_asked) {
     drive_restart(&d);
-    started(p, &d.trial, &d.game, true);
+    started(p, true);
   }
   return go_on;
+}
+
+std::string key_of_picture(const std::string& bytes) {
+  const auto map = std::make_unique<uint8_t[]>(kTrackSize * kTrackSize);
+  map_of_picture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), map.get());
+  return track_key(map.get());
 }
 
 }  // namespace
@@ -137,16 +250,26 @@ void run_desktop_game(const desktop_run& run) {
   lap_keeper_start(&keeper);
   const settings& s = *run.player;
   if (!s.board.empty()) {
-    if (s.player.empty())
+    board_setup b{s.board,
+                  s.player,
+                  token_path(s.board, s.player),
+                  outbox_folder(),
+                  offered_path(s.board, s.player),
+                  best_lap_folder(),
+                  find_kept_bests};
+    if (s.player.empty()) {
       plat_message("board = %s but no player = NAME in the settings: no laps are sent",
                    s.board.c_str());
-    else if (token_path(s.board, s.player).empty())
+    } else if (b.token_file.empty()) {
       plat_message("no HOME or XDG_DATA_HOME: no laps are sent to the board");
-    else
-      // The best laps kept of every track: found, proved and offered on the link's thread.
-      p.link =
-          board_link_start({s.board, s.player, token_path(s.board, s.player), outbox_folder(),
-                            offered_path(s.board, s.player), best_lap_folder(), find_kept_bests});
+      b.player.clear();
+    }
+    // The board's own tracks, their pictures kept beside the best laps.
+    if (!best_lap_folder().empty()) b.tracks_folder = best_lap_folder() + "/tracks";
+    b.is_track_key = [](const std::string& word) { return is_track_key(word); };
+    b.picture_key = key_of_picture;
+    p.link = board_link_start(b);
+    board_link_ask_tracks(p.link);
   }
   drive_setup setup;
   setup.asset_dir = run.pictures;
@@ -155,8 +278,9 @@ void run_desktop_game(const desktop_run& run) {
   setup.script = run.keys.empty() ? nullptr : &run.keys;  // --keys: played as the player's
   setup.timed = setup.trial_line = true;
   setup.keep_best = true;
-  // The best lap races after the ghosts named, while there is room.
-  setup.ghost_of_best = run.ghost_keys.size() < static_cast<size_t>(kMostGhosts);
+  // The best lap races after the others, while there is room.
+  setup.ghost_of_best =
+      best_lap_races(s) && run.ghost_keys.size() < static_cast<size_t>(kMostGhosts);
   setup.ghost_shown = s.ghost;
   setup.overlay = true;
   setup.shown = desktop_overlay_setup(s);
@@ -166,7 +290,7 @@ void run_desktop_game(const desktop_run& run) {
   // Paused, G and N still show or hide the ghosts and the map.
   window_while_paused([](void* context) { drive_redraw(static_cast<play*>(context)->d); }, &p);
   drive_start(&d, setup);
-  started(p, &d.trial, &d.game);
+  started(p);
   plat_run_frames(frame, &p);
   // A lap handed over just before the end is still kept, and told.
   lap_keeper_stop(&keeper);

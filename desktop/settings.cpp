@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "game/time_trial.h"
 #include "host/data_folders.h"
 #include "host/read_file.h"
 #include "host/whole_number.h"
@@ -91,11 +92,10 @@ std::string in_use(std::string_view name, const settings& s) {
   if (name == "scaling") value = s.scaling == scaling_mode::whole ? "whole" : "sharp";
   if (name == "fullscreen") value = s.fullscreen ? "yes" : "no";
   if (name == "map") value = s.map ? "on" : "off";
-  if (name == "ghost")
-    value = s.ghost_record_beside ? "best, record"
-            : s.ghost_record      ? "record"
-            : s.ghost             ? "on"
-                                  : "off";
+  if (name == "ghost" && !s.ghost) value = "off";
+  if (name == "ghost" && s.ghost)
+    for (const ghost_kind kind : s.ghosts)
+      value += (value.empty() ? "" : ", ") + std::string(ghost_kind_word(kind));
   if (name == "board" && s.board.empty()) return "no board";
   if (name == "player" && s.player.empty()) return "no player";
   if (name == "board") value = s.board;
@@ -184,31 +184,39 @@ void apply(std::string_view name, std::string_view value, int line, key_name_che
     if (!parse_switch(value, &s->fullscreen))
       problem = "fullscreen is yes or no, not " + quoted(value);
   } else if (name == "ghost") {
-    // A list of the laps raced, in order: best (the same as on), record.
-    bool best = false, record = false, listed = true;
+    // A list of the laps raced, in order; on is best.
+    std::vector<ghost_kind> kinds;
+    bool listed = true;
     size_t at = 0;
     while (listed && at <= value.size()) {
       size_t comma = value.find(',', at);
       if (comma == std::string_view::npos) comma = value.size();
       const std::string_view word = trim(value.substr(at, comma - at));
       at = comma + 1;
-      if (word == "best" || word == "on")
-        best = true;
-      else if (word == "record")
-        record = true;
-      else
-        listed = false;
+      listed = false;
+      for (int k = 0; k < kGhostKinds; ++k) {
+        const ghost_kind kind = static_cast<ghost_kind>(k);
+        if (word != ghost_kind_word(kind) && !(word == "on" && kind == ghost_kind::kBest)) continue;
+        listed = true;
+        bool again = false;
+        for (const ghost_kind had : kinds) again = again || had == kind;
+        if (!again) kinds.push_back(kind);
+      }
     }
     bool on = false;
     if (listed) {
       s->ghost = true;
-      s->ghost_record = record;
-      s->ghost_record_beside = record && best;
+      s->ghosts = kinds;
+      if (kinds.size() > static_cast<size_t>(kMostGhosts)) {
+        s->ghosts.resize(kMostGhosts);
+        problem = "at most " + std::to_string(kMostGhosts) + " ghosts race at once";
+      }
     } else if (parse_switch(value, &on)) {
       s->ghost = on;
-      s->ghost_record = s->ghost_record_beside = false;
+      s->ghosts = {ghost_kind::kBest};
     } else {
-      problem = "ghost is on, off, or a list of best and record, not " + quoted(value);
+      problem =
+          "ghost is on, off, or a list of best, record, next and author, not " + quoted(value);
     }
   } else if (name == "board") {
     if (value.empty())
@@ -259,6 +267,26 @@ std::string_view without_comment(std::string_view line) {
 }
 
 }  // namespace
+
+const char* ghost_kind_word(ghost_kind kind) {
+  switch (kind) {
+    case ghost_kind::kRecord:
+      return "record";
+    case ghost_kind::kNext:
+      return "next";
+    case ghost_kind::kAuthor:
+      return "author";
+    case ghost_kind::kBest:
+      break;
+  }
+  return "best";
+}
+
+bool races(const settings& s, ghost_kind kind) {
+  for (const ghost_kind k : s.ghosts)
+    if (k == kind) return true;
+  return false;
+}
 
 settings parse_settings(const std::string& text, const std::string& file, key_name_check known_key,
                         std::vector<std::string>* problems) {

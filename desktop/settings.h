@@ -22,6 +22,16 @@
 // whatever keys the player uses.
 enum control { kThrottle, kBrake, kSteerLeft, kSteerRight, kControls };
 
+// The laps a ghost races, as ghost = names them: the best lap kept, the
+// board's record, the board's next rank above the player, the track's author
+// lap.
+enum class ghost_kind { kBest, kRecord, kNext, kAuthor };
+inline constexpr int kGhostKinds = 4;
+// "best", "record", "next", "author".
+const char* ghost_kind_word(ghost_kind kind);
+// Whether the settings race this kind.
+bool races(const struct settings& s, ghost_kind kind);
+
 struct settings {
   // Per control, the names of the keys bound to it, as SDL names keys
   // ("Up", "W", "Left Shift", "Keypad 8").
@@ -31,12 +41,11 @@ struct settings {
   bool fullscreen = false;                      // full screen from the start
   int window_width = 960, window_height = 720;  // the window's size at start
   int volume = 100;                             // of the sound, in per cent
-  bool ghost = true;                            // the best lap's ghost shown
+  bool ghost = true;                            // the ghosts shown from the start
   bool map = true;                              // the map of the track shown
-  bool ghost_record = false;  // ghost = record: the board's record is the ghost, not the best
-  // ghost = best, record: the board's record races beside the best lap, as a
-  // second ghost.
-  bool ghost_record_beside = false;
+  // ghost = best, record, next, author: the laps raced beside the player, at
+  // most three, in the order named (ghost_kind).
+  std::vector<ghost_kind> ghosts = {ghost_kind::kBest};
   // board = URL: the board the game sends its best laps to, as `player`;
   // empty: the game talks to no one.
   std::string board;

@@ -73,7 +73,7 @@ TEST(Settings, EveryGoodLineSetsItsSetting) {
   EXPECT_EQ(s.volume, 0);
   EXPECT_FALSE(s.ghost);
   EXPECT_FALSE(s.map);
-  EXPECT_FALSE(s.ghost_record);
+  EXPECT_EQ(s.ghosts, std::vector<ghost_kind>{ghost_kind::kBest});
   EXPECT_EQ(s.board, "http://127.0.0.1:8080/");
   EXPECT_EQ(s.player, "Tess Ng");
 }
@@ -81,31 +81,52 @@ TEST(Settings, EveryGoodLineSetsItsSetting) {
 // The ghosts the settings race, in order.
 struct ghost_case {
   const char* line;
-  bool shown, record, beside;
+  bool shown;
+  std::vector<ghost_kind> kinds;
+  const char* problem = "";  // "": none
 };
 class GhostSetting : public testing::TestWithParam<ghost_case> {};
 TEST_P(GhostSetting, NamesTheLapsRaced) {
   const ghost_case& c = GetParam();
   std::vector<std::string> problems;
   const settings s = parse_settings(c.line, "v.conf", known, &problems);
-  EXPECT_TRUE(problems.empty()) << problems.front();
+  if (*c.problem) {
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], c.problem);
+  } else {
+    EXPECT_TRUE(problems.empty()) << problems.front();
+  }
   EXPECT_EQ(s.ghost, c.shown);
-  EXPECT_EQ(s.ghost_record, c.record);
-  EXPECT_EQ(s.ghost_record_beside, c.beside);
+  EXPECT_EQ(s.ghosts, c.kinds);
 }
-INSTANTIATE_TEST_SUITE_P(Lists, GhostSetting,
-                         testing::Values(ghost_case{"ghost = on\n", true, false, false},
-                                         ghost_case{"ghost = best\n", true, false, false},
-                                         ghost_case{"ghost = off\n", false, false, false},
-                                         ghost_case{"ghost = record\n", true, true, false},
-                                         ghost_case{"ghost = best, record\n", true, true, true},
-                                         ghost_case{"ghost = record,best\n", true, true, true}));
+using gk = ghost_kind;
+INSTANTIATE_TEST_SUITE_P(
+    Lists, GhostSetting,
+    testing::Values(
+        ghost_case{"ghost = on\n", true, {gk::kBest}},
+        ghost_case{"ghost = best\n", true, {gk::kBest}},
+        ghost_case{"ghost = off\n", false, {gk::kBest}},
+        ghost_case{"ghost = record\n", true, {gk::kRecord}},
+        ghost_case{"ghost = best, record\n", true, {gk::kBest, gk::kRecord}},
+        ghost_case{"ghost = record,best\n", true, {gk::kRecord, gk::kBest}},
+        ghost_case{"ghost = next, author\n", true, {gk::kNext, gk::kAuthor}},
+        ghost_case{"ghost = author\n", true, {gk::kAuthor}},
+        ghost_case{"ghost = best, next, best, on\n", true, {gk::kBest, gk::kNext}},
+        ghost_case{"ghost = best, record, next, author\n",
+                   true,
+                   {gk::kBest, gk::kRecord, gk::kNext},
+                   "v.conf:1: at most 3 ghosts race at once; ghost = best, record, next is used"},
+        ghost_case{"ghost = best, rival\n",
+                   true,
+                   {gk::kBest},
+                   "v.conf:1: ghost is on, off, or a list of best, record, next and author, not "
+                   "'best, rival'; ghost = best is used"}));
 
 TEST(Settings, GhostRecordRacesTheBoardsRecord) {
   std::vector<std::string> problems;
   const settings s = parse_settings("ghost = record\n", "v.conf", known, &problems);
   EXPECT_TRUE(problems.empty());
-  EXPECT_TRUE(s.ghost && s.ghost_record);
+  EXPECT_TRUE(s.ghost && races(s, ghost_kind::kRecord) && !races(s, ghost_kind::kBest));
   EXPECT_TRUE(s.board.empty());  // without a board the kept best races
 }
 
@@ -175,11 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "player is a name of 1 to 64 characters, not "
                  "'1234567890123456789012345678901234567890...'; no player is used"},
         bad_case{"ghost_word", "ghost = maybe",
-                 "ghost is on, off, or a list of best and record, not 'maybe'; ghost = on is "
-                 "used"},
-        bad_case{"ghost_list_word", "ghost = best, next",
-                 "ghost is on, off, or a list of best and record, not 'best, next'; ghost = on is "
-                 "used"},
+                 "ghost is on, off, or a list of best, record, next and author, not 'maybe'; "
+                 "ghost = best is used"},
+        bad_case{"ghost_list_word", "ghost = best, rival",
+                 "ghost is on, off, or a list of best, record, next and author, not 'best, "
+                 "rival'; ghost = best is used"},
         bad_case{"volume_high", "volume = 101",
                  "volume is 0 to 100, not '101'; volume = 50 is used"},
         bad_case{"volume_negative", "volume = -5",
