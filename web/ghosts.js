@@ -37,9 +37,13 @@ export function raceGhosts(page) {
   for (let i = 0, n = api.ghostsRaced(); i < n; ++i)
     raced.push({ name: api.ghostName(i), frames: api.ghostFrames(i) });
   hook.ghosts = raced;
-  const first = list[0];
-  hook.ghost = raced.length ? { player: first.name === 'best' ? null : first.who, frames: raced[0].frames } : null;
-  const who = list.slice(0, raced.length).map((g, i) => `${g.who} ${seconds(page, raced[i].frames)}`);
+  // Each raced ghost's entry of the list (one whose keys drive no lap here is not raced).
+  const named = [];
+  for (let i = 0, j = 0; i < raced.length && j < list.length; ++j)
+    if (raced[i].name === list[j].name.slice(0, raced[i].name.length)) named.push({ ...list[j], frames: raced[i++].frames });
+  const first = named[0];
+  hook.ghost = first ? { player: first.name === 'best' ? null : first.who, frames: first.frames } : null;
+  const who = named.map((g) => `${g.who} ${seconds(page, g.frames)}`);
   $('ghost-line').textContent = who.length
     ? `${who.length === 1 ? 'Ghost' : 'Ghosts'}: ${who.join(', ')} (G shows or hides them)` : '';
 }
@@ -68,15 +72,23 @@ export async function askRivals(page) {
   if (!t) return;
   const me = board.account()?.name || null;
   const mine = (row) => me && row && row.player.toLowerCase() === me.toLowerCase();
-  const [record, next, author] = await Promise.all([
-    // The player's own record is their best, raced already.
-    mine(t.record) ? null : rowLap(t.record),
-    me ? board.next(t.id, me).then((a) => rowLap(a.next), () => null) : null,
-    !builtin && t.author_lap ? board.author(t.id).catch(() => null) : builtin,
-  ]);
-  if (asked !== page.rivalsAsked || page.trackKey !== key) return;
-  page.rivals = { key, author, record, next: next && next.id !== record?.id ? next : null };
-  raceGhosts(page);
+  // Each raced as soon as it comes, while the track and the question are the latest.
+  const arrived = (what) => (value) => {
+    if (asked !== page.rivalsAsked || page.trackKey !== key) return;
+    page.rivals[what] = value;
+    raceGhosts(page);
+  };
+  // The player's own record is their best, raced already.
+  const record = mine(t.record) ? Promise.resolve(null) : rowLap(t.record);
+  record.then(arrived('record'));
+  if (me) {
+    const next = board.next(t.id, me).then((a) => rowLap(a.next), () => null);
+    // The next rank above the player is the record holder's row when the player is second.
+    Promise.all([next, record]).then(([n, r]) => arrived('next')(n && n.id !== r?.id ? n : null));
+  } else {
+    arrived('next')(null);
+  }
+  if (!builtin) (t.author_lap ? board.author(t.id).catch(() => null) : Promise.resolve(null)).then(arrived('author'));
 }
 
 // A row chosen with "Race": raced first, the latest of them first.

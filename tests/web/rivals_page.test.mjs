@@ -138,6 +138,24 @@ describe('the racer\'s loop in the page', () => {
     assert.equal(firstDifference(shown, three), null, 'the page\'s frame 150 is not the runner\'s with three ghosts');
   });
 
+  test('no frame waits on the board\'s rivals: the next rank joins the drive on when it is answered', async (t) => {
+    const context = await dansContext(t, null);
+    let release;
+    const held = new Promise((r) => { release = r; });
+    await context.route('**/api/tracks/*/next*', async (route) => {
+      await held;
+      await route.continue();
+    });
+    const page = await fixture.openPage(t, context, fx.board.address, { board: true });
+    await page.waitForFunction(() => window.vantrel.ghosts.length === 2);
+    await fixture.framesOn(page, 30);
+    assert.deepEqual((await page.evaluate(() => window.vantrel.ghosts)).map((g) => g.name), ['best', 'record']);
+    release();
+    await page.waitForFunction(() => window.vantrel.ghosts.length === 3);
+    assert.equal((await fixture.state(page)).running, true);
+    assert.deepEqual((await page.evaluate(() => window.vantrel.ghosts)).map((g) => g.name), ['best', 'record', 'next']);
+  });
+
   test('a row chosen with "Race" goes first, the others after it, three at most', async (t) => {
     const page = await fixture.openPage(t, await dansContext(t, null), fx.board.address, { board: true });
     await page.waitForFunction(() => window.vantrel.ghosts.length === 3);
