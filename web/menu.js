@@ -76,6 +76,7 @@ function showMenu(page) {
   menu.tracks.forEach((m, i) => {
     const li = document.createElement('li');
     li.className = i === menu.at ? 'at' : '';
+    li.setAttribute('role', 'option');
     li.setAttribute('aria-selected', String(i === menu.at));
     const canvas = document.createElement('canvas');
     canvas.width = m.map.width;
