@@ -11,6 +11,7 @@
 #include "board/cache_tags.h"
 #include "board/lap_check.h"
 #include "board/log.h"
+#include "board/metrics.h"
 #include "board/players.h"
 #include "board/site_files.h"
 #include "board/track_targets.h"
@@ -253,7 +254,10 @@ api_response add_lap(board_service& b, const api_request& r) {
   lap_result lap;
   lap_row row;
   std::string why;
-  switch (check_lap(*t->drive, keys.data(), keys.size(), &lap, &row.keys, &why)) {
+  const metrics_moment proof_began = metrics_now();
+  const lap_verdict verdict = check_lap(*t->drive, keys.data(), keys.size(), &lap, &row.keys, &why);
+  metrics_proof(b.metrics, proof_began);
+  switch (verdict) {
     case lap_verdict::kLap:
       break;
     case lap_verdict::kTooLong:

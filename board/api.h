@@ -16,6 +16,7 @@
 #include "board/track_shelf.h"
 
 struct board_log;
+struct board_metrics;
 
 struct api_request {
   std::string method;
@@ -85,9 +86,10 @@ struct board_service {
   long most_tracks;
   table_memory memory;
   track_checks checks;
-  std::string site;          // the page's built site to serve beside the API; empty: none
-  board_log* log = nullptr;  // where a failure's reason goes (board/log.h)
-  health_watch health;       // GET /api/health (board/health.h)
+  std::string site;                  // the page's built site to serve beside the API; empty: none
+  board_log* log = nullptr;          // where a failure's reason goes (board/log.h)
+  health_watch health;               // GET /api/health (board/health.h)
+  board_metrics* metrics = nullptr;  // where proofs are timed (board/metrics.h); null: nowhere
 };
 
 api_response handle_request(board_service& board, const api_request& request);

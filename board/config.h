@@ -14,11 +14,13 @@
 struct board_config {
   std::string db = "board.sqlite";  // a SQLite file, or a postgresql:// URL
   std::string listen = "127.0.0.1:8080";
-  std::string config;  // serve --config: the settings file (board/settings_file.h)
-  std::string site;    // the page's built site to serve beside the API; empty: none
-  std::string why;     // a moderation command's reason, kept with it
-  std::string player;  // laps --player: whose laps to list
-  std::string from;    // audit --from: an export to read instead of a store
+  std::string config;     // serve --config: the settings file (board/settings_file.h)
+  std::string site;       // the page's built site to serve beside the API; empty: none
+  std::string why;        // a moderation command's reason, kept with it
+  std::string player;     // laps --player: whose laps to list
+  std::string from;       // audit --from: an export to read instead of a store
+  std::string url;        // health --url: the board to ask; empty: the one --listen names
+  long wait_seconds = 0;  // health --wait: how long to ask again until healthy; 0: once
   // serve --trust-proxy: the proxies whose X-Forwarded-For is believed
   // (board/proxy_address.h); empty: none, the peer is the client
   std::string trust_proxy;

@@ -180,11 +180,14 @@ class http_server {
   }
 
   // Shuts the connection's socket; the library then sees it closed and lets
-  // it go. Under watch_lock.
-  void cut(connection_watch& w) {
+  // it go. `limit`: the option whose limit cut it, for the metrics (nullptr:
+  // the server is stopping). Under watch_lock.
+  void cut(connection_watch& w, const char* limit) {
     shutdown(w.fd, SHUT_RDWR);
     w.cut = true;
     --live;
+    metrics_connections(options.metrics, live);
+    if (limit) metrics_connection_refused(options.metrics, limit);
   }
 
   // With every place taken, one connection is cut for a new one: the one
@@ -209,7 +212,7 @@ class http_server {
       }
     }
     if (!victim) return false;
-    cut(*victim);
+    cut(*victim, "max_connections");
     return true;
   }
 
@@ -250,7 +253,10 @@ class http_server {
       for (auto& [connection, watch] : watched) {
         if (watch->cut || watch->now == step::board) continue;
         const bool measured = watch->now == step::sending && watch->measured;
-        if (measured ? reads_too_slowly(*watch, now) : now > watch->deadline) cut(*watch);
+        if (measured ? reads_too_slowly(*watch, now) : now > watch->deadline)
+          cut(*watch, watch->now == step::head ? "head_seconds"
+                      : measured               ? "slowest_reader"
+                                               : "request_seconds");
       }
     }
   }
@@ -457,9 +463,10 @@ MHD_Result on_accept(void* cls, const sockaddr* address, socklen_t) {
   const std::lock_guard<std::mutex> hold(server.watch_lock);
   if (!server.counted(address_text(address))) return MHD_YES;
   auto found = server.groups.find(group);
-  return found == server.groups.end() || found->second < server.options.address_connections
-             ? MHD_YES
-             : MHD_NO;
+  if (found == server.groups.end() || found->second < server.options.address_connections)
+    return MHD_YES;
+  metrics_connection_refused(server.options.metrics, "address_connections");
+  return MHD_NO;
 }
 
 void on_connection(void* cls, MHD_Connection* c, void** socket_context,
@@ -480,18 +487,21 @@ void on_connection(void* cls, MHD_Connection* c, void** socket_context,
     if (watch->fd < 0) return;
     server.watched[c] = watch;
     ++server.live;
+    metrics_connections(server.options.metrics, server.live);
     // Two from one group may pass the look before either is counted: the
     // later is cut here.
     const bool crowded =
         !watch->group.empty() && ++server.groups[watch->group] > server.options.address_connections;
-    if (crowded || (server.live > server.options.max_connections && !server.make_room(watch)))
-      server.cut(*watch);
+    if (crowded)
+      server.cut(*watch, "address_connections");
+    else if (server.live > server.options.max_connections && !server.make_room(watch))
+      server.cut(*watch, "max_connections");
   } else {
     auto* watch = static_cast<connection_watch*>(*socket_context);
     *socket_context = nullptr;
     if (!watch) return;
     if (server.watched.erase(c) != 0) {
-      if (!watch->cut) --server.live;
+      if (!watch->cut) metrics_connections(server.options.metrics, --server.live);
       if (!watch->group.empty() && --server.groups[watch->group] <= 0)
         server.groups.erase(watch->group);
     }
@@ -625,7 +635,7 @@ void http_stop(http_server* server) {
       for (auto& [connection, watch] : server->watched) {
         if (watch->cut) continue;
         if (watch->now == step::head)
-          server->cut(*watch);
+          server->cut(*watch, nullptr);
         else
           ++in_hand;
       }

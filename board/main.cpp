@@ -24,10 +24,12 @@
 #include "board/client.h"
 #include "board/config.h"
 #include "board/health.h"
+#include "board/health_client.h"
 #include "board/http_server.h"
 #include "board/log.h"
 #include "board/metrics.h"
 #include "board/moderation.h"
+#include "board/service_watch.h"
 #include "board/settings_file.h"
 #include "board/snapshot.h"
 #include "board/store.h"
@@ -45,16 +47,22 @@ constexpr const char* kOtherUsage =
     "       vantrel-board import [--config FILE] [--db FILE|URL] EXPORT\n"
     "       vantrel-board new-key NAME --why TEXT [--config FILE] [--db FILE|URL]\n"
     "       vantrel-board players [--config FILE] [--db FILE|URL]\n"
-    "       vantrel-board laps --player NAME [--config FILE] [--db FILE|URL]\n";
+    "       vantrel-board laps --player NAME [--config FILE] [--db FILE|URL]\n"
+    "       vantrel-board health [--config FILE] [--listen ADDR:PORT | --url URL] [--wait "
+    "SECONDS]\n";
+
+// Options of one command alone, which serve does not take.
+bool command_only(const std::string& name) {
+  return name == "--from" || name == "--why" || name == "--player" || name == "--url" ||
+         name == "--wait";
+}
 
 // The usage: serve's options from the one table, then the other commands.
 std::string usage() {
   std::string u = "usage: vantrel-board serve [OPTION VALUE]...\n";
   for (size_t i = 0; i < kBoardOptionCount; ++i) {
     const board_option& o = kBoardOptions[i];
-    if (std::string(o.name) == "--from" || std::string(o.name) == "--why" ||
-        std::string(o.name) == "--player")
-      continue;  // audit's alone, moderation's alone
+    if (command_only(o.name)) continue;
     std::string line = std::string("    ") + o.name + " " + o.value;
     line.resize(std::max<size_t>(line.size() + 1, 32), ' ');
     u += line + o.help + "\n";
@@ -113,10 +121,7 @@ int read_options(const std::vector<std::string>& args, const std::vector<std::st
 std::vector<std::string> all_options() {
   std::vector<std::string> names;
   for (size_t i = 0; i < kBoardOptionCount; ++i)
-    if (std::string(kBoardOptions[i].name) != "--from" &&
-        std::string(kBoardOptions[i].name) != "--why" &&
-        std::string(kBoardOptions[i].name) != "--player")
-      names.push_back(kBoardOptions[i].name);
+    if (!command_only(kBoardOptions[i].name)) names.push_back(kBoardOptions[i].name);
   return names;
 }
 
@@ -132,6 +137,20 @@ std::unique_ptr<board_store> open_or_fail(const std::string& db, const store_opt
 std::string store_words(const std::string& db) {
   if (db.rfind("postgres", 0) == 0) return "PostgreSQL";
   return "SQLite " + db;
+}
+
+// The metrics' listener for --metrics-listen, said where; nullptr for none.
+board_metrics* start_metrics(const std::string& listen) {
+  if (listen.empty()) return nullptr;
+  std::string address, why;
+  int port = 0;
+  parse_listen_address(listen, &address, &port);  // checked as it was read
+  board_metrics* metrics = metrics_start(address, port, &why);
+  if (!metrics) fatal(why);
+  const std::string shown = address.find(':') != std::string::npos ? "[" + address + "]" : address;
+  std::printf("%s: metrics on http://%s:%d/metrics\n", plat_program_name(), shown.c_str(),
+              metrics_port(metrics));
+  return metrics;
 }
 
 int serve(const board_config& c) {
@@ -153,26 +172,20 @@ int serve(const board_config& c) {
   if (!parse_log_format(c.log_format, &format))
     return usage_error("--log-format takes text or json, not '" + c.log_format + "'");
 
-  std::unique_ptr<board_store> store = open_or_fail(c.db, c.store);
+  // The metrics first: the store counts its connections from the first.
+  board_metrics* metrics = start_metrics(c.metrics_listen);
+  store_options store_use = c.store;
+  store_use.metrics = metrics;
+  std::unique_ptr<board_store> store = open_or_fail(c.db, store_use);
   std::string cannot;
   board_log* log =
       log_open(format, static_cast<size_t>(c.log_lines), STDOUT_FILENO, STDERR_FILENO, &cannot);
   if (!log) fatal(cannot);
   http.log = log;
-  board_metrics* metrics = nullptr;
-  if (!c.metrics_listen.empty()) {
-    std::string address, why;
-    int metrics_at = 0;
-    parse_listen_address(c.metrics_listen, &address, &metrics_at);  // checked as it was read
-    metrics = metrics_start(address, metrics_at, &why);
-    if (!metrics) fatal(why);
-    const std::string shown =
-        address.find(':') != std::string::npos ? "[" + address + "]" : address;
-    std::printf("%s: metrics on http://%s:%d/metrics\n", plat_program_name(), shown.c_str(),
-                metrics_port(metrics));
-    http.metrics = metrics;
-  }
+  http.metrics = metrics;
   board_service board(store.get(), c.limits);
+  board.metrics = metrics;
+  board.checks.count_in(metrics);
   board.site = c.site;
   board.log = log;
   board.health.engine = store_engine(c.db);
@@ -190,8 +203,11 @@ int serve(const board_config& c) {
   std::printf("%s: listening on http://%s:%d/ (%s)\n", plat_program_name(), shown.c_str(), port,
               store_words(c.db).c_str());
   std::fflush(stdout);
+  service_watch* watch =
+      service_watch_start(board_url_of_listen(shown + ":" + std::to_string(port)));
   int signal = 0;
   sigwait(&stop, &signal);
+  service_watch_stop(watch);
   http_stop(server);
   health_stop(board.health);
   board.checks.stop();  // an old track's author lap being driven is kept first
@@ -209,7 +225,8 @@ int main(int argc, char** argv) {
   plat_set_program_name("vantrel-board");
   if (argc < 2)
     return usage_error(
-        "expected a command: serve, audit, export, import, backup, submit, top, ghost or login");
+        "expected a command: serve, audit, export, import, backup, health, submit, top, ghost or "
+        "login");
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" || command == "-h") {
@@ -321,6 +338,12 @@ int main(int argc, char** argv) {
           "takes one consistent copy");
     if (!backup_sqlite_board(c.db, file, &error)) fatal(error);
     return 0;
+  }
+  if (command == "health") {
+    const int status = read_options(args, {"--config", "--listen", "--url", "--wait"}, &c);
+    if (status >= 0) return status;
+    const std::string url = c.url.empty() ? board_url_of_listen(c.listen) : c.url;
+    return health_command(url, c.wait_seconds);
   }
   if (command == "submit" || command == "top" || command == "ghost" || command == "login")
     return client_command(command, args);

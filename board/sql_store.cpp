@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "board/change_listener.h"
+#include "board/metrics.h"
 #include "board/sql_link.h"
 #include "board/store.h"
 #include "digest/digest.h"
@@ -105,6 +106,7 @@ class reconnect_pace {
 struct writer_link {
   std::unique_ptr<sql_link> link;
   reconnect_pace pace;
+  db_state shown = db_state::kClosed;  // as the metrics last showed it
 };
 
 // How long a read waits for one of the reading connections to be free.
@@ -114,7 +116,8 @@ class sql_store : public board_store {
  public:
   using connector = std::function<std::unique_ptr<sql_link>(bool writer, std::string* why)>;
 
-  sql_store(connector connect, int readers) : connect_(std::move(connect)), readers_(readers) {}
+  sql_store(connector connect, int readers, board_metrics* metrics)
+      : connect_(std::move(connect)), readers_(readers), metrics_(metrics) {}
 
   // Every connection is opened before any thread starts, so a database that
   // refuses one (too many clients, say) is a failure naming which.
@@ -130,6 +133,7 @@ class sql_store : public board_store {
       }
     }
     for (int r = 0; r < readers_; ++r) idle_.push_back(std::move(links[writers + r]));
+    count_readers();
     for (int w = 0; w < writers; ++w) queues_.push_back(std::make_unique<write_queue>());
     // std::thread says it cannot start one by throwing: the one place here.
     try {
@@ -582,6 +586,7 @@ class sql_store : public board_store {
     {
       const std::lock_guard<std::mutex> hold(queue_lock_);
       queue.jobs.push_back(&job);
+      metrics_write_queue(metrics_, 1);
     }
     queue.ready.notify_one();
     done.get();
@@ -600,16 +605,21 @@ class sql_store : public board_store {
   }
 
   void write_loop(writer_link& own, write_queue& queue) {
+    metrics_writer_link(metrics_, &own.shown, db_state::kIdle);
     for (;;) {
       std::vector<write_job*> batch;
       {
         std::unique_lock<std::mutex> hold(queue_lock_);
         queue.ready.wait(hold, [this, &queue] { return stopping_ || !queue.jobs.empty(); });
-        if (queue.jobs.empty()) return;
+        if (queue.jobs.empty()) {
+          metrics_writer_link(metrics_, &own.shown, db_state::kClosed);
+          return;
+        }
         while (!queue.jobs.empty() && batch.size() < kMaxBatch) {
           batch.push_back(queue.jobs.front());
           queue.jobs.pop_front();
         }
+        metrics_write_queue(metrics_, -static_cast<long>(batch.size()));
       }
       // In the one order every commit keeps; a player's own laps stay in
       // the order they came.
@@ -618,9 +628,9 @@ class sql_store : public board_store {
       // Usually the whole batch goes in one commit. When one job fails it
       // is rolled back and each job is done again in a commit of its own,
       // so that the one that fails alone hears of it.
-      if (!commit(own, batch, nullptr)) {
+      if (!counted_commit(own, batch, nullptr)) {
         for (write_job* job : batch) {
-          job->committed = commit(own, {job}, &job->why);
+          job->committed = counted_commit(own, {job}, &job->why);
           job->done.set_value();
         }
       } else {
@@ -630,6 +640,16 @@ class sql_store : public board_store {
         }
       }
     }
+  }
+
+  // commit, its time and writes counted, the writer's connection in use meanwhile.
+  bool counted_commit(writer_link& own, const std::vector<write_job*>& jobs, std::string* failed) {
+    const metrics_moment began = metrics_now();
+    metrics_writer_link(metrics_, &own.shown, own.link ? db_state::kInUse : db_state::kClosed);
+    const bool committed = commit(own, jobs, failed);
+    metrics_commit(metrics_, began, jobs.size(), committed);
+    metrics_writer_link(metrics_, &own.shown, own.link ? db_state::kIdle : db_state::kClosed);
+    return committed;
   }
 
   // The jobs in one transaction: true when committed. On a failure the
@@ -728,6 +748,7 @@ class sql_store : public board_store {
     if (!idle_.empty()) {
       std::unique_ptr<sql_link> link = std::move(idle_.back());
       idle_.pop_back();
+      count_readers();
       return link;
     }
     if (!reader_pace_.due(why)) {
@@ -744,8 +765,12 @@ class sql_store : public board_store {
       return nullptr;
     }
     reader_pace_.opened();
+    count_readers();
     return link;
   }
+
+  // The reading connections for the metrics. Under pool_lock_.
+  void count_readers() { metrics_reader_links(metrics_, static_cast<long>(idle_.size()), busy_); }
 
   // The connection back in the pool; nullptr for one dropped, and with it
   // every idle one when `all_stale`.
@@ -756,6 +781,7 @@ class sql_store : public board_store {
       --busy_;
       if (link) idle_.push_back(std::move(link));
       if (all_stale) stale.swap(idle_);
+      count_readers();
     }
     reader_free_.notify_all();
   }
@@ -774,6 +800,7 @@ class sql_store : public board_store {
   std::vector<std::unique_ptr<sql_link>> idle_;
   int busy_ = 0;
   reconnect_pace reader_pace_;
+  board_metrics* metrics_;  // where commits and connections are counted (board/metrics.h)
   // Who hears of changed tables (board/table_memory.h), and how.
   std::mutex watch_lock_;
   std::function<void(const std::string&)> watcher_;
@@ -838,7 +865,7 @@ std::unique_ptr<board_store> open_sqlite_store(const std::string& path,
   const int readers = static_cast<int>(std::max<long>(1, options.connections - 1));
   auto store = std::make_unique<sql_store>(
       [path](bool writer, std::string* failed) { return connect_sqlite(path, writer, failed); },
-      readers);
+      readers, options.metrics);
   if (!store->open(1, why) || !store->make_schema(sqlite_dialect(), why)) return nullptr;
   store->keep_laps(options.laps_kept);
   store->hear_own_changes();
@@ -851,7 +878,8 @@ std::unique_ptr<board_store> open_postgres_store(const std::string& url,
   // One of the connections is the one that listens for other servers' laps.
   const int readers = static_cast<int>(std::max<long>(1, options.connections - writers - 1));
   auto store = std::make_unique<sql_store>(
-      [url](bool, std::string* failed) { return connect_postgres(url, failed); }, readers);
+      [url](bool, std::string* failed) { return connect_postgres(url, failed); }, readers,
+      options.metrics);
   if (!store->open(writers, why) || !store->make_schema(postgres_dialect(), why)) return nullptr;
   store->keep_laps(options.laps_kept);
   if (!store->hear_other_servers(url, why)) return nullptr;

@@ -14,6 +14,8 @@
 
 #include "board/sql_link.h"
 
+struct board_metrics;
+
 // What a look-up found: the row, none, or a store that could not say.
 enum class store_find { kFound, kNone, kFailed };
 // What an addition did: added, refused as taken (a name, a track's key), or
@@ -157,6 +159,9 @@ struct store_options {
   // A player's laps of a track that are kept beside their best: the latest
   // this many. The others go in the commit of the lap that pushes them out.
   long laps_kept = 5;
+  // Where the writers' commits and queue and the connections are counted
+  // (board/metrics.h); nullptr: nowhere.
+  board_metrics* metrics = nullptr;
 };
 
 // The store for --db: a postgresql:// (or postgres://) URL, else a SQLite

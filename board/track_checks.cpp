@@ -3,6 +3,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "board/metrics.h"
 #include "input/key_script.h"
 #include "trackcheck/track_check.h"
 
@@ -58,8 +59,12 @@ track_check_outcome track_checks::check(const std::vector<uint8_t>& picture,
   j->picture = picture;
   j->client_gone = client_gone;
   std::unique_lock<std::mutex> hold(lock_);
-  if (waiting_.size() >= most_waiting_ || stopping_) return track_check_outcome::kFull;
+  if (waiting_.size() >= most_waiting_ || stopping_) {
+    metrics_upload_refused(metrics_, "queue_full");
+    return track_check_outcome::kFull;
+  }
   waiting_.push_back(j);
+  metrics_upload_queue(metrics_, waiting_.size());
   work_.notify_one();
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms_);
   while (!j->done) {
@@ -68,10 +73,12 @@ track_check_outcome track_checks::check(const std::vector<uint8_t>& picture,
     // A checker that has not begun it drops it.
     if (client_gone && client_gone()) {
       j->dropped = true;
+      metrics_upload_dropped(metrics_);
       return track_check_outcome::kGone;
     }
     if (!j->started && std::chrono::steady_clock::now() >= give_up) {
       j->dropped = true;
+      metrics_upload_refused(metrics_, "waited");
       return track_check_outcome::kFull;
     }
   }
@@ -96,6 +103,7 @@ void track_checks::checker() {
       }
       j = waiting_.front();
       waiting_.pop_front();
+      metrics_upload_queue(metrics_, waiting_.size());
       if (j->dropped) continue;
       j->started = true;
     }
@@ -105,11 +113,13 @@ void track_checks::checker() {
       j->dropped = true;
       continue;
     }
+    const metrics_moment began = metrics_now();
     auto report = std::make_unique<track_report>();  // 40 KB of map: not on the stack
     check_track_file("the picture", j->picture, report.get());
     std::vector<std::string> problems;
     for (const finding& f : report->findings)
       if (!f.ok) problems.push_back(f.check + ": " + f.text);
+    metrics_upload_checked(metrics_, problems.empty(), began);
     std::string keys = report->lap_keys.empty() ? "" : format_key_script(report->lap_keys);
     {
       const std::lock_guard<std::mutex> hold(lock_);

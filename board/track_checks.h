@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+struct board_metrics;
+
 enum class track_check_outcome {
   kChecked,  // *problems holds the check's problem lines (none: the track is sound)
   kFull,     // the queue was full, or no checker took it in time: nothing was done
@@ -50,6 +52,10 @@ class track_checks {
   // uses goes.
   void stop();
 
+  // Where the queue and the outcomes are counted (board/metrics.h); set
+  // before the first check.
+  void count_in(board_metrics* metrics) { metrics_ = metrics; }
+
  private:
   struct job {
     std::vector<uint8_t> picture;
@@ -68,5 +74,6 @@ class track_checks {
   std::deque<std::shared_ptr<job>> waiting_;
   std::deque<std::function<void()>> idle_work_;
   bool stopping_ = false;
+  board_metrics* metrics_ = nullptr;
   std::vector<std::thread> threads_;
 };

@@ -88,10 +88,26 @@ if [ -x "$build/board/vantrel-board" ]; then
     grep -qx 'DynamicUser=yes' "$unit" || fail "the board's service does not run as a user of its own"
     grep -qx 'StateDirectory=vantrel-board' "$unit" || fail "the board's service keeps no state folder"
     [ -z "$(find "$prefix" -path '*wants*' -name 'vantrel-board*')" ] || fail "the board's service is enabled by the install"
+    # Ready when it says so, healthy before it counts as started, watched,
+    # and started again for as long as its database takes to come back.
     for setting in 'CapabilityBoundingSet=' 'UMask=0077' 'SystemCallFilter=@system-service' \
-      'After=network.target postgresql.service'; do
+      'After=network.target postgresql.service' 'Type=notify' 'WatchdogSec=30' \
+      "ExecStartPost=$prefix/bin/vantrel-board health --config $prefix/etc/vantrel-board/board.conf --wait 60" \
+      'Restart=on-failure' 'RestartSec=5s' 'StartLimitIntervalSec=0'; do
       grep -qx -- "$setting" "$unit" || fail "the board's service lacks $setting"
     done
+    # systemd's own reading of the unit: every line known, every program
+    # there (its manual page found where this install put it). systemd
+    # splits a command at spaces, so the copy read names this prefix by a
+    # link without any.
+    if command -v systemd-analyze >/dev/null; then
+      ln -s "$prefix" "$work/spaceless"
+      mkdir "$work/unit"
+      sed "s|$prefix|$work/spaceless|g" "$unit" >"$work/unit/vantrel-board.service"
+      verified=$(MANPATH=$prefix/share/man systemd-analyze verify "$work/unit/vantrel-board.service" 2>&1) ||
+        fail "systemd-analyze verify refuses the board's service: $verified"
+      [ -z "$verified" ] || fail "systemd-analyze verify warns of the board's service: $verified"
+    fi
     # systemd's own measure of what the service is exposed to, where it can
     # be taken offline: 3 or less ("OK").
     if exposure=$(systemd-analyze security --offline=yes "$unit" 2>/dev/null |

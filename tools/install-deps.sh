@@ -26,6 +26,7 @@ packages=(
   # cpp-httplib is the board's client (submit, top, ghost).
   libmicrohttpd-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev libcpp-httplib-dev
   prometheus-cpp-dev                # the board's metrics for Prometheus
+  libsystemd-dev                    # the board's readiness and watchdog under systemd
   libcurl4-openssl-dev              # the desktop game's link to a board
 )
 [ "$what" = play ] || packages+=(
