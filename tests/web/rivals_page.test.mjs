@@ -8,7 +8,7 @@
 //   VANTREL_SITE=build-web/site VANTREL_NATIVE_RUNNER=build/tools/vantrel-replay \
 //     VANTREL_BOARD=build/board/vantrel-board node --test tests/web/rivals_page.test.mjs
 //
-// VANTREL_SHOTS=DIR also writes the menu's screenshot there (the README's).
+// VANTREL_SHOTS=DIR also writes the screenshots of the menu and of three ghosts there (the README's).
 // Exits 77 when there is no board program or no native runner to compare with.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -136,6 +136,11 @@ describe('the racer\'s loop in the page', () => {
     const two = readPng(join(fx.work, 'two.png')).rgba, three = readPng(join(fx.work, 'three.png')).rgba;
     assert.notEqual(firstDifference(two, three), null, 'the runner shows no third ghost in frame 150');
     assert.equal(firstDifference(shown, three), null, 'the page\'s frame 150 is not the runner\'s with three ghosts');
+    if (process.env.VANTREL_SHOTS) {  // further on, the three ahead, for the README
+      await page.evaluate(([keys]) => window.vantrel.runFrames(keys, 700, 1, true), [lapKeys]);
+      await page.evaluate(() => { document.getElementById('over').hidden = true; });
+      await page.locator('#view').screenshot({ path: join(process.env.VANTREL_SHOTS, 'page-ghosts.png') });
+    }
   });
 
   test('no frame waits on the board\'s rivals: the next rank joins the drive on when it is answered', async (t) => {
