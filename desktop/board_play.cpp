@@ -27,7 +27,7 @@ struct play {
   board_link* link = nullptr;  // nullptr: no board
   std::string track;           // the track's board key
   track_choice chosen;         // the track picked in the menu
-  bool author_picked = false;  // with A: its author lap races first
+  bool author_picked = false;  // with R: its author lap races first
   drive* d = nullptr;
   board_words words;             // the board's state, for a few seconds
   lap_keeper* keeper = nullptr;  // the best laps, kept off the frame's thread

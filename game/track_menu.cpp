@@ -24,7 +24,9 @@ constexpr int kMapTop = kPanelTop * 8 + 12;               // the maps' first row
 constexpr int kTextRow = (kMapTop + kInsetSide) / 8 + 1;  // a track's name, under its map
 constexpr uint8_t kPanel = 0, kFrame = kInsetCar;
 
-constexpr uint8_t kKeyA = 0x1E;
+// R races the author: A is a steering key by default, and the menu sees keys
+// as the game does, after the player's bindings.
+constexpr uint8_t kKeyR = 0x13;
 constexpr int kColumns = 3;  // tracks side by side; more are paged through
 
 // A picture's map, as the game would read it.
@@ -140,7 +142,7 @@ bool track_menu_key(track_menu* menu, uint8_t byte) {
   if (byte == kKeyLeft || byte == kKeyUp) menu->at = (menu->at + count - 1) % count;
   if (byte == kKeyRight || byte == kKeyDown) menu->at = (menu->at + 1) % count;
   if (byte == kKeyEnter) menu->picked = true, menu->author = false;
-  if (byte == kKeyA && menu->tracks[static_cast<size_t>(menu->at)].author_lap)
+  if (byte == kKeyR && menu->tracks[static_cast<size_t>(menu->at)].author_lap)
     menu->picked = menu->author = true;
   return true;
 }
@@ -149,7 +151,7 @@ void track_menu_draw(const track_menu& menu, uint8_t* layer) {
   if (!menu.open) return;
   overlay_box(layer, 0, kPanelTop * 8, kScreenWidth, kPanelRows * 8, kPanel);
   overlay_line(layer, kPanelTop, "Arrows choose a track  T closes");
-  overlay_line(layer, kPanelTop + kPanelRows - 1, "Enter drives  A races its author");
+  overlay_line(layer, kPanelTop + kPanelRows - 1, "Enter drives  R races its author");
   const int count = static_cast<int>(menu.tracks.size());
   // The page of three the arrows are on.
   const int shown = count < kColumns ? count : kColumns;

@@ -1,7 +1,7 @@
 // The track menu: the built-in tracks side by side over the picture, each
 // with its name, its map, the player's best lap on it and the medal that lap
 // earns, its theoretical best and the board's record; the arrows move,
-// Enter picks, A picks it with its author lap to race, T opens and closes it.
+// Enter picks, R picks it with its author lap to race, T opens and closes it.
 // Past three tracks the arrows page through them. It lives in the
 // layer over the shown picture (plat_overlay), never in video memory, and
 // the drive keeps every key but Esc from the game while it is open, so the
@@ -29,14 +29,14 @@ struct menu_track {
   // no board) is shown for the board's tracks and the built-in ones alike.
   std::string board_key;
   long record_frames = 0;
-  bool author_lap = false;  // it has an author lap to race (A)
+  bool author_lap = false;  // it has an author lap to race (R)
 };
 
 struct track_menu {
   bool open = false;
   int at = 0;             // the track the arrows are on
-  bool picked = false;    // Enter or A: the program starts the drive on tracks[at]
-  bool author = false;    // A picked it: the author lap races as the first ghost
+  bool picked = false;    // Enter or R: the program starts the drive on tracks[at]
+  bool author = false;    // R picked it: the author lap races as the first ghost
   bool extended = false;  // an E0h prefix came, the next byte is a grey key's
   std::vector<menu_track> tracks;
 };

@@ -164,23 +164,23 @@ TEST(TrackMenu, StandsTheCarThenStartsThePick) {
   drive_end(&d);
 }
 
-// A: the track with its author lap to race, where it has one.
-TEST(TrackMenu, APicksWithTheAuthorLap) {
-  constexpr uint8_t kKeyA = 0x1E;
+// R: the track with its author lap to race, where it has one.
+TEST(TrackMenu, RPicksWithTheAuthorLap) {
+  constexpr uint8_t kKeyR = 0x13;
   track_menu menu;
   menu.tracks.resize(2);
   menu.tracks[0].author_lap = true;
   menu.open = true;
-  EXPECT_TRUE(track_menu_key(&menu, kKeyA));
+  EXPECT_TRUE(track_menu_key(&menu, kKeyR));
   EXPECT_TRUE(menu.picked && menu.author);
   // Enter after it picks the track alone.
   EXPECT_TRUE(track_menu_key(&menu, kKeyEnter));
   EXPECT_TRUE(menu.picked);
   EXPECT_FALSE(menu.author);
-  // A track with none: A does nothing.
+  // A track with none: R does nothing.
   menu.picked = false;
   menu.at = 1;
-  EXPECT_TRUE(track_menu_key(&menu, kKeyA));
+  EXPECT_TRUE(track_menu_key(&menu, kKeyR));
   EXPECT_FALSE(menu.picked || menu.author);
 }
 
