@@ -287,6 +287,36 @@ TEST_F(watch, writes_waiting_for_a_held_writer_show_on_its_queue_and_go_in_one_c
   EXPECT_EQ(sample(after, "vantrel_board_laps_proven_total"), 2) << after;
 }
 
+TEST_F(watch, a_commit_that_fails_is_counted_and_its_lap_refused) {
+  if (g_postgres) GTEST_SKIP() << "a hand on the SQLite file makes its writer fail";
+  start({"--metrics-listen", "127.0.0.1:0"});
+  ASSERT_NE(metrics_port(), 0) << server_->log();
+  const std::string token = join("Ann");
+  const std::string before = scrape();
+  {
+    // The lap's commit cannot write under the hand's lock (SQLite says so at
+    // once to a transaction that has read first).
+    sqlite_hand hand(db_, folder_.path);
+    ASSERT_TRUE(hand.holds()) << "sqlite3 never took the lock";
+    EXPECT_EQ(
+        status_of(ask(
+            "POST", "/api/laps",
+            json{{"track", builtin_key(1)}, {"keys", source_file("tests/runs/lap.keys")}}.dump(),
+            token)),
+        503);
+  }
+  const std::string after = scrape();
+  const auto moved = [&](const std::string& name) {
+    return sample(after, name) - sample(before, name);
+  };
+  // The batch, then the lap again alone: both rolled back, neither timed as a commit.
+  EXPECT_EQ(moved("vantrel_board_store_commits_failed_total"), 2) << after;
+  EXPECT_EQ(moved("vantrel_board_store_commit_seconds_count"), 0) << after;
+  EXPECT_EQ(sample(after, "vantrel_board_laps_refused_total{reason=\"store\"}"), 1) << after;
+  EXPECT_EQ(sample(after, "vantrel_board_db_connections{role=\"writer\",state=\"idle\"}"), 1)
+      << after;
+}
+
 TEST_F(watch, connections_open_and_those_a_limit_refused_are_counted) {
   if (g_postgres) GTEST_SKIP() << "the connections are the same over either store";
   start({"--metrics-listen", "127.0.0.1:0", "--address-connections", "2", "--head-seconds", "1"});
@@ -319,6 +349,18 @@ TEST_F(watch, connections_open_and_those_a_limit_refused_are_counted) {
   EXPECT_EQ(sample(after, "vantrel_board_connections_refused_total{limit=\"max_connections\"}"), 0)
       << after;
   EXPECT_EQ(promtool(after), "");
+  // A board with one place: a new connection takes the idle one's.
+  server_.reset();
+  start({"--metrics-listen", "127.0.0.1:0", "--max-connections", "1"});
+  raw_connection idle(server_->port());
+  ASSERT_GE(idle.fd, 0);
+  ASSERT_EQ(sample(scrape_until(open, [](double v) { return v == 1; }), open), 1);
+  raw_connection newcomer(server_->port());
+  ASSERT_GE(newcomer.fd, 0);
+  EXPECT_TRUE(idle.closed_within(30)) << "the idle connection kept its place";
+  const char* const full = "vantrel_board_connections_refused_total{limit=\"max_connections\"}";
+  const std::string made_room = scrape_until(full, [](double v) { return v >= 1; });
+  EXPECT_EQ(sample(made_room, full), 1) << made_room;
 }
 
 TEST_F(watch, uploads_checked_and_refused_are_counted) {
