@@ -169,7 +169,8 @@ void take_rival(play& p, ghost_kind kind, const board_rival& r, const char* abou
 
 void after_frame(play& p, time_trial* trial, bool new_best) {
   if (!p.link) return;
-  board_words_frame(&p.words);
+  // Under the menu's title: kept until it closes.
+  if (!p.d->menu.open) board_words_frame(&p.words);
   if (new_best) board_link_send(p.link, p.track, format_key_script(trial->best.keys));
   board_news news;
   if (!board_link_news(p.link, &news)) return;
