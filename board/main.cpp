@@ -203,8 +203,10 @@ int serve(const board_config& c) {
   std::printf("%s: listening on http://%s:%d/ (%s)\n", plat_program_name(), shown.c_str(), port,
               store_words(c.db).c_str());
   std::fflush(stdout);
+  std::string cannot_watch;
   service_watch* watch =
-      service_watch_start(board_url_of_listen(shown + ":" + std::to_string(port)));
+      service_watch_start(board_url_of_listen(shown + ":" + std::to_string(port)), &cannot_watch);
+  if (!watch && !cannot_watch.empty()) fatal(cannot_watch);
   int signal = 0;
   sigwait(&stop, &signal);
   service_watch_stop(watch);

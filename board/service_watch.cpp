@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <system_error>
 #include <thread>
 
 #include "client/board_http.h"
@@ -54,7 +55,7 @@ void ping(service_watch* w) {
 
 }  // namespace
 
-service_watch* service_watch_start(const std::string& url) {
+service_watch* service_watch_start(const std::string& url, std::string* why) {
   if (sd_notify(0, "READY=1\nSTATUS=listening") <= 0) return nullptr;  // not under systemd
   uint64_t usec = 0;
   if (sd_watchdog_enabled(0, &usec) <= 0 || usec == 0) return nullptr;
@@ -62,7 +63,14 @@ service_watch* service_watch_start(const std::string& url) {
   auto* w = new service_watch;
   w->url = url;
   w->every = std::chrono::microseconds(usec / 2);
-  w->pinger = std::thread(ping, w);
+  // std::thread says it cannot start one by throwing.
+  try {
+    w->pinger = std::thread(ping, w);
+  } catch (const std::system_error& e) {
+    *why = std::string("cannot start the watchdog's thread: ") + e.what();
+    delete w;
+    return nullptr;
+  }
   return w;
 }
 

@@ -16,7 +16,8 @@ struct service_watch;
 
 // Says READY=1 and starts the watchdog's thread if the unit wants one; `url`:
 // where the board answers (board/health_client.h: board_url_of_listen).
-// nullptr when there is nothing to watch.
-service_watch* service_watch_start(const std::string& url);
+// nullptr when there is nothing to watch (*why left empty), or with *why
+// when the thread cannot start.
+service_watch* service_watch_start(const std::string& url, std::string* why);
 // Says STOPPING=1 and stops the thread; takes nullptr.
 void service_watch_stop(service_watch* watch);

@@ -1,8 +1,9 @@
 // A board that cannot start a thread (a system out of them) says so in one
 // line and ends with status 1, whichever of its threads it was: the store's
 // writers, the listener for other servers, the log, the track checkers, the
-// HTTP pool or its deadline keeper. Never an abort. A health check whose
-// thread cannot start is answered 503 and the next one is checked. Each
+// HTTP pool or its deadline keeper, and under a service manager the
+// watchdog's. Never an abort. A health check whose thread cannot start is
+// answered 503 and the next one is checked. Each
 // start in turn is made to fail by a preloaded shim
 // (tests/board/thread_fail_shim.cpp). Run once over each store.
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +34,9 @@ namespace {
 // (stdout and stderr together) until it ended or said where it listens.
 class failing_board {
  public:
-  failing_board(const std::string& db, long fail_thread) {
+  // notify: a service manager's socket to tell of the board (a watchdog
+  // asked for), or "".
+  failing_board(const std::string& db, long fail_thread, const std::string& notify = "") {
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
@@ -42,6 +47,10 @@ class failing_board {
       close(out[1]);
       setenv("LD_PRELOAD", VANTREL_THREAD_SHIM, 1);
       setenv("VANTREL_FAIL_THREAD", std::to_string(fail_thread).c_str(), 1);
+      if (!notify.empty()) {
+        setenv("NOTIFY_SOCKET", notify.c_str(), 1);
+        setenv("WATCHDOG_USEC", "60000000", 1);
+      }
       // The sanitizers' runtime would have itself first among the libraries.
       const char* asan = std::getenv("ASAN_OPTIONS");
       setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(),
@@ -110,6 +119,22 @@ json health(int port, int* status) {
   return r ? json::parse(r->body, nullptr, false) : json();
 }
 
+// What a board that ended before it listened said: one line of its own
+// through plat_fatal (the log may hold a library's own line on the same
+// failure, libmicrohttpd's on its pool), and no abort.
+void expect_one_line_of_its_own(const std::string& said) {
+  long own = 0;
+  for (size_t at = 0; at < said.size(); at = said.find('\n', at) + 1) {
+    if (said.compare(at, 15, "vantrel-board: ") == 0) {
+      ++own;
+      EXPECT_NE(said.find("cannot", at), std::string::npos) << said;
+    }
+    if (said.find('\n', at) == std::string::npos) break;
+  }
+  EXPECT_EQ(own, 1) << said;
+  EXPECT_EQ(said.find("terminate"), std::string::npos) << said;
+}
+
 TEST(threads, a_thread_that_cannot_start_is_one_line_and_status_1) {
   temp_folder folder;
   // Each start the server makes before it listens fails in turn, until the
@@ -136,19 +161,7 @@ TEST(threads, a_thread_that_cannot_start_is_one_line_and_status_1) {
     ++failed_starts;
     const int status = board.end(0);
     EXPECT_EQ(status, 1) << board.said();
-    // One line of its own, through plat_fatal; the log may hold a
-    // library's own line on the same failure (libmicrohttpd's, on its pool).
-    const std::string& said = board.said();
-    long own = 0;
-    for (size_t at = 0; at < said.size(); at = said.find('\n', at) + 1) {
-      if (said.compare(at, 15, "vantrel-board: ") == 0) {
-        ++own;
-        EXPECT_NE(said.find("cannot", at), std::string::npos) << said;
-      }
-      if (said.find('\n', at) == std::string::npos) break;
-    }
-    EXPECT_EQ(own, 1) << said;
-    EXPECT_EQ(said.find("terminate"), std::string::npos) << said;
+    expect_one_line_of_its_own(board.said());
   }
   // The store's writers, the log, a checker, the HTTP pool's two and the
   // keeper at the least.
@@ -157,6 +170,46 @@ TEST(threads, a_thread_that_cannot_start_is_one_line_and_status_1) {
 }
 
 }  // namespace
+
+// Under a service manager that asks for a watchdog, the watchdog's thread
+// starts once the board listens: one that cannot start ends the board with
+// status 1 and says why, never an abort.
+TEST(threads, a_watchdog_that_cannot_start_ends_the_board) {
+  temp_folder folder;
+  const std::string notify = folder.path + "/notify";
+  const int manager = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(manager, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", notify.c_str());
+  ASSERT_EQ(bind(manager, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  bool watchdog_failed = false, served = false;
+  for (long n = 1; n <= 64 && !served; ++n) {
+    SCOPED_TRACE("thread start " + std::to_string(n));
+    const std::string db = g_postgres ? g_cluster->new_database() : folder.path + "/board.sqlite";
+    failing_board board(db, n, notify);
+    if (board.port() == 0) {
+      EXPECT_EQ(board.end(0), 1) << board.said();
+      expect_one_line_of_its_own(board.said());
+      continue;
+    }
+    // SIGTERM waits for the main thread's sigwait, which a board whose
+    // watchdog did not start never reaches.
+    const int status = board.end(SIGTERM);
+    if (board.said().find("vantrel-board: cannot start the watchdog's thread") !=
+        std::string::npos) {
+      watchdog_failed = true;
+      EXPECT_EQ(status, 1) << board.said();
+      EXPECT_EQ(board.said().find("terminate"), std::string::npos) << board.said();
+    } else {
+      EXPECT_EQ(status, 0) << board.said();
+      served = true;
+    }
+  }
+  close(manager);
+  EXPECT_TRUE(watchdog_failed);
+  EXPECT_TRUE(served) << "it never served";
+}
 
 int main(int argc, char** argv) {
   return board_test::run_board_tests(argc, argv, "board threads test");
