@@ -317,6 +317,47 @@ TEST_F(watch, a_commit_that_fails_is_counted_and_its_lap_refused) {
       << after;
 }
 
+TEST_F(watch, connections_postgresql_took_with_it_are_shown_closed_and_open_again) {
+  if (!g_postgres) GTEST_SKIP() << "a case of PostgreSQL";
+  start({"--metrics-listen", "127.0.0.1:0", "--table-memory", "0"});
+  ASSERT_NE(metrics_port(), 0) << server_->log();
+  const std::string token = join("Ann");
+  const char* const writers = "vantrel_board_db_connections{role=\"writer\",state=\"idle\"}";
+  const char* const readers = "vantrel_board_db_connections{role=\"reader\",state=\"idle\"}";
+  const char* const reading = "vantrel_board_db_connections{role=\"reader\",state=\"in_use\"}";
+  const std::string before = scrape_until(reading, [](double v) { return v == 0; });
+  const double writers_before = sample(before, writers);
+  ASSERT_GE(writers_before, 1) << before;
+  ASSERT_GE(sample(before, readers), 1) << before;
+  ASSERT_EQ(g_cluster->stop(), "");
+  // Whatever fails below, the cluster is up again for the next test.
+  struct started_again {
+    bool done = false;
+    ~started_again() {
+      if (!done) g_cluster->start_again();
+    }
+  } restart;
+  // A read finds its connection gone, and with it every idle one; the
+  // health check's writer finds its own gone.
+  EXPECT_EQ(status_of(ask("GET", "/api/players/me", "", token)), 503);
+  EXPECT_EQ(status_of(ask("GET", "/api/health")), 503);
+  const std::string away = scrape_until(readers, [](double v) { return v == 0; });
+  EXPECT_EQ(sample(away, readers), 0) << away;
+  EXPECT_EQ(sample(away, reading), 0) << away;
+  EXPECT_EQ(sample(away, writers), writers_before - 1) << away;
+  restart.done = true;
+  ASSERT_EQ(g_cluster->start_again(), "");
+  // Opened again as they are needed, no sooner than their pace allows.
+  const auto give_up = steady::now() + std::chrono::seconds(60);
+  while (status_of(ask("GET", "/api/players/me", "", token)) != 200 && steady::now() < give_up)
+    poll(nullptr, 0, 100);
+  while (status_of(ask("GET", "/api/health")) != 200 && steady::now() < give_up)
+    poll(nullptr, 0, 100);
+  const std::string back = scrape_until(reading, [](double v) { return v == 0; });
+  EXPECT_GE(sample(back, readers), 1) << back;
+  EXPECT_EQ(sample(back, writers), writers_before) << back;
+}
+
 TEST_F(watch, connections_open_and_those_a_limit_refused_are_counted) {
   if (g_postgres) GTEST_SKIP() << "the connections are the same over either store";
   start({"--metrics-listen", "127.0.0.1:0", "--address-connections", "2", "--head-seconds", "1"});
