@@ -34,6 +34,7 @@ struct play {
   rivals ghosts;
   bool next_asked = false;
   std::vector<board_track> board_tracks;  // as the board last listed them
+  track_menu board_menu;                  // its own tracks' entries, read once
 };
 
 const settings& player_settings(const play& p) { return *p.run->player; }
@@ -57,13 +58,10 @@ const board_track* listed(const play& p, const std::string& key) {
 
 medal_times targets_of(const board_track& t) { return {t.author, t.gold, t.silver, t.bronze}; }
 
-// The board's tracks into the menu as the drive (re)started it: its own
-// after the built-in ones, the record beside each.
-void board_tracks_into_menu(play& p) {
-  track_menu& menu = p.d->menu;
-  for (menu_track& m : menu.tracks)
-    for (const board_track& t : p.board_tracks)
-      if (m.choice.file.empty() && t.number == m.choice.number) m.record_frames = t.record_frames;
+// The board's own tracks as the menu shows them, their pictures and best
+// laps read once, when the board's list comes (not at each restart).
+void read_board_menu(play& p) {
+  p.board_menu.tracks.clear();
   for (const board_track& t : p.board_tracks) {
     if (t.number != 0 || t.picture.empty()) continue;
     menu_track m;
@@ -73,7 +71,44 @@ void board_tracks_into_menu(play& p) {
     m.board_key = t.key;
     m.record_frames = t.record_frames;
     m.author_lap = t.author_lap;
-    track_menu_add(&menu, std::move(m), best_lap_folder(), p.d->game.chosen);
+    track_menu_add(&p.board_menu, std::move(m), best_lap_folder(), p.d->game.chosen);
+  }
+}
+
+// The track driven's entry, when it is one of the board's: its best lap
+// as the trial holds it now.
+void board_menu_best(play& p) {
+  const time_trial& t = p.d->trial;
+  for (menu_track& m : p.board_menu.tracks)
+    if (m.choice.file == p.d->game.chosen.file && t.have_best) {
+      m.best_frames = t.best.lap.frames();
+      m.ideal_frames = theoretical_best(t.best);
+      m.earned = medal_for(m.best_frames, m.medals);
+    }
+}
+
+// The board's tracks into the menu as the drive (re)started it: its own
+// after the built-in ones, the record beside each.
+void board_tracks_into_menu(play& p) {
+  track_menu& menu = p.d->menu;
+  for (menu_track& m : menu.tracks)
+    for (const board_track& t : p.board_tracks)
+      if (m.choice.file.empty() && t.number == m.choice.number) m.record_frames = t.record_frames;
+  board_menu_best(p);
+  for (const menu_track& m : p.board_menu.tracks) {
+    menu_track copy;
+    copy.choice = m.choice;
+    copy.name = m.name;
+    if (m.map) copy.map = std::make_unique<track_inset>(*m.map);
+    copy.best_frames = m.best_frames;
+    copy.ideal_frames = m.ideal_frames;
+    copy.earned = m.earned;
+    copy.medals = m.medals;
+    copy.board_key = m.board_key;
+    copy.record_frames = m.record_frames;
+    copy.author_lap = m.author_lap;
+    if (m.choice.file == p.d->game.chosen.file) menu.at = static_cast<int>(menu.tracks.size());
+    menu.tracks.push_back(std::move(copy));
   }
 }
 
@@ -171,7 +206,10 @@ void after_frame(play& p, time_trial* trial, bool new_best) {
   if (!p.link) return;
   // Under the menu's title: kept until it closes.
   if (!p.d->menu.open) board_words_frame(&p.words);
-  if (new_best) board_link_send(p.link, p.track, format_key_script(trial->best.keys));
+  if (new_best) {
+    board_link_send(p.link, p.track, format_key_script(trial->best.keys));
+    board_menu_best(p);
+  }
   board_news news;
   if (!board_link_news(p.link, &news)) return;
   for (const std::string& line : news.lines) plat_message("%s", line.c_str());
@@ -194,6 +232,7 @@ void after_frame(play& p, time_trial* trial, bool new_best) {
   for (const board_rival& r : news.authors) take_rival(p, ghost_kind::kAuthor, r, "the author lap");
   if (news.tracks_came) {
     p.board_tracks = std::move(news.tracks);
+    read_board_menu(p);
     // The menu again, as it stands, with the board's tracks.
     const int at = p.d->menu.at;
     const bool open = p.d->menu.open;
