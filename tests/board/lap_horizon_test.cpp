@@ -16,20 +16,12 @@
 
 namespace {
 
-std::vector<key_event> with(std::vector<key_event> keys, long frame, uint8_t byte) {
-  keys.push_back({frame, byte});
-  return keys;
-}
-
 struct edge_case {
   const char* what;
   std::vector<key_event> keys;
   lap_verdict verdict;
   long last_frame;  // of the lap the board proves; of the one the game races past the limit
 };
-
-// Keys held from this frame on end the ring's first lap on frame 99,999.
-constexpr long kEndsOnTheLastFrame = kMaxScriptFrames - 143;
 
 TEST(board_horizon, the_board_proves_the_lap_the_game_races) {
   const std::unique_ptr<track> ring = held_ring();
@@ -41,10 +33,10 @@ TEST(board_horizon, the_board_proves_the_lap_the_game_races) {
        kMaxScriptFrames - 1},
       {"a lap ending one frame later", held_from(kEndsOnTheLastFrame + 1), lap_verdict::kNoLap, -1},
       {"a key on the limit's frame",
-       with(held_from(kEndsOnTheLastFrame + 1), kMaxScriptFrames, kKeyN), lap_verdict::kNoLap, -1},
+       then(held_from(kEndsOnTheLastFrame + 1), kMaxScriptFrames, kKeyN), lap_verdict::kNoLap, -1},
       // Refused, though the game races a lap of it: a player's own long run.
       {"a key past the limit",
-       with(held_from(kEndsOnTheLastFrame + 1), kMaxScriptFrames + 1, kKeyEsc),
+       then(held_from(kEndsOnTheLastFrame + 1), kMaxScriptFrames + 1, kKeyEsc),
        lap_verdict::kTooLong, kMaxScriptFrames},
   };
   for (const edge_case& c : cases) {

@@ -12,11 +12,6 @@
 
 namespace {
 
-std::vector<key_event> with(std::vector<key_event> keys, long frame, uint8_t byte) {
-  keys.push_back({frame, byte});
-  return keys;
-}
-
 struct horizon_case {
   const char* what;
   std::vector<key_event> keys;
@@ -75,34 +70,29 @@ struct drive_case {
   long last_end;    // the frame the last of them ends
 };
 
-// A lap of the held ring ends at W + 142 for keys held from W, so W = 99857
-// puts the end of the only lap on the limit's last frame, 99999.
-constexpr long kEndsOnTheLastFrame = kMaxScriptFrames - 143;
-
 TEST(fastest_lap, drives_to_the_horizon_and_no_further) {
   const std::unique_ptr<track> t = held_ring();
   auto road = std::make_unique<lap_course>();
   build_lap_course(road.get(), t->map, t->start.heading);
-  // N changes nothing the rules drive: it moves the keys' last event alone.
   const drive_case cases[] = {
       {"no keys: no lap", {}, -1, 0, 0},
-      {"Esc before the first lap ends: no lap", with(held_from(1), 100, kKeyEsc), -1, 0, 0},
+      {"Esc before the first lap ends: no lap", then(held_from(1), 100, kKeyEsc), -1, 0, 0},
       // The trial used to look 20,000 frames past the last key, the board to
       // the limit: both now drive the laps the held keys go on making.
       {"keys held after the last key event", held_from(1), 143, 922, 99975},
-      {"the last key 19,999 frames before a lap's end", with(held_from(1), 79976, kKeyN), 143, 922,
+      {"the last key 19,999 frames before a lap's end", then(held_from(1), 79976, kKeyN), 143, 922,
        99975},
-      {"the last key 20,000 frames before it", with(held_from(1), 79975, kKeyN), 143, 922, 99975},
+      {"the last key 20,000 frames before it", then(held_from(1), 79975, kKeyN), 143, 922, 99975},
       {"a lap ending on the limit's last frame", held_from(kEndsOnTheLastFrame),
        kMaxScriptFrames - 1, 1, kMaxScriptFrames - 1},
       {"a lap ending one frame later", held_from(kEndsOnTheLastFrame + 1), -1, 0, 0},
       // A key on the limit's frame is one the board takes and never drives.
       {"a key on the limit's frame",
-       with(held_from(kEndsOnTheLastFrame + 1), kMaxScriptFrames, kKeyN), -1, 0, 0},
+       then(held_from(kEndsOnTheLastFrame + 1), kMaxScriptFrames, kKeyN), -1, 0, 0},
       // A script past the limit (a long run of the player's own) keeps the
       // laps before its last key; the board refuses it.
       {"a lap before a last key past the limit",
-       with(held_from(kEndsOnTheLastFrame + 1), kMaxScriptFrames + 1, kKeyEsc), kMaxScriptFrames, 1,
+       then(held_from(kEndsOnTheLastFrame + 1), kMaxScriptFrames + 1, kKeyEsc), kMaxScriptFrames, 1,
        kMaxScriptFrames},
       {"a lap after a last key past the limit", held_from(kMaxScriptFrames + 1), -1, 0, 0},
   };

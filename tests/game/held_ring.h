@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "input/key_feed.h"
+#include "input/key_script.h"
 #include "machine/scan_codes.h"
 #include "track/track.h"
 
@@ -32,3 +33,14 @@ inline std::unique_ptr<track> held_ring() {
 
 // Up and Left pressed at frame `at`, and held.
 inline std::vector<key_event> held_from(long at) { return {{at, kKeyUp}, {at, kKeyLeft}}; }
+
+// Keys held from this frame on end the ring's first lap on frame 99,999, the
+// last a key script's laps are looked for in (kMaxScriptFrames).
+inline constexpr long kEndsOnTheLastFrame = kMaxScriptFrames - 143;
+
+// The keys and one more event after them: N, which the rules drive reads
+// not, moves the keys' last event alone; Esc ends the drive.
+inline std::vector<key_event> then(std::vector<key_event> keys, long frame, uint8_t byte) {
+  keys.push_back({frame, byte});
+  return keys;
+}
