@@ -10,7 +10,8 @@
 #   fail_now MESSAGE  the same line, and the test ends there
 #   skip REASON     the test cannot run here: "NAME: skipped: REASON", exit 77
 #   require TOOL... fails now unless each tool is installed
-# A window test then sources "$tests/xvfb.sh" for a virtual X server.
+# A window test then sources "$tests/xvfb.sh" for a virtual X server; a test
+# of the window game sources "$tests/window_game.sh", which does that too.
 # NAME is the test's file name without _test.sh.
 set -u
 test_name=$(basename "$0" .sh)

@@ -6,13 +6,8 @@
 # runner's picture of that frame without the ghost: the window draws the
 # ghost the runner draws, where it draws it.
 . "$(dirname "$0")/../lib.sh"
-game=$build/vantrel
 runner=$build/tools/vantrel-replay
-game_pid="" xvfb_pid=""
-
-[ -x "$game" ] || skip "no window game built"
-require convert compare identify
-. "$source/tests/xvfb.sh"
+. "$tests/window_game.sh" convert compare identify
 cd "$work" || exit 1
 mkdir -p pictures
 export XDG_PICTURES_DIR=$work/pictures

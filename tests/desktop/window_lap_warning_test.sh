@@ -4,13 +4,8 @@
 # says so in one line, in the track check's words, then plays it; a sound
 # track gets no such line.
 . "$(dirname "$0")/../lib.sh"
-game=$build/vantrel
 tool=$build/tools/vantrel-track
-game_pid="" xvfb_pid=""
-
-[ -x "$game" ] || skip "no window game built"
-require convert
-. "$tests/xvfb.sh"
+. "$tests/window_game.sh" convert
 
 # The painting of the track tool's test: a ring of road inside a blue wall, a
 # wood in the middle, the finish line across the bottom straight at the start;

@@ -5,28 +5,20 @@
 # the window then showing what --track N shows; T opens it again and Enter
 # on the same track starts it afresh.
 . "$(dirname "$0")/../lib.sh"
-game=$build/vantrel
-game_pid="" xvfb_pid=""
-
-[ -x "$game" ] || skip "no window game built"
-require xwd convert compare
-. "$tests/xvfb.sh"
+. "$tests/window_game.sh" xwd convert compare
 
 # The window as it shows now, in NAME.png, and its lower half (the ground and
 # the car) in NAME-ground.png.
 shot() {
-  xwd -id "$window" -silent >"$work/$1.xwd" || fail_now "$1: no screenshot"
+  window_shot "$1"
   convert "xwd:$work/$1.xwd" "$work/$1.png" || fail_now "$1: the screenshot cannot be read"
   convert "$work/$1.png" -gravity south -crop 100%x45%+0+0 +repage "$work/$1-ground.png"
 }
-same() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)" = 0 ]; }
 # The colour at a screen pixel (x, y) of the 320 x 200 screen, in the
 # default 960 x 720 window (3 x 3.6 pixels each).
 colour() { convert "$work/$1.png" -format "%[hex:p{$((3 * $2 + 1)),$((36 * $3 / 10 + 1))}]" info: | cut -c1-6; }
 start() {
-  (cd "$work" && exec "$game" "$@") 2>"$work/game.err" &
-  game_pid=$!
-  wait_for_window "$work/game.err"
+  start_game game.err "$@"
 }
 quit() {
   hold Escape 0.15

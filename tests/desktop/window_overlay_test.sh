@@ -5,13 +5,8 @@
 # keys; in the game, the lines of keys going by themselves after the first
 # seconds, and the sign while M has the sound off.
 . "$(dirname "$0")/../lib.sh"
-game=$build/vantrel
 runner=$build/tools/vantrel-replay
-game_pid="" xvfb_pid=""
-
-[ -x "$game" ] || skip "no window game built"
-require xwd convert
-. "$source/tests/xvfb.sh"
+. "$tests/window_game.sh" xwd convert
 
 # Whole pixels at 800 x 600: screen pixel (x, y) is the 2 x 3 block at
 # (80 + 2x, 3y) of the window.
@@ -77,9 +72,7 @@ hold Escape 0.15
 wait_gone "Esc in the replay"
 
 # ---- The game: the lines of keys go by themselves; M's sign -----------------
-(cd "$work" && exec "$game" --track 1) 2>"$work/err" &
-game_pid=$!
-wait_for_window "$work/err"
+start_game err --track 1
 # The window may show before its first frame does (a loaded machine, the
 # sanitizers): shots until the lines are there, at most 5 s.
 lines=""

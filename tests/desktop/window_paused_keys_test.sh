@@ -3,22 +3,16 @@
 # server: the frame loop stands, the map's corner changes with each N and
 # comes back as it was; the rest of the picture stays as the pause left it.
 . "$(dirname "$0")/../lib.sh"
-game=$build/vantrel
-game_pid="" xvfb_pid=""
-
-[ -x "$game" ] || skip "no window game built"
-require xwd convert compare
-. "$tests/xvfb.sh"
+. "$tests/window_game.sh" xwd convert compare
 
 # The window now: the map's corner (screen columns 250 to 317, rows 19 to 85,
 # at 3 x 3.6 window pixels each) in NAME-map.png, the ground in NAME-ground.png.
 shot() {
-  xwd -id "$window" -silent >"$work/$1.xwd" || fail_now "$1: no screenshot"
+  window_shot "$1"
   convert "xwd:$work/$1.xwd" -crop 201x238+750+69 +repage "$work/$1-map.png" &&
     convert "xwd:$work/$1.xwd" -gravity south -crop 100%x45%+0+0 +repage "$work/$1-ground.png" ||
     fail_now "$1: the screenshot cannot be read"
 }
-same() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)" = 0 ]; }
 # Screenshots until the map's corner is (or is not, with !) NAME's, at most 5 s.
 until_map() {
   local want=$1 name=$2
@@ -30,9 +24,7 @@ until_map() {
   return 1
 }
 
-(cd "$work" && exec "$game" --track 1) 2>"$work/game.err" &
-game_pid=$!
-wait_for_window "$work/game.err"
+start_game game.err --track 1
 sleep 0.5
 xdotool key F9  # the first screen's keys gone
 sleep 0.3

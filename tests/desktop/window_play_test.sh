@@ -5,13 +5,8 @@
 # screen, Esc while paused, F12's screenshot. Then a replay in the window,
 # paused twice on the way, drives exactly the headless run.
 . "$(dirname "$0")/../lib.sh"
-game=$build/vantrel
 runner=$build/tools/vantrel-replay
-game_pid="" xvfb_pid=""
-
-[ -x "$game" ] || skip "no window game built"
-require xwd convert
-. "$tests/xvfb.sh"
+. "$tests/window_game.sh" xwd convert
 
 # The colour at window pixel (x, y), as RRGGBB.
 colour_at() {
@@ -36,9 +31,7 @@ conf=$XDG_CONFIG_HOME/vantrel/vantrel.conf
 printf '# mine\nspeed = 11\nwindow = 800x600\nscaling = whole\n' >"$conf"
 cp "$conf" "$work/conf.before"
 export XDG_PICTURES_DIR=$work/pictures
-(cd "$work" && exec "$game" --track 1) 2>"$work/err" &
-game_pid=$!
-wait_for_window "$work/err"
+start_game err --track 1
 sleep 0.5
 [ "$(cat "$work/err")" = "$conf:2: 'speed' is not a setting; the line is passed over" ] ||
   fail_now "the bad line was told as: $(cat "$work/err")"
@@ -94,9 +87,7 @@ cmp -s "$conf" "$work/conf.before" || fail_now "the game changed the settings fi
 
 # ---- No settings file at all: the defaults, without a word -----------------
 rm -rf "$XDG_CONFIG_HOME"
-(cd "$work" && exec "$game" --track 1) 2>"$work/err" &
-game_pid=$!
-wait_for_window "$work/err"
+start_game err --track 1
 sleep 0.3
 read -r width height < <(xwd -id "$window" -silent | convert xwd:- -format '%w %h\n' info:)
 [ "$width x $height" = "960 x 720" ] || fail_now "without settings the window is $width x $height"
@@ -108,9 +99,7 @@ wait_gone "SIGTERM"
 # ---- Full screen from the start, the whole virtual screen ------------------
 mkdir -p "$XDG_CONFIG_HOME/vantrel"
 echo 'fullscreen = yes' >"$conf"
-(cd "$work" && exec "$game" --track 1) 2>"$work/err" &
-game_pid=$!
-wait_for_window "$work/err"
+start_game err --track 1
 sleep 0.5
 read -r width height < <(xwd -id "$window" -silent | convert xwd:- -format '%w %h\n' info:)
 [ "$width x $height" = "1280 x 1024" ] || fail_now "full screen from the start is $width x $height"
@@ -148,14 +137,14 @@ wait_for_window "$work/err"
 sleep 1.5
 # Paused, no frame runs: the screen stands still while the car would move.
 hold p 0.1
-xwd -id "$window" -silent >"$work/a.xwd"
+window_shot a
 sleep 1
-xwd -id "$window" -silent >"$work/b.xwd"
+window_shot b
 cmp -s "$work/a.xwd" "$work/b.xwd" || fail_now "frames ran while the replay was paused"
 hold p 0.1
-xwd -id "$window" -silent >"$work/a.xwd"
+window_shot a
 sleep 1
-xwd -id "$window" -silent >"$work/b.xwd"
+window_shot b
 cmp -s "$work/a.xwd" "$work/b.xwd" && fail_now "the replay did not go on after P"
 xdotool windowfocus --sync "$root"
 sleep 1

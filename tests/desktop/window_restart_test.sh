@@ -3,26 +3,18 @@
 # car driven off the line stands at the start again, the ground and the car
 # as a fresh start shows them, and the game goes on to quit with Esc.
 . "$(dirname "$0")/../lib.sh"
-game=$build/vantrel
-game_pid="" xvfb_pid=""
-
-[ -x "$game" ] || skip "no window game built"
-require xwd convert compare
-. "$tests/xvfb.sh"
+. "$tests/window_game.sh" xwd convert compare
 
 # The ground under the horizon, as the window shows it now, in NAME.png.
 shot() {
-  xwd -id "$window" -silent >"$work/$1.xwd" || fail_now "$1: no screenshot"
+  window_shot "$1"
   # The lower half: the ground and the car, below the status line, the sky and the map.
   convert "xwd:$work/$1.xwd" -gravity south -crop 100%x45%+0+0 +repage "$work/$1.png" ||
     fail_now "$1: the screenshot cannot be read"
 }
-same() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)" = 0 ]; }
 
 start() {
-  (cd "$work" && exec "$game" --track 1) 2>"$work/$1.err" &
-  game_pid=$!
-  wait_for_window "$work/$1.err"
+  start_game "$1.err" --track 1
 }
 quit() {
   hold Escape 0.15

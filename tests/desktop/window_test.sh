@@ -2,16 +2,9 @@
 # The game in a real window on a virtual X server: keys go through the X
 # server, the picture comes back as a screenshot.
 . "$(dirname "$0")/../lib.sh"
-game=$build/vantrel
-game_pid="" xvfb_pid=""
+. "$tests/window_game.sh" xwd convert
 
-[ -x "$game" ] || skip "no window game built"
-require xwd convert
-. "$tests/xvfb.sh"
-
-(cd "$work" && exec "$game" --track 1) 2>"$work/game.err" &
-game_pid=$!
-wait_for_window "$work/game.err"
+start_game game.err --track 1
 sleep 0.5
 
 start=$(awk '{print $14 + $15}' /proc/$game_pid/stat)
@@ -25,8 +18,8 @@ threads=$(ls /proc/$game_pid/task | wc -l)
 echo "while driving: $threads threads, $(awk '/VmRSS/ {print $2, $3}' /proc/$game_pid/status) resident"
 [ "$threads" -le 4 ] || fail_now "$threads threads while driving: $(cat /proc/$game_pid/task/*/comm | sort | uniq -c | tr '\n' ' ')"
 
-xwd -id "$window" -silent >"$work/shot.xwd" && convert "xwd:$work/shot.xwd" "$work/shot.png" ||
-  fail_now "could not take a screenshot"
+window_shot shot
+convert "xwd:$work/shot.xwd" "$work/shot.png" || fail_now "could not read the screenshot"
 read -r width height < <(identify -format '%w %h\n' "$work/shot.png")
 [ "$width" = 960 ] && [ "$height" = 720 ] || fail_now "window is ${width}x${height}, not 960x720"
 # The sky, rows 10..94 of the 200, is colour 9: #5555FF in the default palette.
@@ -49,9 +42,7 @@ status=$?
 # SIGTERM, SIGINT and SIGHUP (the terminal closed) end the game the way Esc
 # does: status 0, within a second.
 for signal in TERM INT HUP; do
-  (cd "$work" && exec "$game" --track 1) 2>"$work/game.err" &
-  game_pid=$!
-  wait_for_window "$work/game.err"
+  start_game game.err --track 1
   kill -$signal $game_pid
   for _ in $(seq 10); do kill -0 $game_pid 2>/dev/null || break; sleep 0.1; done
   kill -0 $game_pid 2>/dev/null && fail_now "the game was still running 1 s after SIG$signal"
@@ -115,9 +106,7 @@ EOF
 # A pipe named like a picture is not waited on: the game starts with the
 # built-in picture and says why; SIGTERM ends it as ever.
 mkfifo "$work/track1.pcx"
-(cd "$work" && exec "$game") 2>"$work/game.err" &
-game_pid=$!
-wait_for_window "$work/game.err"
+start_game game.err
 kill -TERM $game_pid
 for _ in $(seq 10); do kill -0 $game_pid 2>/dev/null || break; sleep 0.1; done
 kill -0 $game_pid 2>/dev/null && fail_now "the game was still running 1 s after SIGTERM"

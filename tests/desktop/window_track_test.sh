@@ -5,23 +5,16 @@
 # not like track 1. (Without the option the track menu comes first:
 # window_menu_test.sh.)
 . "$(dirname "$0")/../lib.sh"
-game=$build/vantrel
-game_pid="" xvfb_pid=""
-
-[ -x "$game" ] || skip "no window game built"
-require xwd convert compare
-. "$tests/xvfb.sh"
+. "$tests/window_game.sh" xwd convert compare
 
 # The ground under the horizon, as the window shows it with the car standing
 # at the start, in NAME.png.
 shot() {
   local name=$1
   shift
-  (cd "$work" && exec "$game" "$@") 2>"$work/$name.err" &
-  game_pid=$!
-  wait_for_window "$work/$name.err"
+  start_game "$name.err" "$@"
   sleep 0.5
-  xwd -id "$window" -silent >"$work/$name.xwd" || fail_now "$name: no screenshot"
+  window_shot "$name"
   # The lower half: the ground and the car, below the status line and the sky.
   convert "xwd:$work/$name.xwd" -gravity south -crop 100%x45%+0+0 +repage "$work/$name.png" ||
     fail_now "$name: the screenshot cannot be read"
@@ -30,12 +23,11 @@ shot() {
   local status=$?
   [ $status = 0 ] || fail_now "$name: the game exited with status $status: $(cat "$work/$name.err")"
 }
-differ() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1)" != 0 ]; }
 
 shot three --track 3
 shot three_file --track "$source/assets/track3.pcx"
 shot one --track 1
-differ three three_file && fail_now "track 3 by number and by its picture look different"
-differ one three || fail_now "--track 3 shows track 1"
+same three three_file || fail_now "track 3 by number and by its picture look different"
+same one three && fail_now "--track 3 shows track 1"
 echo "the game shows the track it is given"
 exit 0
