@@ -53,6 +53,29 @@ struct raw_connection {
   ~raw_connection() {
     if (fd >= 0) close(fd);
   }
+  // Sends all of `text`; false if the connection would not take it.
+  bool send_all(const std::string& text) const {
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t n = send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      at += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  // Everything the server sends until it closes, within `seconds`.
+  std::string answer(int seconds) const {
+    std::string got;
+    const auto give_up = steady::now() + std::chrono::seconds(seconds);
+    while (steady::now() < give_up) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+  }
   // Whether the server closed it within `seconds`.
   bool closed_within(int seconds) const {
     pollfd p{fd, POLLIN, 0};
@@ -244,28 +267,25 @@ TEST_F(watch, writes_waiting_for_a_held_writer_show_on_its_queue_and_go_in_one_c
   if (g_postgres) GTEST_SKIP() << "a hand on the SQLite file holds its one writer";
   start({"--metrics-listen", "127.0.0.1:0", "--health-wait-ms", "300"});
   ASSERT_NE(metrics_port(), 0) << server_->log();
-  const std::string ann = join("Ann"), bea = join("Bea");
   const char* const busy = "vantrel_board_db_connections{role=\"writer\",state=\"in_use\"}";
   const char* const queue = "vantrel_board_store_write_queue";
-  std::vector<std::thread> laps;
+  std::vector<std::thread> joins;
   std::vector<int> statuses(2, 0);
   {
     sqlite_hand hand(db_, folder_.path);
     ASSERT_TRUE(hand.holds()) << "sqlite3 never took the lock";
-    // The health check's write waits on the lock (for SQLite's busy time,
-    // 10 s, past the answer's 300 ms) in the writer's commit...
+    // The health check's write waits on the lock (SQLite's busy time, 10 s,
+    // past the answer's 300 ms) in the writer's commit...
     ASSERT_EQ(status_of(ask("GET", "/api/health")), 503);
     const std::string held = scrape_until(busy, [](double v) { return v == 1; });
     EXPECT_EQ(sample(held, busy), 1) << held;
-    // ... and two laps wait for the writer meanwhile.
+    // ... and two new players wait for the writer meanwhile. Each waits on
+    // the lock in its turn too, so however long this takes they go in one
+    // commit once the hand lets go.
     for (int k = 0; k < 2; ++k)
-      laps.emplace_back([this, &statuses, k, token = k == 0 ? ann : bea] {
+      joins.emplace_back([this, &statuses, k] {
         statuses[k] =
-            status_of(ask("POST", "/api/laps",
-                          json{{"track", builtin_key(1)},
-                               {"keys", lap_variant(source_file("tests/runs/lap.keys"), k)}}
-                              .dump(),
-                          token));
+            status_of(ask("POST", "/api/players", json{{"name", k == 0 ? "Ann" : "Bea"}}.dump()));
       });
     const std::string queued = scrape_until(queue, [](double v) { return v == 2; });
     EXPECT_EQ(sample(queued, queue), 2) << queued;
@@ -274,17 +294,16 @@ TEST_F(watch, writes_waiting_for_a_held_writer_show_on_its_queue_and_go_in_one_c
         << "a commit of more than one write before the hand let go\n"
         << queued;
   }
-  for (std::thread& t : laps) t.join();
+  for (std::thread& t : joins) t.join();
   EXPECT_EQ(statuses, std::vector<int>({201, 201}));
   const std::string after = scrape_until(queue, [](double v) { return v == 0; });
   EXPECT_EQ(sample(after, queue), 0) << after;
   EXPECT_EQ(sample(after, busy), 0) << after;
-  // The two laps, queued together, went in one commit.
+  // The two, queued together, went in one commit.
   EXPECT_EQ(sample(after, "vantrel_board_store_commit_writes_bucket{le=\"2\"}") -
                 sample(after, "vantrel_board_store_commit_writes_bucket{le=\"1\"}"),
             1)
       << after;
-  EXPECT_EQ(sample(after, "vantrel_board_laps_proven_total"), 2) << after;
 }
 
 TEST_F(watch, a_commit_that_fails_is_counted_and_its_lap_refused) {
@@ -409,24 +428,29 @@ TEST_F(watch, uploads_checked_and_refused_are_counted) {
   start({"--metrics-listen", "127.0.0.1:0"});
   ASSERT_NE(metrics_port(), 0) << server_->log();
   const std::string token = join("Ann");
-  // Three at once for the one checker: two wait while it checks the first.
-  std::vector<std::thread> uploads;
-  std::vector<int> statuses(3, 0);
-  for (int k = 0; k < 3; ++k)
-    uploads.emplace_back([this, &statuses, &token, k] {
-      statuses[k] =
-          status_of(ask("POST", "/api/tracks", ring_track_picture(3 + k), token, "image/x-pcx"));
-    });
+  // Four at once for the one checker, sent whole before any is read: three
+  // wait while it checks the first.
+  std::vector<std::unique_ptr<raw_connection>> uploads;
+  for (int k = 0; k < 4; ++k) {
+    const std::string picture = ring_track_picture(3 + k);
+    uploads.push_back(std::make_unique<raw_connection>(server_->port()));
+    ASSERT_TRUE(uploads.back()->send_all(
+        "POST /api/tracks HTTP/1.1\r\nHost: x\r\nConnection: close\r\nAuthorization: Bearer " +
+        token + "\r\nContent-Type: image/x-pcx\r\nContent-Length: " +
+        std::to_string(picture.size()) + "\r\n\r\n" + picture));
+  }
   const char* const queued = "vantrel_board_uploads_queued";
   const std::string waiting = scrape_until(queued, [](double v) { return v >= 1; });
   EXPECT_GE(sample(waiting, queued), 1) << waiting;
-  for (std::thread& t : uploads) t.join();
-  EXPECT_EQ(statuses, std::vector<int>({201, 201, 201}));
+  for (auto& u : uploads) {
+    const std::string answer = u->answer(120);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 201", 0), 0u) << answer.substr(0, 300);
+  }
   ASSERT_EQ(status_of(ask("POST", "/api/tracks", "not a picture", token, "image/x-pcx")), 422);
   const std::string page = scrape();
-  EXPECT_EQ(sample(page, "vantrel_board_uploads_checked_total{outcome=\"sound\"}"), 3) << page;
+  EXPECT_EQ(sample(page, "vantrel_board_uploads_checked_total{outcome=\"sound\"}"), 4) << page;
   EXPECT_EQ(sample(page, "vantrel_board_uploads_checked_total{outcome=\"faulty\"}"), 1) << page;
-  EXPECT_EQ(sample(page, "vantrel_board_upload_check_seconds_count"), 4) << page;
+  EXPECT_EQ(sample(page, "vantrel_board_upload_check_seconds_count"), 5) << page;
   EXPECT_GT(sample(page, "vantrel_board_upload_check_seconds_sum"), 0) << page;
   EXPECT_EQ(sample(page, queued), 0) << page;
   EXPECT_EQ(sample(page, "vantrel_board_uploads_refused_total{reason=\"queue_full\"}"), 0) << page;
