@@ -48,7 +48,8 @@ inline constexpr const char* kGameHelp =
     "  M                  sound off and on\n"
     "  G                  show or hide the ghosts\n"
     "  T                  the track menu (also at the start without --track):\n"
-    "                     the arrows choose, Enter drives\n"
+    "                     the arrows choose, Enter drives, R drives it with its\n"
+    "                     author lap as a ghost\n"
     "  N                  show or hide the map of the track\n"
     "  F12                a screenshot, a PNG in the pictures folder\n"
     "  Enter              start again at the start line, at once\n"
@@ -59,6 +60,7 @@ inline constexpr const char* kGameHelp =
     "\n"
     "Settings: $XDG_CONFIG_HOME/vantrel/vantrel.conf (else ~/.config/vantrel/),\n"
     "read at the start, never written by the game: keys, scaling, full screen,\n"
-    "window size, volume, ghost, map; see the manual page.\n"
+    "window size, volume, ghost (best, record, next, author), map, board, player;\n"
+    "see the manual page.\n"
     "Pictures: cars.pcx and the tracks' track1.pcx, track2.pcx and track3.pcx,\n"
     "each from the current folder, else the installed game's, else built in.";
