@@ -429,7 +429,7 @@ TEST_F(watch, uploads_checked_and_refused_are_counted) {
   ASSERT_NE(metrics_port(), 0) << server_->log();
   const std::string token = join("Ann");
   // Four at once for the one checker, sent whole before any is read: three
-  // wait while it checks the first.
+  // wait while it checks the first, and the last one's client goes.
   std::vector<std::unique_ptr<raw_connection>> uploads;
   for (int k = 0; k < 4; ++k) {
     const std::string picture = ring_track_picture(3 + k);
@@ -440,17 +440,21 @@ TEST_F(watch, uploads_checked_and_refused_are_counted) {
         std::to_string(picture.size()) + "\r\n\r\n" + picture));
   }
   const char* const queued = "vantrel_board_uploads_queued";
-  const std::string waiting = scrape_until(queued, [](double v) { return v >= 1; });
-  EXPECT_GE(sample(waiting, queued), 1) << waiting;
+  const std::string waiting = scrape_until(queued, [](double v) { return v == 3; });
+  EXPECT_EQ(sample(waiting, queued), 3) << waiting;
+  uploads.back().reset();
+  uploads.pop_back();
   for (auto& u : uploads) {
     const std::string answer = u->answer(120);
     EXPECT_EQ(answer.rfind("HTTP/1.1 201", 0), 0u) << answer.substr(0, 300);
   }
+  const char* const dropped = "vantrel_board_uploads_dropped_total";
+  EXPECT_EQ(sample(scrape_until(dropped, [](double v) { return v == 1; }), dropped), 1);
   ASSERT_EQ(status_of(ask("POST", "/api/tracks", "not a picture", token, "image/x-pcx")), 422);
   const std::string page = scrape();
-  EXPECT_EQ(sample(page, "vantrel_board_uploads_checked_total{outcome=\"sound\"}"), 4) << page;
+  EXPECT_EQ(sample(page, "vantrel_board_uploads_checked_total{outcome=\"sound\"}"), 3) << page;
   EXPECT_EQ(sample(page, "vantrel_board_uploads_checked_total{outcome=\"faulty\"}"), 1) << page;
-  EXPECT_EQ(sample(page, "vantrel_board_upload_check_seconds_count"), 5) << page;
+  EXPECT_EQ(sample(page, "vantrel_board_upload_check_seconds_count"), 4) << page;
   EXPECT_GT(sample(page, "vantrel_board_upload_check_seconds_sum"), 0) << page;
   EXPECT_EQ(sample(page, queued), 0) << page;
   EXPECT_EQ(sample(page, "vantrel_board_uploads_refused_total{reason=\"queue_full\"}"), 0) << page;
