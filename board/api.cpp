@@ -158,7 +158,8 @@ api_response store_failed(board_service& b, const api_request& r, const std::str
   return error_response(503, "the board's store failed; try again later");
 }
 
-// The player whose token the request carries, or false with *refusal.
+// The player whose token the request carries, or false with *refusal (403
+// with the operator's reason for a banned one).
 bool signed_in(board_service& b, const api_request& r, player_row* player, api_response* refusal) {
   std::string token;
   if (!bearer_token(r.authorization, &token)) {
@@ -168,7 +169,10 @@ bool signed_in(board_service& b, const api_request& r, player_row* player, api_r
   std::string why;
   switch (b.store->find_player(token_hash(token), player, &why)) {
     case store_find::kFound:
-      return true;
+      if (!player->banned) return true;
+      *refusal =
+          error_response(403, player->name + " is banned from the board: " + player->ban_reason);
+      return false;
     case store_find::kNone:
       *refusal = error_response(401, "the token is no player's");
       return false;

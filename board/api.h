@@ -73,7 +73,10 @@ struct board_service {
         memory(static_cast<size_t>(limits.table_memory_mib) << 20),
         checks(static_cast<int>(limits.track_checkers), static_cast<size_t>(limits.track_queue),
                limits.track_wait_seconds * 1000) {
-    store->watch_changes([this](const std::string& track) { memory.drop(track); });
+    store->watch_changes([this](const std::string& track) {
+      memory.drop(track);
+      tracks.changed();
+    });
     health.store = s;
   }
   board_service(const board_service&) = delete;

@@ -82,6 +82,8 @@ struct audit_count {
   // What the laps drive: each track's players' bests, and every lap by id.
   std::map<std::string, std::map<int64_t, driven_lap>> bests;
   std::map<int64_t, driven_lap> by_id;
+  // What the operator took off the tables, which the rebuild leaves off too.
+  moderated_state moderated;
 
   void check(const lap_row& lap, const track_set& tracks, std::FILE* out) {
     ++laps;
@@ -107,7 +109,7 @@ struct audit_count {
       for (int k = 0; k < 3; ++k) d.splits[k] = driven.splits[k];
     }
     by_id[lap.id] = d;
-    if (!drives || lap.player.empty()) return;
+    if (!drives || lap.player.empty() || moderated.hides(lap)) return;
     auto [at, added] = bests[lap.track].emplace(lap.player_id, d);
     if (!added && d < at->second) at->second = d;
   }
@@ -211,6 +213,8 @@ long audit_store(board_store* store, std::FILE* out, std::string* error) {
           error))
     return -1;
   audit_count count;
+  long unlogged = 0;
+  if (!moderation_state(store, out, &count.moderated, &unlogged, error)) return -1;
   if (!store->each_lap([&](const lap_row& lap) { count.check(lap, tracks, out); }, error))
     return -1;
   const long bad = count.finish(out);
@@ -222,7 +226,10 @@ long audit_store(board_store* store, std::FILE* out, std::string* error) {
                count.bests.size(), count.bests.size() == 1 ? "table" : "tables", wrong,
                wrong == 1 ? "row is" : "rows are", count.gone, count.gone == 1 ? "lap" : "laps");
   if (!moderation_acts(store, out, error)) return -1;
-  return bad + wrong + count.gone;
+  if (unlogged > 0)
+    std::fprintf(out, "%ld %s off the tables with no act of moderation\n", unlogged,
+                 unlogged == 1 ? "thing" : "things");
+  return bad + wrong + count.gone + unlogged;
 }
 
 long audit_export(const std::string& path, std::FILE* out, std::string* error) {

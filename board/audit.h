@@ -11,10 +11,13 @@
 
 // Writes one line for each lap that does not drive its stored time, then
 // rebuilds every track's table from what the laps drive (each player's
-// best, in order) and writes one line for each row the board serves
-// otherwise (whose, which lap, its frames, its place, its splits), and one
-// for each lap whose player is gone; then a summary. Returns the number of
-// such laps and rows, or -1 with *error when the board cannot be read. An
+// best, in order, of the laps the operator left on the tables: none hidden,
+// none of a banned player, none on a deleted track) and writes one line for
+// each row the board serves otherwise (whose, which lap, its frames, its
+// place, its splits), one for each lap whose player is gone, and one for
+// each hidden lap, ban or deleted track that no act of moderation explains
+// (board/moderation.h); then a summary. Returns the number of such laps,
+// rows and things, or -1 with *error when the board cannot be read. An
 // export holds no tables: audit_export checks the laps alone.
 long audit_store(board_store* store, std::FILE* out, std::string* error);
 long audit_export(const std::string& path, std::FILE* out, std::string* error);

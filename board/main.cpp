@@ -3,6 +3,8 @@
 //   vantrel-board serve [--db FILE|URL] [--listen ADDR:PORT] [--site DIR] [limits]
 //   vantrel-board audit [--db FILE|URL | --from EXPORT]
 //   vantrel-board export [--db FILE|URL]
+//   vantrel-board new-key|players|laps|hide-lap|show-lap|ban|unban|rename|delete-track ...
+//     (the operator's commands: board/moderation.h)
 //   vantrel-board submit|top|ghost|login ... (board/client.h)
 //
 // Exit status: 0 done (audit: every lap drives its time), 1 a failure (audit:
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,7 @@
 #include "board/snapshot.h"
 #include "board/store.h"
 #include "board/track_targets.h"
+#include "host/whole_number.h"
 #include "platform/platform.h"
 #include "system/system.h"
 #include "vantrel_version.h"
@@ -48,6 +52,12 @@ constexpr const char* kOtherUsage =
     "       vantrel-board new-key NAME --why TEXT [--config FILE] [--db FILE|URL]\n"
     "       vantrel-board players [--config FILE] [--db FILE|URL]\n"
     "       vantrel-board laps --player NAME [--config FILE] [--db FILE|URL]\n"
+    "       vantrel-board hide-lap ID --why TEXT [--config FILE] [--db FILE|URL]\n"
+    "       vantrel-board show-lap ID [--why TEXT] [--config FILE] [--db FILE|URL]\n"
+    "       vantrel-board ban NAME --why TEXT [--config FILE] [--db FILE|URL]\n"
+    "       vantrel-board unban NAME [--why TEXT] [--config FILE] [--db FILE|URL]\n"
+    "       vantrel-board rename OLD NEW [--why TEXT] [--config FILE] [--db FILE|URL]\n"
+    "       vantrel-board delete-track KEY --why TEXT [--config FILE] [--db FILE|URL]\n"
     "       vantrel-board health [--config FILE] [--listen ADDR:PORT | --url URL] [--wait "
     "SECONDS]\n";
 
@@ -125,6 +135,32 @@ std::vector<std::string> all_options() {
   return names;
 }
 
+// The operator's commands on a store (board/moderation.h): the words each
+// takes before its options, and whether it needs --why.
+struct operator_command {
+  const char* name;
+  std::vector<const char*> words;  // for the usage's lines: "NAME", "ID"
+  bool needs_why;
+};
+
+const operator_command kOperatorCommands[] = {
+    {"new-key", {"NAME"}, true},
+    {"players", {}, false},
+    {"laps", {}, false},
+    {"hide-lap", {"ID"}, true},
+    {"show-lap", {"ID"}, false},
+    {"ban", {"NAME"}, true},
+    {"unban", {"NAME"}, false},
+    {"rename", {"OLD", "NEW"}, false},
+    {"delete-track", {"KEY"}, true},
+};
+
+const operator_command* find_operator_command(const std::string& name) {
+  for (const operator_command& o : kOperatorCommands)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
 std::unique_ptr<board_store> open_or_fail(const std::string& db, const store_options& options) {
   std::string why;
   std::unique_ptr<board_store> store = open_store(db, options, &why);
@@ -151,6 +187,73 @@ board_metrics* start_metrics(const std::string& listen) {
   std::printf("%s: metrics on http://%s:%d/metrics\n", plat_program_name(), shown.c_str(),
               metrics_port(metrics));
   return metrics;
+}
+
+// One of kOperatorCommands: its words, then its options, then the act.
+int run_operator_command(const operator_command& o, const std::vector<std::string>& args,
+                         board_config* c) {
+  const std::string command = o.name;
+  std::vector<std::string> options, words;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i].rfind("--", 0) == 0) {
+      options.push_back(args[i]);
+      if (i + 1 < args.size()) options.push_back(args[++i]);
+    } else if (words.size() < o.words.size()) {
+      words.push_back(args[i]);
+    } else {
+      return usage_error(command + " does not take '" + args[i] + "'");
+    }
+  }
+  if (words.size() < o.words.size()) {
+    std::string wanted;
+    for (const char* w : o.words) wanted += std::string(" ") + w;
+    return usage_error(command + " needs" + wanted);
+  }
+  const int status = read_options(options, {"--db", "--config", "--why", "--player"}, c);
+  if (status >= 0) return status;
+  if (o.needs_why && c->why.empty())
+    return usage_error(command + " needs --why TEXT: the reason, kept with the act");
+  if (command == "laps" && c->player.empty()) return usage_error("laps needs --player NAME");
+  long lap = 0;
+  if (command == "hide-lap" || command == "show-lap") {
+    std::string why;
+    if (!parse_whole(words[0], 1, LONG_MAX, &lap, &why))
+      return usage_error(command + " takes a lap's number: " + why);
+  }
+  std::unique_ptr<board_store> store = open_or_fail(c->db, kOneAtATime);
+  const bool postgresql = store_engine(c->db) == "postgresql";
+  std::string why;
+  bool done = true;
+  if (command == "players") {
+    done = moderation_players(store.get(), stdout, &why);
+  } else if (command == "laps") {
+    switch (moderation_laps(store.get(), c->player, stdout, &why)) {
+      case store_find::kFound:
+        break;
+      case store_find::kNone:
+        fatal("no player " + c->player + " on the board");
+      case store_find::kFailed:
+        done = false;
+    }
+  } else if (command == "new-key") {
+    std::string key;
+    done = moderation_new_key(store.get(), words[0], c->why, &key, &why);
+    if (done) std::printf("%s\n", key.c_str());
+  } else if (command == "hide-lap") {
+    done = moderation_hide_lap(store.get(), postgresql, lap, c->why, &why);
+  } else if (command == "show-lap") {
+    done = moderation_show_lap(store.get(), postgresql, lap, c->why, &why);
+  } else if (command == "ban") {
+    done = moderation_ban(store.get(), postgresql, words[0], c->why, &why);
+  } else if (command == "unban") {
+    done = moderation_unban(store.get(), postgresql, words[0], c->why, &why);
+  } else if (command == "rename") {
+    done = moderation_rename(store.get(), postgresql, words[0], words[1], c->why, &why);
+  } else if (command == "delete-track") {
+    done = moderation_delete_track(store.get(), postgresql, words[0], c->why, &why);
+  }
+  if (!done) fatal(why);
+  return 0;
 }
 
 int serve(const board_config& c) {
@@ -227,8 +330,9 @@ int main(int argc, char** argv) {
   plat_set_program_name("vantrel-board");
   if (argc < 2)
     return usage_error(
-        "expected a command: serve, audit, export, import, backup, health, submit, top, ghost or "
-        "login");
+        "expected a command: serve, audit, export, import, backup, health, an operator's command "
+        "(new-key, players, laps, hide-lap, show-lap, ban, unban, rename, delete-track), submit, "
+        "top, ghost or login");
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "--help" || command == "-h") {
@@ -269,45 +373,8 @@ int main(int argc, char** argv) {
       fatal(error);
     return 0;
   }
-  if (command == "new-key" || command == "players" || command == "laps") {
-    std::vector<std::string> options;
-    std::string name;
-    for (size_t i = 0; i < args.size(); ++i) {
-      if (args[i].rfind("--", 0) == 0) {
-        options.push_back(args[i]);
-        if (i + 1 < args.size()) options.push_back(args[++i]);
-      } else if (name.empty() && command == "new-key") {
-        name = args[i];
-      } else {
-        return usage_error(command + " does not take '" + args[i] + "'");
-      }
-    }
-    if (command == "new-key" && name.empty()) return usage_error("new-key needs a player's name");
-    const int status = read_options(options, {"--db", "--config", "--why", "--player"}, &c);
-    if (status >= 0) return status;
-    std::unique_ptr<board_store> store = open_or_fail(c.db, kOneAtATime);
-    std::string why;
-    if (command == "players") {
-      if (!moderation_players(store.get(), stdout, &why)) fatal(why);
-      return 0;
-    }
-    if (command == "laps") {
-      if (c.player.empty()) return usage_error("laps needs --player NAME");
-      switch (moderation_laps(store.get(), c.player, stdout, &why)) {
-        case store_find::kFound:
-          return 0;
-        case store_find::kNone:
-          fatal("no player " + c.player + " on the board");
-        case store_find::kFailed:
-          fatal(why);
-      }
-    }
-    if (c.why.empty()) return usage_error("new-key needs --why TEXT: the reason, kept");
-    std::string key;
-    if (!moderation_new_key(store.get(), name, c.why, &key, &why)) fatal(why);
-    std::printf("%s\n", key.c_str());
-    return 0;
-  }
+  if (const operator_command* o = find_operator_command(command))
+    return run_operator_command(*o, args, &c);
   if (command == "backup" || command == "import") {
     // The one word that is not an option is the file: the copy, or the export.
     std::vector<std::string> options;

@@ -42,19 +42,34 @@ bool each_page(sql_link& db, const std::string& sql,
   }
 }
 
-// The acts of moderation, each a line; false with *why.
+// The acts of moderation, each a line, then what they took off the tables
+// (board/moderation.h); false with *why.
 bool moderation_lines(sql_link& db, const std::function<void(const json&)>& line,
                       std::string* why) {
-  sql_rows rows;
-  if (!db.query("SELECT at, act, target, why FROM moderation ORDER BY at, act, target", {}, &rows,
-                why))
+  sql_rows acts, hidden, banned, deleted;
+  if (!db.query("SELECT at, act, target, why FROM moderation ORDER BY at, act, target, why", {},
+                &acts, why) ||
+      !db.query("SELECT lap, at, why FROM hidden_laps ORDER BY lap", {}, &hidden, why) ||
+      !db.query("SELECT player, name, at, why FROM banned_players ORDER BY player", {}, &banned,
+                why) ||
+      !db.query("SELECT key, at, why FROM deleted_tracks ORDER BY key", {}, &deleted, why))
     return false;
-  for (const auto& r : rows)
+  for (const auto& r : acts)
     line({{"kind", "moderation"},
           {"when", whole(r[0])},
           {"act", r[1]},
           {"target", r[2]},
           {"why", r[3]}});
+  for (const auto& r : hidden)
+    line({{"kind", "hidden_lap"}, {"lap", whole(r[0])}, {"when", whole(r[1])}, {"why", r[2]}});
+  for (const auto& r : banned)
+    line({{"kind", "banned_player"},
+          {"player_id", whole(r[0])},
+          {"name", r[1]},
+          {"when", whole(r[2])},
+          {"why", r[3]}});
+  for (const auto& r : deleted)
+    line({{"kind", "deleted_track"}, {"id", r[0]}, {"when", whole(r[1])}, {"why", r[2]}});
   return true;
 }
 
@@ -67,6 +82,21 @@ bool export_snapshot(board_store* store, bool postgresql, std::FILE* out, std::s
   const bool read = store->read_snapshot(
       begin,
       [&](sql_link& db, std::string* failed) {
+        // Players first: a track a player added names its player.
+        if (!each_page(
+                db,
+                "SELECT id, name, name_key, token_hash, created FROM players WHERE id > $1 "
+                "ORDER BY id LIMIT $2",
+                [&](const std::vector<std::string>& r) {
+                  line({{"kind", "player"},
+                        {"id", whole(r[0])},
+                        {"name", r[1]},
+                        {"name_key", r[2]},
+                        {"key_hash", r[3]},
+                        {"when", whole(r[4])}});
+                },
+                failed))
+          return false;
         for (const builtin_track& b : kBuiltinTracks) {
           size_t size = 0;
           const uint8_t* bytes = builtin_track_picture(b.number, &size);
@@ -86,20 +116,6 @@ bool export_snapshot(board_store* store, bool postgresql, std::FILE* out, std::s
                 {"picture", r[2]},
                 {"player_id", whole(r[3])},
                 {"when", whole(r[4])}});
-        if (!each_page(
-                db,
-                "SELECT id, name, name_key, token_hash, created FROM players WHERE id > $1 "
-                "ORDER BY id LIMIT $2",
-                [&](const std::vector<std::string>& r) {
-                  line({{"kind", "player"},
-                        {"id", whole(r[0])},
-                        {"name", r[1]},
-                        {"name_key", r[2]},
-                        {"key_hash", r[3]},
-                        {"when", whole(r[4])}});
-                },
-                failed))
-          return false;
         if (!each_page(
                 db,
                 "SELECT l.id, l.track, p.name, l.player, l.frames, l.first_frame, l.last_frame, "
@@ -269,6 +285,22 @@ bool import_line(sql_link& db, const json& j,
         {sql_int(j.at("when").get<int64_t>()), sql_text(j.at("act").get<std::string>()),
          sql_text(j.at("target").get<std::string>()), sql_text(j.at("why").get<std::string>())},
         why);
+  if (kind == "hidden_lap")
+    return db.change("INSERT INTO hidden_laps (lap, at, why) VALUES ($1, $2, $3)",
+                     {sql_int(j.at("lap").get<int64_t>()), sql_int(j.at("when").get<int64_t>()),
+                      sql_text(j.at("why").get<std::string>())},
+                     why);
+  if (kind == "banned_player")
+    return db.change(
+        "INSERT INTO banned_players (player, name, at, why) VALUES ($1, $2, $3, $4)",
+        {sql_int(j.at("player_id").get<int64_t>()), sql_text(j.at("name").get<std::string>()),
+         sql_int(j.at("when").get<int64_t>()), sql_text(j.at("why").get<std::string>())},
+        why);
+  if (kind == "deleted_track")
+    return db.change("INSERT INTO deleted_tracks (key, at, why) VALUES ($1, $2, $3)",
+                     {sql_text(j.at("id").get<std::string>()), sql_int(j.at("when").get<int64_t>()),
+                      sql_text(j.at("why").get<std::string>())},
+                     why);
   *why = "no line of an export is a '" + kind.substr(0, 40) + "'";
   return false;
 }

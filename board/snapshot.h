@@ -2,7 +2,9 @@
 // transaction (the board at one commit, however long it takes), with
 // everything a board holds: the tracks with their pictures, the players with
 // their names and their keys' hashes (never a key), every lap with its keys,
-// each track's table (bests) and what each lap is known by (its path).
+// each track's table (bests), what each lap is known by (its path), the acts
+// of moderation and what they took off the tables (hidden laps, banned
+// players, deleted tracks).
 // `import` loads such a file into an empty board in one transaction,
 // driving every lap again first: a lap whose keys do not drive its time
 // stops the import, naming its line, and the board stays empty. The audit

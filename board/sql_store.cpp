@@ -16,6 +16,7 @@
 
 #include "board/change_listener.h"
 #include "board/metrics.h"
+#include "board/moderation.h"
 #include "board/sql_link.h"
 #include "board/store.h"
 #include "digest/digest.h"
@@ -185,11 +186,15 @@ class sql_store : public board_store {
 
   store_find find_player(const std::string& hash, player_row* player, std::string* why) override {
     sql_rows rows;
-    if (!read("SELECT id, name FROM players WHERE token_hash = $1", {sql_text(hash)}, &rows, why))
+    if (!read("SELECT p.id, p.name, b.player, b.why FROM players p LEFT JOIN banned_players b ON "
+              "b.player = p.id WHERE p.token_hash = $1",
+              {sql_text(hash)}, &rows, why))
       return store_find::kFailed;
     if (rows.empty()) return store_find::kNone;
     player->id = number(rows[0][0]);
     player->name = rows[0][1];
+    player->banned = !rows[0][2].empty();
+    player->ban_reason = rows[0][3];
     return store_find::kFound;
   }
 
@@ -267,12 +272,14 @@ class sql_store : public board_store {
     return !receipt->best || tell_other_servers(db, lap.track, why);
   }
 
-  // Which of the player's laps of a track are kept: the best and the latest
-  // laps_kept_; the others go, with their paths, in this commit.
+  // Which of the player's laps of a track are kept: the best, the latest
+  // laps_kept_ and those the operator hid (kept for the audit); the others
+  // go, with their paths, in this commit.
   bool forget_old_laps(sql_link& db, const lap_row& lap, int64_t best_lap, std::string* why) {
     static const char* kOld =
         "SELECT id FROM laps WHERE track = $1 AND player = $2 AND id <> $3 AND id NOT IN "
-        "(SELECT id FROM laps WHERE track = $1 AND player = $2 ORDER BY id DESC LIMIT $4)";
+        "(SELECT id FROM laps WHERE track = $1 AND player = $2 ORDER BY id DESC LIMIT $4) "
+        "AND id NOT IN (SELECT lap FROM hidden_laps)";
     const std::vector<sql_value> which = {sql_text(lap.track), sql_int(lap.player_id),
                                           sql_int(best_lap), sql_int(laps_kept_)};
     const std::string in = std::string(" IN (") + kOld + ")";
@@ -322,7 +329,8 @@ class sql_store : public board_store {
 
   store_find find_lap(int64_t id, bool with_keys, lap_row* lap, std::string* why) override {
     const std::string sql = std::string("SELECT ") + kLapColumns + (with_keys ? ", l.keys" : "") +
-                            " FROM laps l JOIN players p ON p.id = l.player WHERE l.id = $1";
+                            " FROM laps l JOIN players p ON p.id = l.player WHERE l.id = $1 AND " +
+                            kVisibleLap;
     sql_rows rows;
     if (!read(sql.c_str(), {sql_int(id)}, &rows, why)) return store_find::kFailed;
     if (rows.empty()) return store_find::kNone;
@@ -386,8 +394,10 @@ class sql_store : public board_store {
   store_find find_track(const std::string& key, bool with_picture, track_row* t,
                         std::string* why) override {
     sql_rows rows;
-    if (!read(with_picture ? "SELECT key, name, created, picture FROM tracks WHERE key = $1"
-                           : "SELECT key, name, created FROM tracks WHERE key = $1",
+    if (!read(with_picture ? "SELECT key, name, created, picture FROM tracks WHERE key = $1 AND "
+                             "key NOT IN (SELECT key FROM deleted_tracks)"
+                           : "SELECT key, name, created FROM tracks WHERE key = $1 AND key NOT IN "
+                             "(SELECT key FROM deleted_tracks)",
               {sql_text(key)}, &rows, why))
       return store_find::kFailed;
     if (rows.empty()) return store_find::kNone;
@@ -440,7 +450,9 @@ class sql_store : public board_store {
   bool tracks(std::vector<track_row>* all, std::string* why) override {
     all->clear();
     sql_rows rows;
-    if (!read("SELECT key, name, created FROM tracks ORDER BY created, key", {}, &rows, why))
+    if (!read("SELECT key, name, created FROM tracks WHERE key NOT IN (SELECT key FROM "
+              "deleted_tracks) ORDER BY created, key",
+              {}, &rows, why))
       return false;
     for (const auto& r : rows) all->push_back(track_of(r));
     return true;
@@ -452,19 +464,26 @@ class sql_store : public board_store {
       if (!read("SELECT id, name FROM players WHERE id > $1 ORDER BY id LIMIT $2",
                 {sql_int(after), sql_int(kPage)}, &rows, why))
         return false;
-      for (const auto& r : rows) f({after = number(r[0]), r[1]});
+      for (const auto& r : rows) {
+        player_row p;
+        p.id = after = number(r[0]);
+        p.name = r[1];
+        f(p);
+      }
       if (rows.size() < static_cast<size_t>(kPage)) return true;
     }
   }
 
+  // Deleted tracks too: the audit drives the laps kept on them.
   bool each_track(const std::function<void(const track_row&)>& f, std::string* why) override {
-    std::vector<track_row> listed;
-    if (!tracks(&listed, why)) return false;
-    for (const track_row& one : listed) {
-      track_row t;
-      const store_find found = find_track(one.key, true, &t, why);
-      if (found == store_find::kFailed) return false;
-      if (found == store_find::kFound) f(t);
+    sql_rows listed;
+    if (!read("SELECT key FROM tracks ORDER BY created, key", {}, &listed, why)) return false;
+    for (const auto& one : listed) {
+      sql_rows rows;
+      if (!read("SELECT key, name, created, picture FROM tracks WHERE key = $1", {sql_text(one[0])},
+                &rows, why))
+        return false;
+      if (!rows.empty()) f(track_of(rows[0]));
     }
     return true;
   }
@@ -535,12 +554,19 @@ class sql_store : public board_store {
   }
 
   bool hearing_changes() const override {
-    return listener_ ? listener_->hearing() : own_changes_only_;
+    if (listener_) return listener_->hearing();
+    return own_changes_only_ && caught_up();
   }
 
-  // SQLite's file has this server alone writing it: its own commits are
-  // every change there is.
-  void hear_own_changes() { own_changes_only_ = true; }
+  // SQLite's file has this server alone serving it: its own commits are
+  // every lap there is, and an operator's command, which runs in a process
+  // of its own, counts itself in the file (board/moderation.h).
+  // Its connection for that is opened now, as every other is, and looks
+  // once: what was committed before is no news.
+  void hear_own_changes() {
+    own_changes_only_ = true;
+    caught_up();
+  }
 
   // PostgreSQL's other servers: each lap's transaction tells them, and a
   // connection of this server's own hears what they tell.
@@ -561,9 +587,42 @@ class sql_store : public board_store {
     return !notify_ || db.change(notify_, {sql_text(listener_->news_of(track))}, why);
   }
 
-  void tell_watcher(const std::string& track) {
+  void tell_watcher(const std::string& track) const {
     const std::lock_guard<std::mutex> hold(watch_lock_);
     if (watcher_) watcher_(track);
+  }
+
+  // SQLite: whether this server has heard of every operator's command
+  // committed by another process, telling the watcher of every table when
+  // one came. PRAGMA data_version on a connection of its own moves only when
+  // another connection committed, and costs no read of a table; only then is
+  // the count of commands read. False (tables read from the file) while that
+  // connection cannot be had or read.
+  bool caught_up() const {
+    const std::lock_guard<std::mutex> hold(other_commits_.lock);
+    std::string why;
+    sql_rows version;
+    int64_t commands = 0;
+    if (!other_commits_.link) other_commits_.link = connect_(false, &why);
+    if (!other_commits_.link ||
+        !other_commits_.link->query("PRAGMA data_version", {}, &version, &why) || version.empty() ||
+        version[0].empty()) {
+      other_commits_.link.reset();
+      other_commits_.version = -1;
+      return false;
+    }
+    const int64_t now = number(version[0][0]);
+    if (now == other_commits_.version) return true;
+    if (!moderation_count(*other_commits_.link, &commands, &why)) {
+      other_commits_.link.reset();
+      other_commits_.version = -1;
+      return false;
+    }
+    other_commits_.version = now;
+    // The first look is where the count starts: nothing was kept before it.
+    if (other_commits_.commands >= 0 && commands != other_commits_.commands) tell_watcher("");
+    other_commits_.commands = commands;
+    return true;
   }
 
   static track_row track_of(const std::vector<std::string>& r) {
@@ -802,9 +861,15 @@ class sql_store : public board_store {
   reconnect_pace reader_pace_;
   board_metrics* metrics_;  // where commits and connections are counted (board/metrics.h)
   // Who hears of changed tables (board/table_memory.h), and how.
-  std::mutex watch_lock_;
+  mutable std::mutex watch_lock_;
   std::function<void(const std::string&)> watcher_;
   bool own_changes_only_ = false;
+  // SQLite: what this server last saw of other processes' commits.
+  struct {
+    std::mutex lock;
+    std::unique_ptr<sql_link> link;
+    int64_t version = -1, commands = -1;
+  } mutable other_commits_;
   const char* notify_ = nullptr;
   // Last, so it is stopped first: its thread tells the watcher.
   std::unique_ptr<change_listener> listener_;
@@ -855,6 +920,18 @@ std::vector<std::string> board_schema(const std::string& id_key) {
       // added again drives the same lap.
       "CREATE TABLE IF NOT EXISTS author_laps (track TEXT PRIMARY KEY, frames BIGINT NOT NULL, "
       "keys TEXT NOT NULL)",
+      // What the operator took off the tables (board/moderation.h): kept
+      // apart from what they hide, which stays for the audit.
+      "CREATE TABLE IF NOT EXISTS hidden_laps (lap BIGINT PRIMARY KEY REFERENCES laps (id), "
+      "at BIGINT NOT NULL, why TEXT NOT NULL)",
+      "CREATE TABLE IF NOT EXISTS banned_players (player BIGINT PRIMARY KEY REFERENCES players "
+      "(id), name TEXT NOT NULL, at BIGINT NOT NULL, why TEXT NOT NULL)",
+      "CREATE TABLE IF NOT EXISTS deleted_tracks (key TEXT PRIMARY KEY, at BIGINT NOT NULL, "
+      "why TEXT NOT NULL)",
+      // How many such commands were committed: a server on a SQLite file
+      // reads it when another process committed, to know its tables changed.
+      "CREATE TABLE IF NOT EXISTS moderation_count (id BIGINT PRIMARY KEY, commands BIGINT NOT "
+      "NULL)",
       // One row the health check writes, as a lap would be written.
       "CREATE TABLE IF NOT EXISTS board_health (id BIGINT PRIMARY KEY, checked BIGINT NOT NULL)",
   };
@@ -862,7 +939,8 @@ std::vector<std::string> board_schema(const std::string& id_key) {
 
 std::unique_ptr<board_store> open_sqlite_store(const std::string& path,
                                                const store_options& options, std::string* why) {
-  const int readers = static_cast<int>(std::max<long>(1, options.connections - 1));
+  // One connection is the writer's, one looks for other processes' commits.
+  const int readers = static_cast<int>(std::max<long>(1, options.connections - 2));
   auto store = std::make_unique<sql_store>(
       [path](bool writer, std::string* failed) { return connect_sqlite(path, writer, failed); },
       readers, options.metrics);

@@ -25,6 +25,8 @@ enum class store_add { kAdded, kTaken, kFailed };
 struct player_row {
   int64_t id = 0;
   std::string name;
+  bool banned = false;     // by the operator (board/moderation.h), for ban_reason
+  std::string ban_reason;  // filled by find_player
 };
 
 struct lap_row {
@@ -136,7 +138,8 @@ class board_store {
   }
   // Whether every change is being told now: while false (a store that
   // cannot tell, or PostgreSQL's listening connection away), tables are
-  // read from the store each time.
+  // read from the store each time. On SQLite it first looks whether another
+  // process committed an operator's command, and tells of every table if so.
   virtual bool hearing_changes() const { return false; }
   // Runs work on a writer's connection in its next commit and waits for that
   // commit: the health check and the operator's commands, which are rare

@@ -40,18 +40,37 @@ store_find track_shelf::find(const std::string& key, std::shared_ptr<const board
       *track = t;
       return store_find::kFound;
     }
+  // Asked first: on SQLite it may tell of another process's command.
+  const bool heard = store_->hearing_changes();
+  const uint64_t now = generation_.load();
+  std::shared_ptr<const board_track> kept;
+  bool had = false;
   {
     const std::lock_guard<std::mutex> hold(lock_);
-    if (const auto* found = kept_.find(key)) {
-      *track = *found;
-      return store_find::kFound;
+    if (const kept_track* found = kept_.find(key)) {
+      if (heard && found->found == now) {
+        if (!found->track) return store_find::kNone;
+        *track = found->track;
+        return store_find::kFound;
+      }
+      kept = found->track;
+      had = true;
     }
   }
   track_row row;
-  const store_find found = store_->find_track(key, true, &row, why);
-  if (found != store_find::kFound) return found;
-  *track = make_board_track(row.picture, row.name, 0);
+  const store_find found = store_->find_track(key, !kept, &row, why);
+  if (found == store_find::kFailed) return found;
+  if (found == store_find::kNone) {
+    // Deleted: kept as gone, so that the next ask reads nothing.
+    if (had) {
+      const std::lock_guard<std::mutex> hold(lock_);
+      kept_.put(key, {nullptr, now});
+    }
+    return found;
+  }
+  if (!kept) kept = make_board_track(row.picture, row.name, 0);
   const std::lock_guard<std::mutex> hold(lock_);
-  kept_.put(key, *track);
+  kept_.put(key, {kept, now});
+  *track = kept;
   return store_find::kFound;
 }
