@@ -6,6 +6,7 @@
 #include "client/board_account.h"
 #include "client/board_link.h"
 #include "client/outbox.h"
+#include "desktop/board_menu.h"
 #include "desktop/board_words.h"
 #include "desktop/controls.h"
 #include "desktop/kept_bests.h"
@@ -56,60 +57,15 @@ const board_track* listed(const play& p, const std::string& key) {
   return nullptr;
 }
 
-medal_times targets_of(const board_track& t) { return {t.author, t.gold, t.silver, t.bronze}; }
-
-// The board's own tracks as the menu shows them, their pictures and best
-// laps read once, when the board's list comes (not at each restart).
+// The board's tracks in the menu, kept in play.board_menu (desktop/board_menu.h).
 void read_board_menu(play& p) {
-  p.board_menu.tracks.clear();
-  for (const board_track& t : p.board_tracks) {
-    if (t.number != 0 || t.picture.empty()) continue;
-    menu_track m;
-    m.choice = track_choice{1, t.picture};
-    m.name = t.name.empty() ? t.key.substr(0, 8) : t.name;
-    m.medals = targets_of(t);
-    m.board_key = t.key;
-    m.record_frames = t.record_frames;
-    m.author_lap = t.author_lap;
-    track_menu_add(&p.board_menu, std::move(m), best_lap_folder(), p.d->game.chosen);
-  }
+  board_menu_read(&p.board_menu, p.board_tracks, best_lap_folder(), p.d->game.chosen);
 }
-
-// The track driven's entry, when it is one of the board's: its best lap
-// as the trial holds it now.
-void board_menu_best(play& p) {
-  const time_trial& t = p.d->trial;
-  for (menu_track& m : p.board_menu.tracks)
-    if (m.choice.file == p.d->game.chosen.file && t.have_best) {
-      m.best_frames = t.best.lap.frames();
-      m.ideal_frames = theoretical_best(t.best);
-      m.earned = medal_for(m.best_frames, m.medals);
-    }
+void board_best_into_menu(play& p) {
+  ::board_menu_best(&p.board_menu, p.d->game.chosen, p.d->trial);
 }
-
-// The board's tracks into the menu as the drive (re)started it: its own
-// after the built-in ones, the record beside each.
 void board_tracks_into_menu(play& p) {
-  track_menu& menu = p.d->menu;
-  for (menu_track& m : menu.tracks)
-    for (const board_track& t : p.board_tracks)
-      if (m.choice.file.empty() && t.number == m.choice.number) m.record_frames = t.record_frames;
-  board_menu_best(p);
-  for (const menu_track& m : p.board_menu.tracks) {
-    menu_track copy;
-    copy.choice = m.choice;
-    copy.name = m.name;
-    if (m.map) copy.map = std::make_unique<track_inset>(*m.map);
-    copy.best_frames = m.best_frames;
-    copy.ideal_frames = m.ideal_frames;
-    copy.earned = m.earned;
-    copy.medals = m.medals;
-    copy.board_key = m.board_key;
-    copy.record_frames = m.record_frames;
-    copy.author_lap = m.author_lap;
-    if (m.choice.file == p.d->game.chosen.file) menu.at = static_cast<int>(menu.tracks.size());
-    menu.tracks.push_back(std::move(copy));
-  }
+  board_menu_into(&p.d->menu, &p.board_menu, p.board_tracks, p.d->game.chosen, p.d->trial);
 }
 
 // A lap from the board to race beside the player.
@@ -161,7 +117,7 @@ void started(play& p, bool again = false) {
   rivals_race_known(&p.ghosts, trial, g, again);
   if (p.link) board_tracks_into_menu(p);
   if (const board_track* t = p.link ? listed(p, track_key(g->course.map)) : nullptr)
-    if (t->number == 0) trial->medals = targets_of(*t);
+    if (t->number == 0) trial->medals = board_targets(*t);
   if (!p.link || again) return;
   p.track = track_key(g->course.map);
   // The record and the next rank race once they come; the kept best until then, or if they never
@@ -208,7 +164,7 @@ void after_frame(play& p, time_trial* trial, bool new_best) {
   if (!p.d->menu.open) board_words_frame(&p.words);
   if (new_best) {
     board_link_send(p.link, p.track, format_key_script(trial->best.keys));
-    board_menu_best(p);
+    board_best_into_menu(p);
   }
   board_news news;
   if (!board_link_news(p.link, &news)) return;
@@ -241,7 +197,7 @@ void after_frame(play& p, time_trial* trial, bool new_best) {
     p.d->menu.open = open;
     if (at < static_cast<int>(p.d->menu.tracks.size())) p.d->menu.at = at;
     if (const board_track* t = listed(p, p.track))
-      if (t->number == 0) trial->medals = targets_of(*t);
+      if (t->number == 0) trial->medals = board_targets(*t);
   }
 }
 
