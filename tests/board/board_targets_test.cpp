@@ -323,6 +323,39 @@ TEST_F(targets, the_next_rival_is_the_row_just_above) {
   EXPECT_EQ(field(now.body, "next"), row["Ann"]);
 }
 
+TEST_F(targets, a_hidden_lap_is_off_the_next_rival) {
+  start();
+  const std::string one = builtin_key(1);
+  const std::string lap = source_file("tests/runs/lap.keys");
+  const std::string ann = join("Ann"), bob = join("Bob"), cat = join("Cat");
+  const reply record = submit(ann, one, braked(lap, 800, 10));  // 956 frames
+  ASSERT_EQ(record.status, 201) << record.text;
+  ASSERT_EQ(submit(bob, one, lap).status, 201);                  // 959
+  ASSERT_EQ(submit(cat, one, braked(lap, 600, 6)).status, 201);  // 976
+  const std::string next = "/api/tracks/" + one + "/next?player=";
+  ASSERT_EQ(field(field(ask("GET", next + "Bob").body, "next"), "player"), "Ann");
+  // The operator hides Ann's lap: off the table, and off what is next.
+  const std::string out = folder_.path + "/hide.txt";
+  ASSERT_EQ(shell(program() + " hide-lap " + std::to_string(field(record.body, "id").get<long>()) +
+                  " --why 'a wall driven through' --db '" + db_ + "' >" + out + " 2>&1"),
+            0)
+      << read_text(out);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  reply bob_next;
+  auto bob_is_first = [&] {
+    bob_next = ask("GET", next + "Bob");
+    return bob_next.body.is_object() && bob_next.body.contains("next") &&
+           bob_next.body["next"].is_null();
+  };
+  while (!bob_is_first() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(field(field(bob_next.body, "player"), "rank"), 1) << bob_next.text;
+  EXPECT_EQ(field(bob_next.body, "next"), nullptr) << bob_next.text;
+  const reply ann_next = ask("GET", next + "Ann");
+  EXPECT_EQ(field(ann_next.body, "player"), nullptr) << ann_next.text;
+  EXPECT_EQ(field(field(ann_next.body, "next"), "player"), "Cat") << ann_next.text;
+}
+
 // The names the server keeps of a table may be older than the table (the
 // memory not yet told of a change): the rows read with them are checked to
 // be the player's, and the table is read whole when they are not.
