@@ -283,10 +283,11 @@ std::string lap_keys(board_link* l, const json& row) {
 std::string keep_picture(board_link* l, const std::string& key) {
   const std::string path = l->setup.tracks_folder + "/" + key + ".pcx";
   std::string bytes, why;
-  if (host_read_file(path, kMaxAnswerBytes, &bytes, &why) && l->setup.picture_key(bytes) == key)
+  if (host_read_file(path, kMaxTrackPicture, &bytes, &why) && l->setup.picture_key(bytes) == key)
     return path;
   const http_answer a = call(l, "GET", "/api/tracks/" + key + "/picture", "", false);
-  if (a.status != 200 || l->setup.picture_key(a.body) != key) return "";
+  if (a.status != 200 || a.body.size() > kMaxTrackPicture || l->setup.picture_key(a.body) != key)
+    return "";
   if (!write_kept_file(path, "track picture", a.body, &why, kMakeFolders)) {
     tell(l, why + " (the board's track is not in the menu)");
     return "";

@@ -47,8 +47,11 @@ struct board_track {
   std::string picture;
 };
 inline constexpr size_t kMaxTrackName = 64;
-// The most of the board's own tracks taken into the menu.
+// The most of the board's own tracks taken into the menu, and the largest
+// picture of one kept: a 320 x 200 PCX, whose run-length code at its worst
+// takes two bytes a pixel, with its header and palette.
 inline constexpr size_t kMostBoardTracks = 200;
+inline constexpr size_t kMaxTrackPicture = 2 * 64000 + 128 + 769;
 
 // A lap the board handed over to race (the record, the next rank above the
 // player, a board track's author lap) for the track of that key.

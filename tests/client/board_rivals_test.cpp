@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <thread>
@@ -227,6 +229,77 @@ TEST_F(Rivals, ABoardTracksAuthorLap) {
   EXPECT_EQ(authors[0].keys, served.status == 200 ? served.text : "");
   EXPECT_EQ(authors[0].why, served.status == 200 ? "" : "the board has no author lap of it");
   EXPECT_EQ(authors[1].keys, source_file("tests/runs/lap-track2.keys"));
+}
+
+// A board that lies about its tracks, on a loopback port of the test's own:
+// what it serves as each track's picture, by the track's key.
+struct lying_board {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  lying_board(const std::string& tracks, std::map<std::string, std::string> pictures) {
+    server.Get("/api/tracks", [tracks](const httplib::Request&, httplib::Response& r) {
+      r.set_content(tracks, "application/json");
+    });
+    server.Get(R"(/api/tracks/([0-9a-f]+)/picture)",
+               [pictures](const httplib::Request& q, httplib::Response& r) {
+                 const auto found = pictures.find(q.matches[1]);
+                 if (found == pictures.end()) {
+                   r.status = 404;
+                   return;
+                 }
+                 r.set_content(found->second, "image/x-pcx");
+               });
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (port > 0 && !server.is_running() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~lying_board() {
+    server.stop();
+    thread.join();
+  }
+};
+
+// Only a picture that is the track of its key, and no larger than a track's
+// picture can be, is kept and listed; a key that is no key is passed over
+// before it names a file or a request.
+TEST_F(Rivals, APictureThatIsNotItsTracksIsNeitherKeptNorListed) {
+  const std::string ring = ring_track_picture(), padded = ring_track_picture(1),
+                    liar_key = key_of_picture(ring_track_picture(2));
+  const std::string ring_key = key_of_picture(ring), padded_key = key_of_picture(padded);
+  const std::string long_name(kMaxTrackName + 10, 'x');
+  const json tracks = json::array({
+      {{"id", ring_key}, {"name", long_name}},            // kept, its name cut
+      {{"id", liar_key}, {"name", "Lies"}},               // served the ring's picture
+      {{"id", padded_key}, {"name", "Padded"}},           // its picture, and far more
+      {{"id", "../../../../tmp/x"}, {"name", "Escape"}},  // no key
+      {{"id", std::string(64, 'b')}, {"name", "None"}},   // no picture at all
+  });
+  lying_board liar(
+      tracks.dump(),
+      {{ring_key, ring}, {liar_key, ring}, {padded_key, padded + std::string(200000, '\0')}});
+  setenv("XDG_DATA_HOME", (data_.path + "/data").c_str(), 1);
+  board_setup s{"http://127.0.0.1:" + std::to_string(liar.port), "", "", data_.path + "/outbox",
+                ""};
+  s.tracks_folder = data_.path + "/tracks";
+  s.is_track_key = [](const std::string& word) { return is_track_key(word); };
+  s.picture_key = key_of_picture;
+  board_link* link = board_link_start(s);
+  board_link_ask_tracks(link);
+  board_news news;
+  const bool came = news_until(link, &news, [](const board_news& n) { return n.tracks_came; });
+  board_link_stop(link);
+  ASSERT_TRUE(came);
+  ASSERT_EQ(news.tracks.size(), 1u);
+  EXPECT_EQ(news.tracks[0].key, ring_key);
+  EXPECT_EQ(news.tracks[0].name, std::string(kMaxTrackName, 'x'));
+  EXPECT_TRUE(read_text(news.tracks[0].picture) == ring);
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(data_.path + "/tracks"))
+    kept.push_back(e.path().filename().string());
+  EXPECT_EQ(kept, std::vector<std::string>{ring_key + ".pcx"});
 }
 
 }  // namespace
