@@ -425,7 +425,9 @@ TEST_F(watch, connections_open_and_those_a_limit_refused_are_counted) {
 
 TEST_F(watch, uploads_checked_and_refused_are_counted) {
   if (g_postgres) GTEST_SKIP() << "the uploads' check is the same over either store";
-  start({"--metrics-listen", "127.0.0.1:0"});
+  // The three waiting may wait long on a loaded machine: no upload here is
+  // to be refused for its wait.
+  start({"--metrics-listen", "127.0.0.1:0", "--track-wait", "3600"});
   ASSERT_NE(metrics_port(), 0) << server_->log();
   const std::string token = join("Ann");
   // Four at once for the one checker, sent whole before any is read: three
