@@ -11,6 +11,7 @@
 #include <random>
 #include <system_error>
 
+#include "board/log.h"
 #include "system/system.h"
 
 namespace {
@@ -36,8 +37,9 @@ std::string one_line(const char* message) {
 
 }  // namespace
 
-change_listener::change_listener(std::string url, std::function<void(const std::string&)> heard)
-    : url_(std::move(url)), heard_(std::move(heard)) {
+change_listener::change_listener(std::string url, std::function<void(const std::string&)> heard,
+                                 board_log* log)
+    : url_(std::move(url)), heard_(std::move(heard)), log_(log) {
   std::random_device random;
   char mark[24];
   std::snprintf(mark, sizeof mark, "%08x%08x", random(), random());
@@ -76,6 +78,24 @@ bool change_listener::wait_stopping(int ms) {
   return stop_.wait_for(hold, std::chrono::milliseconds(ms), [this] { return stopping_; });
 }
 
+// The log's queue when the server has one, so that a stalled reader of
+// its output never holds up the thread that hears.
+void change_listener::say(const std::string& line) {
+  if (log_)
+    log_error(log_, "", line);
+  else
+    plat_message("%s", line.c_str());
+}
+
+void change_listener::tell(const char* extra) {
+  const std::string news = extra ? extra : "";
+  const size_t space = news.find(' ');
+  if (space == std::string::npos)
+    heard_(news);
+  else if (news.compare(space + 1, std::string::npos, mark_) != 0)
+    heard_(news.substr(0, space));
+}
+
 void change_listener::run() {
   int retry_ms = 0;
   std::string last_failure;
@@ -103,7 +123,7 @@ void change_listener::run() {
         heard_("");
         hearing_ = true;
         if (!last_failure.empty())
-          plat_message("hearing of new laps again; tables are answered from memory");
+          say("hearing of new laps again; tables are answered from memory");
         last_failure.clear();
         retry_ms = 0;
         listen_once(db);
@@ -120,10 +140,8 @@ void change_listener::run() {
       if (stopping_) return;
     }
     if (why != last_failure)
-      plat_message(
-          "the connection that hears of other servers' laps failed (postgresql: %s); "
-          "tables are read from the database until it is back",
-          why.c_str());
+      say("the connection that hears of other servers' laps failed (postgresql: " + why +
+          "); tables are read from the database until it is back");
     last_failure = why;
     retry_ms = std::min(kLongestRetryMs, std::max(kFirstRetryMs, retry_ms * 2));
   }
@@ -141,16 +159,10 @@ void change_listener::listen_once(PGconn* db) {
     if (n > 0 && p[0].revents) {
       if (!PQconsumeInput(db)) return;
       last_heard = std::chrono::steady_clock::now();
-      while (PGnotify* note = PQnotifies(db)) {
-        const std::string news = note->extra ? note->extra : "";
-        PQfreemem(note);
-        const size_t space = news.find(' ');
-        if (space == std::string::npos)
-          heard_(news);
-        else if (news.compare(space + 1, std::string::npos, mark_) != 0)
-          heard_(news.substr(0, space));
-      }
-      // The heartbeat's answer, when it is all in.
+      // The heartbeat's answer first, when it is all in: libpq parses what
+      // came after an answer (a lap's notification in the same packet) only
+      // once the answer is taken, and the socket may have nothing more to
+      // say until the next heartbeat.
       while (beat_sent && !PQisBusy(db)) {
         PGresult* r = PQgetResult(db);
         if (!r) {
@@ -160,6 +172,10 @@ void change_listener::listen_once(PGconn* db) {
         const bool fine = PQresultStatus(r) == PGRES_TUPLES_OK;
         PQclear(r);
         if (!fine) return;
+      }
+      while (PGnotify* note = PQnotifies(db)) {
+        tell(note->extra);
+        PQfreemem(note);
       }
     }
     const auto quiet = std::chrono::steady_clock::now() - last_heard;

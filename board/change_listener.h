@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+struct board_log;
+
 // The channel, and the statement each lap's transaction runs with the key.
 constexpr const char* kChangeChannel = "vantrel_tables";
 constexpr const char* kNotifyChange = "SELECT pg_notify('vantrel_tables', $1)";
@@ -23,8 +25,10 @@ class change_listener {
   // Listens on the database at `url` once started; `heard` gets each
   // track's key, and "" whenever changes may have been missed (the
   // connection was lost, or is new): before hearing() turns false, and
-  // before it turns true.
-  change_listener(std::string url, std::function<void(const std::string& track)> heard);
+  // before it turns true. Its failures are lines of `log` (board/log.h),
+  // or of the program's messages when there is none.
+  change_listener(std::string url, std::function<void(const std::string& track)> heard,
+                  board_log* log = nullptr);
   // Starts the listening thread; false with *why when it cannot start.
   bool start(std::string* why);
   ~change_listener();
@@ -43,10 +47,14 @@ class change_listener {
   // Listens on one connection until it fails or the listener stops.
   void listen_once(struct pg_conn* db);
   bool wait_stopping(int ms);
+  // Tells a notification of another server's lap, passing over this server's own.
+  void tell(const char* news);
+  void say(const std::string& line);
 
   std::string url_;
   std::string mark_;  // this server's, among all on the database
   std::function<void(const std::string&)> heard_;
+  board_log* log_;
   std::atomic<bool> hearing_{false};
   int wake_[2] = {-1, -1};  // a pipe: a byte in it ends the wait on the socket
   std::mutex lock_;

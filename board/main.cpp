@@ -88,9 +88,12 @@ int usage_error(const std::string& what) {
 
 [[noreturn]] void fatal(const std::string& what) { plat_fatal("%s", what.c_str()); }
 
-// The audit and the export read one thing at a time: a writer (for the
-// schema) and a reader are all they need, and on PostgreSQL the listener.
+// A command of the operator's reads one thing at a time: a writer (for the
+// schema) and a reader are all it needs, and on PostgreSQL the listener.
 const store_options kOneAtATime = {3};
+// The audit and the export answer nothing from the tables in memory, so
+// they need no connection that hears of other servers' laps.
+const store_options kReadingOnly = {.connections = 3, .listen = false};
 
 // Parses the options a command takes into *c; "" or why not.
 std::string parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed,
@@ -275,15 +278,16 @@ int serve(const board_config& c) {
   if (!parse_log_format(c.log_format, &format))
     return usage_error("--log-format takes text or json, not '" + c.log_format + "'");
 
-  // The metrics first: the store counts its connections from the first.
-  board_metrics* metrics = start_metrics(c.metrics_listen);
-  store_options store_use = c.store;
-  store_use.metrics = metrics;
-  std::unique_ptr<board_store> store = open_or_fail(c.db, store_use);
   std::string cannot;
   board_log* log =
       log_open(format, static_cast<size_t>(c.log_lines), STDOUT_FILENO, STDERR_FILENO, &cannot);
   if (!log) fatal(cannot);
+  // The metrics first: the store counts its connections from the first.
+  board_metrics* metrics = start_metrics(c.metrics_listen);
+  store_options store_use = c.store;
+  store_use.metrics = metrics;
+  store_use.log = log;  // the listening connection's failures, on the log's queue
+  std::unique_ptr<board_store> store = open_or_fail(c.db, store_use);
   http.log = log;
   http.metrics = metrics;
   board_service board(store.get(), c.limits);
@@ -358,7 +362,7 @@ int main(int argc, char** argv) {
     if (!c.from.empty()) {
       bad = audit_export(c.from, stdout, &error);
     } else {
-      std::unique_ptr<board_store> store = open_or_fail(c.db, kOneAtATime);
+      std::unique_ptr<board_store> store = open_or_fail(c.db, kReadingOnly);
       bad = audit_store(store.get(), stdout, &error);
     }
     if (bad < 0) fatal(error);
@@ -367,7 +371,7 @@ int main(int argc, char** argv) {
   if (command == "export") {
     const int status = read_options(args, {"--db", "--config"}, &c);
     if (status >= 0) return status;
-    std::unique_ptr<board_store> store = open_or_fail(c.db, kOneAtATime);
+    std::unique_ptr<board_store> store = open_or_fail(c.db, kReadingOnly);
     std::string error;
     if (!export_snapshot(store.get(), store_engine(c.db) == "postgresql", stdout, &error))
       fatal(error);

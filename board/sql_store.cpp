@@ -570,10 +570,10 @@ class sql_store : public board_store {
 
   // PostgreSQL's other servers: each lap's transaction tells them, and a
   // connection of this server's own hears what they tell.
-  bool hear_other_servers(const std::string& url, std::string* why) {
+  bool hear_other_servers(const std::string& url, board_log* log, std::string* why) {
     notify_ = kNotifyChange;
     listener_ = std::make_unique<change_listener>(
-        url, [this](const std::string& track) { tell_watcher(track); });
+        url, [this](const std::string& track) { tell_watcher(track); }, log);
     return listener_->start(why);
   }
 
@@ -960,7 +960,7 @@ std::unique_ptr<board_store> open_postgres_store(const std::string& url,
       options.metrics);
   if (!store->open(writers, why) || !store->make_schema(postgres_dialect(), why)) return nullptr;
   store->keep_laps(options.laps_kept);
-  if (!store->hear_other_servers(url, why)) return nullptr;
+  if (options.listen && !store->hear_other_servers(url, options.log, why)) return nullptr;
   return store;
 }
 

@@ -154,6 +154,8 @@ class board_store {
 };
 
 // How a store uses its database.
+struct board_log;
+
 struct store_options {
   // Connections to the database at once, writers and readers together; all
   // are opened at the start, and one that fails later is opened again (no
@@ -165,6 +167,11 @@ struct store_options {
   // Where the writers' commits and queue and the connections are counted
   // (board/metrics.h); nullptr: nowhere.
   board_metrics* metrics = nullptr;
+  // On PostgreSQL, a connection of its own hears other servers' laps, for
+  // the tables in memory: a command that answers nothing from them (an
+  // audit, an export) has no need of one.
+  bool listen = true;
+  board_log* log = nullptr;  // where the listening connection's failures go (board/log.h)
 };
 
 // The store for --db: a postgresql:// (or postgres://) URL, else a SQLite
