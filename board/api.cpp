@@ -645,6 +645,11 @@ api_response error_response(int status, const std::string& why) {
   return json_response(status, {{"error", why}});
 }
 
+bool answer_may_wait(const api_request& r) {
+  const std::vector<std::string> w = path_words(r.path);
+  return r.method == "POST" && w.size() == 2 && w[1] == "tracks";
+}
+
 api_response handle_request(board_service& b, const api_request& r) {
   if (r.path != "/api" && r.path.compare(0, 5, "/api/") != 0) {
     if (!b.site.empty() && (r.method == "GET" || r.method == "HEAD"))

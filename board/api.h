@@ -96,6 +96,10 @@ struct board_service {
 };
 
 api_response handle_request(board_service& board, const api_request& request);
+// Whether answering the request may wait on other work (an upload waits
+// for its track check): the HTTP server answers such a request on a
+// thread of its own, so the other connections of its thread go on.
+bool answer_may_wait(const api_request& request);
 
 // The JSON of an error.
 api_response error_response(int status, const std::string& why);

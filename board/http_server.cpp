@@ -88,6 +88,13 @@ struct pending_request {
   bool answered = false;            // refused on its head alone
   bool too_big = false;             // its body went past the limit
   bool too_many_arguments = false;  // its query had more than the server reads
+  // Answered on a thread of its own (answer_may_wait), the connection
+  // suspended meanwhile: the request, and its answer once `ready`.
+  bool waiting = false;
+  std::atomic<bool> ready{false};
+  api_request request;
+  api_response response;
+  std::chrono::steady_clock::time_point began;
 };
 
 // What one request's head says of its body: every Content-Length and
@@ -360,6 +367,41 @@ MHD_Result refuse_early(http_server& server, MHD_Connection* c, pending_request*
   return answer(server, c, r, true);
 }
 
+// Logs the request's answer and queues it.
+MHD_Result finish(http_server& server, MHD_Connection* c, const api_request& r,
+                  api_response response, clock_type::time_point began) {
+  if (r.method == "HEAD") response.body.clear();
+  response.request_id = r.id;
+  log_request(server, r.id, r.address, r.method.c_str(), r.path.c_str(), response.status,
+              answer_bytes(response), began);
+  return answer(server, c, response);
+}
+
+// Answers a request that may wait (an upload waiting for its check) on a
+// thread of its own, the connection suspended meanwhile: the server's thread
+// goes on with the other connections it holds, whose deadlines would
+// otherwise run out behind the wait. Resumed, the library asks on_request
+// again, which queues the answer. The stop waits for it as for any request
+// in hand (the connection stays at step::board until it is answered).
+void answer_apart(http_server& server, MHD_Connection* c, pending_request* p, api_request r,
+                  clock_type::time_point began) {
+  p->request = std::move(r);
+  p->began = began;
+  p->waiting = true;
+  MHD_suspend_connection(c);
+  auto work = [&server, c, p] {
+    p->response = server.handler(p->request);
+    p->ready = true;
+    // The last act: the connection, p with it, may be done with at once.
+    MHD_resume_connection(c);
+  };
+  try {
+    std::thread(work).detach();
+  } catch (const std::system_error&) {
+    work();  // no thread to be had: answered here, as any other request
+  }
+}
+
 MHD_Result collect_argument(void* cls, MHD_ValueKind, const char* key, const char* value) {
   auto* query = static_cast<std::map<std::string, std::string>*>(cls);
   if (query->size() < 32) (*query)[key] = value ? value : "";
@@ -404,6 +446,12 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
     return MHD_YES;
   }
   if (p->answered) return MHD_YES;
+  if (p->waiting) {  // resumed: its answer is ready
+    if (!p->ready) return MHD_YES;
+    p->waiting = false;
+    p->answered = true;
+    return finish(server, c, p->request, std::move(p->response), p->began);
+  }
   server.set_step(c, step::board);
   if (p->too_big)
     return refuse_early(server, c, p, 413, "the body is larger than 1 MiB", method, url);
@@ -421,11 +469,11 @@ MHD_Result on_request(void* cls, MHD_Connection* c, const char* url, const char*
   r.address = request_address(server, c);
   r.client_gone = [c] { return client_has_gone(c); };
   r.id = new_request_id();
-  api_response response = server.handler(r);
-  if (r.method == "HEAD") response.body.clear();
-  response.request_id = r.id;
-  log_request(server, r.id, r.address, method, url, response.status, answer_bytes(response), began);
-  return answer(server, c, response);
+  if (answer_may_wait(r)) {
+    answer_apart(server, c, p, std::move(r), began);
+    return MHD_YES;
+  }
+  return finish(server, c, r, server.handler(r), began);
 }
 
 void on_completed(void* cls, MHD_Connection* c, void** context, MHD_RequestTerminationCode) {
@@ -575,7 +623,8 @@ http_server* http_start(const http_options& options, http_handler handler, int* 
   // quiesce at the stop races a worker taking the listening socket out of its
   // own epoll set and aborts the server (seen once in a few hundred SIGTERMs
   // with requests in flight); over poll the quiesce only signals each worker.
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL | MHD_USE_ITC |
+                   MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
   if (options.address.find(':') != std::string::npos) {
     auto* a = reinterpret_cast<sockaddr_in6*>(&where);
     a->sin6_family = AF_INET6;
