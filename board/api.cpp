@@ -218,13 +218,31 @@ api_response add_player(board_service& b, const api_request& r) {
   if (!problem.empty()) return error_response(422, problem);
   if (!b.joins_per_address.allow(r.address, steady_ms()))
     return error_response(429, "too many new players from " + r.address + " this minute");
-  const std::string token = new_token();
+  // A client may give the token itself, kept before it asks: a registration
+  // whose answer was lost is asked again with it and answered alike.
+  std::string token;
+  const bool proposed = body.contains("token");
+  if (proposed) {
+    if (!string_member(body, "token", &token, &refusal)) return refusal;
+    if (!token_text(token))
+      return error_response(422, "a token given is " + std::to_string(kTokenDigits) +
+                                     " hex digits (lowercase), from a random source");
+  } else {
+    token = new_token();
+  }
   std::string why;
   switch (b.store->add_player(name, name_key(name), token_hash(token), now_seconds(), &why)) {
     case store_add::kAdded:
       break;
-    case store_add::kTaken:
+    case store_add::kTaken: {
+      player_row player;
+      const store_find own =
+          proposed ? b.store->find_player(token_hash(token), &player, &why) : store_find::kNone;
+      if (own == store_find::kFailed) return store_failed(b, r, why);
+      if (own == store_find::kFound && name_key(player.name) == name_key(name))
+        return json_response(201, {{"name", player.name}, {"token", token}});
       return error_response(409, "the name " + name + " is taken, or one that looks like it");
+    }
     case store_add::kFailed:
       return store_failed(b, r, why);
   }

@@ -67,4 +67,11 @@ std::string new_token() {
   return hex_of(bytes, sizeof bytes);
 }
 
+bool token_text(const std::string& token) {
+  if (token.size() != kTokenDigits) return false;
+  for (const char c : token)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
 std::string token_hash(const std::string& token) { return sha256_hex(token.data(), token.size()); }

@@ -1,6 +1,7 @@
 // Players: the rule for a name, and the tokens that prove who sends a lap.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 inline constexpr size_t kMaxNameLength = 24;
@@ -19,6 +20,9 @@ std::string name_key(const std::string& name);
 
 // A new token: 128 bits from the system's random source, as 32 hex digits.
 std::string new_token();
+constexpr size_t kTokenDigits = 32;
+// Whether a token a client gives is written as new_token writes one.
+bool token_text(const std::string& token);
 
 // What the board keeps of a token: its SHA-256, as 64 hex digits.
 std::string token_hash(const std::string& token);

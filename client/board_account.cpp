@@ -1,5 +1,6 @@
 #include "client/board_account.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -33,6 +34,22 @@ std::string token_path(const std::string& board, const std::string& name) {
 std::string offered_path(const std::string& board, const std::string& name) {
   std::string path = token_path(board, name);
   if (!path.empty()) path.replace(path.size() - 6, 6, ".sent");
+  return path;
+}
+
+std::string new_board_token() {
+  unsigned char bytes[16];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<size_t>(n);
+  }
+  return hex_of(bytes, sizeof bytes);
+}
+
+std::string asked_path(const std::string& token_file) {
+  std::string path = token_file;
+  if (!path.empty()) path.replace(path.size() - 6, 6, ".asked");
   return path;
 }
 

@@ -22,6 +22,15 @@ std::string token_path(const std::string& board, const std::string& name);
 // is no data folder.
 std::string offered_path(const std::string& board, const std::string& name);
 
+// A token of the client's own making, for a name's registration: 128 bits
+// from the system's random source, as 32 hex digits, as the board makes one.
+std::string new_board_token();
+
+// The file the token asked for with a name's registration is kept in until
+// the board answers (beside the token's, board-<16 hex digits>.asked): a
+// registration whose answer was lost is asked again with it.
+std::string asked_path(const std::string& token_file);
+
 // The token in the file, or false.
 bool read_token(const std::string& path, std::string* token);
 

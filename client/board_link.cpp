@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -85,16 +86,26 @@ sign signed_in(board_link* l) {
   if (!l->token.empty()) return sign::kIn;
   if (!l->refused.empty()) return sign::kRefused;
   if (read_token(l->setup.token_file, &l->token)) return sign::kIn;
-  // Not given up at the stop: a name the board registered with its token
-  // lost on the way would be taken for good. A short wait instead.
-  const http_answer a =
-      http_call(l->setup.board, "POST", "/api/players", json{{"name", l->setup.player}}.dump(), "",
-                kRegisterSeconds, nullptr);
+  // The token is the link's own, kept aside before it is asked for: a name
+  // the board took while its answer was lost (a busy board, the stop) is
+  // asked again with it at the next start, and the board answers alike.
+  const std::string asked = asked_path(l->setup.token_file);
+  std::string proposed, why;
+  if (!read_token(asked, &proposed)) {
+    proposed = new_board_token();
+    if (!asked.empty() && !keep_token(asked, l->setup.board, l->setup.player, proposed, &why))
+      tell(l, why);
+  }
+  // Not given up at the stop, but not waited for long either: the token is kept.
+  const http_answer a = http_call(l->setup.board, "POST", "/api/players",
+                                  json{{"name", l->setup.player}, {"token", proposed}}.dump(), "",
+                                  kRegisterSeconds, nullptr);
   if (a.status == 0 || a.status >= 500 || a.status == 429) return sign::kNoAnswer;
   const json v = json::parse(a.body, nullptr, false);
   if (a.status != 201 || !v.is_object() || !v.contains("token") || !v["token"].is_string()) {
     l->refused = a.status == 409 ? l->setup.player + " is taken" : answer_error(a);
     l->refused_name = true;
+    if (!asked.empty()) std::remove(asked.c_str());  // the token asked for is no one's key
     tell(l, "the board " + l->setup.board + " took no name " + l->setup.player + ": " +
                 answer_error(a) +
                 (a.status == 409 ? "; if the name is yours, vantrel-board login --board " +
@@ -105,8 +116,9 @@ sign signed_in(board_link* l) {
     return sign::kRefused;
   }
   l->token = v["token"].get<std::string>();
-  std::string why;
-  if (!keep_token(l->setup.token_file, l->setup.board, l->setup.player, l->token, &why))
+  if (keep_token(l->setup.token_file, l->setup.board, l->setup.player, l->token, &why))
+    std::remove(asked.c_str());
+  else
     tell(l, why + " (the token lives this run only)");
   return sign::kIn;
 }

@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -274,6 +277,53 @@ void sent_then_stopped_at_once(world& w) {
   EXPECT_GE(w.board_laps().size(), 5u);
 }
 
+// Connections made to a listening loopback port and not yet taken by its
+// program (the kernel's count of them, in /proc/net/tcp).
+long waiting_connections(int port) {
+  std::istringstream table(read_text("/proc/net/tcp"));
+  std::string line;
+  char local[64];
+  unsigned state = 0, tx = 0, rx = 0;
+  while (std::getline(table, line))
+    if (std::sscanf(line.c_str(), " %*d: %63s %*s %x %x:%x", local, &state, &tx, &rx) == 4 &&
+        state == 0x0A && std::strtol(std::strchr(local, ':') + 1, nullptr, 16) == port)
+      return static_cast<long>(rx);
+  return 0;
+}
+
+void late_registration_keeps_its_key(world& w) {
+  // The board is busy (stopped here) when the link registers the name, and
+  // stays so past the link's stop, longer than the stop waits for an
+  // answer: the board takes the name when it comes back, its answer lost.
+  const pid_t board = w.server->pid();
+  ASSERT_EQ(kill(board, SIGSTOP), 0);
+  board_link* link = board_link_start(w.setup("Ann"));
+  board_link_send(link, track_one(), kLap);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (waiting_connections(w.server->port()) == 0 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::thread busy([board] {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    kill(board, SIGCONT);
+  });
+  board_link_stop(link);
+  busy.join();
+  // The name is Ann's all the same: the next start's link has its key and
+  // sends the lap.
+  const auto taken = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (w.ask("GET", "/api/tracks").status != 200 && std::chrono::steady_clock::now() < taken)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  link = board_link_start(w.setup("Ann"));
+  EXPECT_TRUE(w.news_until(link, [&] { return outbox_laps(w.outbox).empty(); })) << w.said();
+  board_link_stop(link);
+  const std::vector<json> laps = w.board_laps();
+  ASSERT_EQ(laps.size(), 1u);
+  EXPECT_EQ(laps[0].value("player", ""), "Ann");
+  std::string token;
+  EXPECT_TRUE(read_token(token_path(w.url, "Ann"), &token));
+  EXPECT_FALSE(read_token(asked_path(token_path(w.url, "Ann")), &token)) << "the asked token stays";
+}
+
 void oldest_first(world& w) {
   w.put("Ann", shifted(kLap, 3));
   w.put("Ann", shifted(kLap, 0));
@@ -361,6 +411,7 @@ const outbox_case kCases[] = {
     {"no answer: waits for the next start", {}, no_answer_waits_for_the_next_start},
     {"another player's laps stay", {}, another_players_lap_is_not_sent},
     {"sent, then stopped at once", {}, sent_then_stopped_at_once},
+    {"registered late: the name kept by its asked token", {}, late_registration_keeps_its_key},
     {"oldest first", {}, oldest_first},
     {"name taken: held, then sent under the next name",
      {},
