@@ -1,9 +1,11 @@
-// The ghosts raced beside the player, up to three at once as in the window:
-// the rows chosen with "Race" (the latest first), the author lap (asked in the
-// track menu), the player's kept best, the board's record and the next rank
-// above the player. The game races them in that order, the first the target
-// of the gaps, each named in its legend; the board's come in as they are
-// answered, never holding up a frame, and join the drive on now.
+// The ghosts raced beside the player, up to three at once, in the window's
+// order: what the player picked, the latest first (a row chosen with "Race",
+// the author lap picked with R in the track menu), then the board's record,
+// the next rank above the player and, last, the player's kept best, as the
+// window races ghost = best, record, next. The first is the target of the
+// gaps; each is named in its legend as in the window (the next rank by its
+// player). The board's come in as they are answered, never holding up a
+// frame, and join the drive on now.
 import * as board from './board.js';
 import { boardTrackOf } from './board_table.js';
 import { $ } from './dom.js';
@@ -18,12 +20,15 @@ export function wantedGhosts(page) {
     if (!script || list.length === kMostGhosts || list.some((g) => g.script === script)) return;
     list.push({ name, who, script });
   };
-  for (const row of page.raceRows) add(row.player, row.player, row.script);
   const r = page.rivals.key === page.trackKey ? page.rivals : {};
-  if (page.authorFor === page.trackKey && r.author) add('author', 'the author lap', r.author);
-  add('best', 'your best', page.bestScript);
+  const picked = page.raceRows.map((row) => ({ at: row.at, name: row.player, who: row.player, script: row.script }));
+  if (page.authorFor === page.trackKey && r.author)
+    picked.push({ at: page.authorAt, name: 'author', who: 'the author lap', script: r.author });
+  picked.sort((a, b) => b.at - a.at);
+  for (const g of picked) add(g.name, g.who, g.script);
   if (r.record) add('record', `the record (${r.record.player})`, r.record.script);
-  if (r.next) add('next', `the next rank (${r.next.player})`, r.next.script);
+  if (r.next) add(r.next.player, `the next rank (${r.next.player})`, r.next.script);
+  add('best', 'your best', page.bestScript);
   return list;
 }
 
@@ -93,6 +98,6 @@ export async function askRivals(page) {
 
 // A row chosen with "Race": raced first, the latest of them first.
 export function raceRow(page, lap) {
-  page.raceRows = [lap, ...page.raceRows.filter((r) => r.id !== lap.id)].slice(0, kMostGhosts);
+  page.raceRows = [{ ...lap, at: ++page.picks }, ...page.raceRows.filter((r) => r.id !== lap.id)].slice(0, kMostGhosts);
   raceGhosts(page);
 }

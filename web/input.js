@@ -3,7 +3,7 @@
 // sticks when the page stops looking, and a restart presses it again.
 import { $ } from './dom.js';
 import * as pcKeys from './keys.js';
-import { menuKey } from './menu.js';
+import { menuKey, toggleMenu } from './menu.js';
 import { drive, restart, setPaused } from './run.js';
 import { toggleFullscreen } from './screen.js';
 import { toggleMute } from './sound.js';
@@ -35,6 +35,9 @@ export function releaseAll(page) {
 function inControl(event) {
   return event.target instanceof Element && event.target.closest('#bar, #over, input');
 }
+// But for the track menu's: T opens it over the end of a run too, and while it
+// is open the keys are its own.
+const inBar = (event) => event.target instanceof Element && event.target.closest('#bar, input');
 
 // Typing a name on the board is no driving.
 const typing = (event) => event.target instanceof HTMLInputElement && event.target.type === 'text';
@@ -50,7 +53,7 @@ const isEnter = (event) => event.code === 'Enter' || event.code === 'NumpadEnter
 
 function keyDown(page, event) {
   if (!page.api || typing(event)) return;
-  if (!inControl(event) && menuKey(page, event)) return;  // the track menu's keys, and T
+  if (!inBar(event) && menuKey(page, event)) return;  // the track menu's keys, and T
   if (!page.running) {
     if (isEnter(event) && !inControl(event)) {
       event.preventDefault();
@@ -106,6 +109,7 @@ function holdOnTouch(page, button) {
   const name = 'touch-' + code;
   const down = (event) => {
     event.preventDefault();
+    if (page.menu.open) return;  // the menu takes the keys, as it takes the keyboard's
     try {
       // The finger may slide off the button and still hold it.
       button.setPointerCapture(event.pointerId);
@@ -126,12 +130,15 @@ function holdOnTouch(page, button) {
 }
 
 // A button of the page's own keys acts on the press, as its key does, and,
-// as its key, only while a run is on.
+// as its key, only while a run is on, the pause not while the track menu
+// holds the run; the tracks button, as T, at any time.
 function actOnTouch(page, button) {
-  const action = pageButtons[button.dataset.action];
+  const what = button.dataset.action;
   button.addEventListener('pointerdown', (event) => {
     event.preventDefault();
-    if (page.api && page.running) action(page);
+    if (!page.api) return;
+    if (what === 'tracks') toggleMenu(page);
+    else if (page.running && !(what === 'pause' && page.menu.open)) pageButtons[what](page);
   });
   button.addEventListener('contextmenu', (event) => event.preventDefault());
 }

@@ -1,14 +1,21 @@
-// The track menu, as the window's: before the first run and on T, over the
-// picture (HTML over the canvas, never the game's video memory). Each track
-// has its name, its map, the player's best lap and medal, the board's record
-// and the theoretical best (the sum of the player's best sectors); the arrows
-// choose, Enter drives it, A races its author lap as a ghost, T or Esc closes.
-// The run stands while it is open.
+// The track menu, as the window's: before the first run and on T (or the
+// touch layout's tracks button), over the picture (HTML over the canvas,
+// never the game's video memory). Each track has its name, its map, the
+// player's best lap, the theoretical best (the sum of the player's best
+// sectors), the board's record, the medal the best earns and the author
+// time. It reads keys as the game does, WASD as the arrows, as the window's
+// menu reads them after the bindings: the arrows choose, Enter drives the
+// track, R drives it with its author lap as the first ghost, T closes, Esc
+// ends the run as it does everywhere; a tap on a track drives it, its button
+// races the author, the close button closes. The run stands while it is open.
 import * as board from './board.js';
 import { boardTrackOf } from './board_table.js';
 import { $ } from './dom.js';
 import { handOver, seconds, withSectors } from './game.js';
+import * as pcKeys from './keys.js';
 import { setPaused } from './run.js';
+import { toggleFullscreen } from './screen.js';
+import { toggleMute } from './sound.js';
 import { chooseTrack } from './tracks.js';
 
 const kMostBoardTracks = 12;  // the board's own tracks the menu lists
@@ -85,24 +92,32 @@ function showMenu(page) {
     const title = document.createElement('strong');
     title.textContent = m.name;  // a board's name is text, never markup
     li.append(canvas, title);
+    // The window's lines, in its order; the record's holder and the author
+    // time besides, which the window has no room for.
     const lines = [
       `Best ${time(page, m.best)}`,
-      m.medal ? `${m.medal} medal` : m.best && m.targets ? 'No medal' : 'Medal -',
-      `Theoretical ${time(page, m.theory)}`,
+      `Ideal ${time(page, m.theory)}`,
       m.record ? `Record ${time(page, m.record.frames)} (${m.record.player})` : 'Record -',
+      m.medal ? `${m.medal} medal` : m.targets ? 'No medal' : '',
     ];
-    if (m.author !== null) {
-      const racing = page.authorFor === m.key;
-      lines.push(`Author ${time(page, m.author)}${racing ? ', raced' : ''}`);
-    }
-    for (const line of lines) {
+    if (m.author !== null) lines.push(`Author ${time(page, m.author)}${page.authorFor === m.key ? ', raced' : ''}`);
+    for (const line of lines.filter((l) => l)) {
       const span = document.createElement('span');
       span.textContent = line;
       li.append(span);
     }
-    li.addEventListener('click', () => {
+    if (m.author !== null) {
+      const race = document.createElement('button');
+      race.type = 'button';
+      race.className = 'author';
+      race.textContent = 'Race the author';
+      race.title = 'Drive this track with its author lap as the first ghost (R)';
+      li.append(race);
+    }
+    // A tap or a click drives the track; on its button, with the author lap.
+    li.addEventListener('click', (event) => {
       menu.at = i;
-      pick(page);
+      pick(page, !!event.target.closest?.('button.author'));
     });
     list.append(li);
   });
@@ -119,8 +134,10 @@ export function refreshMenu(page) {
 export function openMenu(page) {
   const { menu } = page;
   menu.open = true;
+  menu.paused = page.paused;  // the player's own pause, kept when it closes
   $('menu').hidden = false;
   $('paused').hidden = true;
+  document.querySelector('#touch [data-action=tracks]').setAttribute('aria-pressed', 'true');
   const at = menu.tracks.findIndex((m) => m.key === page.trackKey);
   if (at >= 0) menu.at = at;
   listMenu(page);  // the run stands after its next frame (run.js)
@@ -129,36 +146,70 @@ export function openMenu(page) {
 export function closeMenu(page) {
   page.menu.open = false;
   $('menu').hidden = true;
+  document.querySelector('#touch [data-action=tracks]').setAttribute('aria-pressed', 'false');
   if (page.hook.menu) page.hook.menu.open = false;
-  setPaused(page, false);
+  if (page.menu.paused && page.paused) $('paused').hidden = false;
+  else setPaused(page, false);
 }
 
-function pick(page) {
+// The menu's close button, for a mouse or a finger.
+export function setUpMenu(page) {
+  $('menu-close').addEventListener('click', () => {
+    if (page.menu.open) closeMenu(page);
+  });
+}
+
+// T, and the touch layout's tracks button.
+export function toggleMenu(page) {
+  if (page.menu.open) closeMenu(page);
+  else openMenu(page);
+}
+
+// The track the arrows are on driven from its start line; with `author`,
+// its author lap racing as the first ghost (as R picks it in the window).
+function pick(page, author) {
   const m = page.menu.tracks[page.menu.at];
-  if (!m) return;
+  if (!m || (author && m.author === null)) return;
+  page.authorFor = author ? m.key : null;
+  if (author) page.authorAt = ++page.picks;
   closeMenu(page);
   chooseTrack(page, m.key);
 }
 
+// The keys as the game reads them (the PC's make codes, WASD the arrows').
+const kEsc = 0x01, kEnter = 0x1c, kT = 0x14, kR = 0x13;
+const kBack = new Set([0x4b, 0x48]), kOn = new Set([0x4d, 0x50]);  // left, up; right, down
+// The page's own keys that work in the menu as they do in a run (the window's
+// are its own, menu or not); P does not: the menu holds the run already.
+const ownKeys = { KeyM: toggleMute, KeyF: toggleFullscreen };
+
 // A key while the menu is open, or T: true when the menu takes it.
 export function menuKey(page, event) {
   const { menu } = page;
+  const byte = pcKeys.forCode(event.code)?.make;
+  if (event.ctrlKey || event.metaKey || event.altKey) return menu.open;  // the browser's own
   if (!menu.open) {
-    if (event.code !== 'KeyT' || event.ctrlKey || event.metaKey || event.altKey) return false;
+    if (byte !== kT) return false;
     if (!event.repeat) openMenu(page);
     return true;
   }
-  event.preventDefault();
-  if (event.repeat && !event.code.startsWith('Arrow')) return true;
-  const count = menu.tracks.length;
-  if (event.code === 'KeyT' || event.code === 'Escape') closeMenu(page);
-  else if (count && (event.code === 'ArrowLeft' || event.code === 'ArrowUp')) menu.at = (menu.at + count - 1) % count;
-  else if (count && (event.code === 'ArrowRight' || event.code === 'ArrowDown')) menu.at = (menu.at + 1) % count;
-  else if (event.code === 'Enter' || event.code === 'NumpadEnter') pick(page);
-  else if (event.code === 'KeyA' && menu.tracks[menu.at]?.author !== null) {
-    const key = menu.tracks[menu.at].key;
-    page.authorFor = page.authorFor === key ? null : key;
+  if (byte === kEsc && !event.repeat) {
+    // Esc ends the run, as outside the menu (the window's Esc quits from it).
+    closeMenu(page);
+    return false;
   }
+  event.preventDefault();
+  if (event.repeat && !kBack.has(byte) && !kOn.has(byte)) return true;
+  if (ownKeys[event.code]) {
+    ownKeys[event.code](page);
+    return true;
+  }
+  const count = menu.tracks.length;
+  if (byte === kT) closeMenu(page);
+  else if (count && kBack.has(byte)) menu.at = (menu.at + count - 1) % count;
+  else if (count && kOn.has(byte)) menu.at = (menu.at + 1) % count;
+  else if (byte === kEnter) pick(page, false);
+  else if (byte === kR) pick(page, true);
   if (menu.open) showMenu(page);
   return true;
 }

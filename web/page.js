@@ -28,7 +28,7 @@ import { setUpKeys, setUpTouch } from './input.js';
 import { fit, setUpScreen } from './screen.js';
 import { setUpSound } from './sound.js';
 import { setUpTestHook } from './test_hook.js';
-import { openMenu } from './menu.js';
+import { openMenu, setUpMenu } from './menu.js';
 import { chooseTrack, listTracks } from './tracks.js';
 
 // The page's state: every field is read and written through this record.
@@ -57,12 +57,15 @@ function newPage() {
     lapsTaken: 0,        // the drive's laps the page has looked at
     drives: 0,           // drives started, so that a late answer finds its own
     bestScript: null,    // the kept best lap of the track driven, once it drives it
-    raceRows: [],        // rows raced as ghosts ("Race"), the latest first: {id, player, script}
+    raceRows: [],        // rows raced as ghosts ("Race"), the latest first: {id, player, script, at}
     // The board's rivals of a track: {key, record, next (each {id, player, script}), author (a script)}.
     rivals: { key: null, record: null, next: null, author: null },
     rivalsAsked: 0,      // so that the latest answer wins
-    authorFor: null,     // the track whose author lap is raced, as asked in the menu
-    menu: { open: false, at: 0, tracks: [], built: 0 },  // the track menu (menu.js)
+    authorFor: null,     // the track whose author lap is raced, as picked in the menu (R)
+    authorAt: 0,         // when it was picked, and a row raced (at), of the player's picks
+    picks: 0,
+    // The track menu (menu.js); paused: the player's own pause when it opened.
+    menu: { open: false, at: 0, tracks: [], built: 0, paused: false },
     boardTracks: null,   // the board's tracks when it answers: key -> its entry
     sending: null,       // the outbox on its way: one sender at a time
     tableAsked: 0,       // the table's requests, so that the latest wins
@@ -91,6 +94,7 @@ function start() {
   setUpTouch(page);
   setUpSound(page);
   setUpBar(page);
+  setUpMenu(page);
   setUpBoardAccount(page);
   setUpTestHook(page);
   fit(page);

@@ -1,9 +1,10 @@
 // The racer's loop in the page, against a real vantrel-board on 127.0.0.1
-// (a SQLite file of its own) in Debian's Chromium: three ghosts at once (the
-// player's best, the board's record, the next rank) drawn where the native
-// runner's repeatable --ghost puts them, and the track menu before the first
-// run (each track's best, record, medal and theoretical best; the arrows and
-// Enter start the chosen track on the runner's first frame).
+// (a SQLite file of its own) in Debian's Chromium: three ghosts at once in
+// the window's order (the board's record, the next rank, the player's best)
+// drawn where the native runner's repeatable --ghost puts them, and the track
+// menu before the first run (each track's best, theoretical best, record,
+// medal and author time; the arrows and Enter start the chosen track on the
+// runner's first frame; R drives it with its author lap; Esc ends the run).
 //
 //   VANTREL_SITE=build-web/site VANTREL_NATIVE_RUNNER=build/tools/vantrel-replay \
 //     VANTREL_BOARD=build/board/vantrel-board node --test tests/web/rivals_page.test.mjs
@@ -23,6 +24,7 @@ fixture.skipWithout([[boardProgram, 'board program'], [nativeRunner, 'native run
 const lapKeys = readFileSync(join(source, 'tests/runs/lap.keys'), 'utf8');
 const ghostKeys = readFileSync(join(source, 'tests/runs/ghost.keys'), 'utf8');
 const track2Keys = readFileSync(join(source, 'tests/runs/lap-track2.keys'), 'utf8');
+const slowKeys = readFileSync(join(source, 'tests/runs/three-laps.keys'), 'utf8');
 
 // Three players of track 1, each a lap of their own (a board takes no lap
 // whose path is another's): Ann holds the record, Bob is next above Dan.
@@ -117,27 +119,30 @@ describe('the racer\'s loop in the page', () => {
     ring = await added.json();
   });
 
-  test('three ghosts (best, record, next) are drawn where the runner\'s three --ghost put them', async (t) => {
+  test('three ghosts (record, next, best) are drawn where the runner\'s three --ghost put them', async (t) => {
     const page = await fixture.openPage(t, await dansContext(t, null), fx.board.address, { board: true });
     await page.waitForFunction(() => window.vantrel.ghosts.length === 3);
     const seen = await page.evaluate(() => window.vantrel.ghosts);
-    assert.deepEqual(seen, [{ name: 'best', frames: laps.Dan.frames }, { name: 'record', frames: laps.Ann.frames },
-      { name: 'next', frames: laps.Bob.frames }]);
+    // As the window races ghost = best, record, next: the best last, the next rank named by its player.
+    assert.deepEqual(seen, [{ name: 'record', frames: laps.Ann.frames }, { name: 'Bob', frames: laps.Bob.frames },
+      { name: 'best', frames: laps.Dan.frames }]);
     assert.match(await page.textContent('#ghost-line'),
-      /^Ghosts: your best [\d.]+, the record \(Ann\) [\d.]+, the next rank \(Bob\) [\d.]+ \(G shows or hides them\)$/);
+      /^Ghosts: the record \(Ann\) [\d.]+, the next rank \(Bob\) [\d.]+, your best [\d.]+ \(G shows or hides them\)$/);
 
-    const shot = await page.evaluate(([keys]) => window.vantrel.runFrames(keys, 151, 1, true), [lapKeys]);
+    // A slow drive of the player's, in whose frame 150 each of the three is seen.
+    const shot = await page.evaluate(([keys]) => window.vantrel.runFrames(keys, 151, 1, true), [slowKeys]);
     const shown = Buffer.from(shot.rgba, 'base64');
-    writeFileSync(join(fx.work, 'lap.keys'), lapKeys);
-    const run = (ghosts, png) => native(['--keys', 'lap.keys', '--frames', '151',
-      ...ghosts.flatMap((g) => ['--ghost', `${g}.keys`]), '--png', `150:${png}`]);
-    run(['Dan', 'Ann'], 'two.png');
-    run(['Dan', 'Ann', 'Bob'], 'three.png');
-    const two = readPng(join(fx.work, 'two.png')).rgba, three = readPng(join(fx.work, 'three.png')).rgba;
-    assert.notEqual(firstDifference(two, three), null, 'the runner shows no third ghost in frame 150');
+    writeFileSync(join(fx.work, 'slow.keys'), slowKeys);
+    const run = (ghosts, png) => {
+      native(['--keys', 'slow.keys', '--frames', '151', ...ghosts.flatMap((g) => ['--ghost', `${g}.keys`]),
+        '--png', `150:${png}`]);
+      return readPng(join(fx.work, png)).rgba;
+    };
+    const three = run(['Ann', 'Bob', 'Dan'], 'three.png');
+    for (const [name, others] of [['Ann', ['Bob', 'Dan']], ['Bob', ['Ann', 'Dan']], ['Dan', ['Ann', 'Bob']]])
+      assert.notEqual(firstDifference(run(others, `without-${name}.png`), three), null, `the runner shows no ${name} in frame 150`);
     assert.equal(firstDifference(shown, three), null, 'the page\'s frame 150 is not the runner\'s with three ghosts');
-    if (process.env.VANTREL_SHOTS) {  // further on, the three ahead, for the README
-      await page.evaluate(([keys]) => window.vantrel.runFrames(keys, 700, 1, true), [lapKeys]);
+    if (process.env.VANTREL_SHOTS) {  // the three ahead, for the README
       await page.evaluate(() => { document.getElementById('over').hidden = true; });
       await page.locator('#view').screenshot({ path: join(process.env.VANTREL_SHOTS, 'page-ghosts.png') });
     }
@@ -154,22 +159,33 @@ describe('the racer\'s loop in the page', () => {
     const page = await fixture.openPage(t, context, fx.board.address, { board: true });
     await page.waitForFunction(() => window.vantrel.ghosts.length === 2);
     await fixture.framesOn(page, 30);
-    assert.deepEqual((await page.evaluate(() => window.vantrel.ghosts)).map((g) => g.name), ['best', 'record']);
+    assert.deepEqual((await page.evaluate(() => window.vantrel.ghosts)).map((g) => g.name), ['record', 'best']);
     release();
     await page.waitForFunction(() => window.vantrel.ghosts.length === 3);
     assert.equal((await fixture.state(page)).running, true);
-    assert.deepEqual((await page.evaluate(() => window.vantrel.ghosts)).map((g) => g.name), ['best', 'record', 'next']);
+    assert.deepEqual((await page.evaluate(() => window.vantrel.ghosts)).map((g) => g.name), ['record', 'Bob', 'best']);
   });
 
-  test('a row chosen with "Race" goes first, the others after it, three at most', async (t) => {
+  test('what the player picks goes first, the latest first: a row chosen with "Race", the author lap with R', async (t) => {
     const page = await fixture.openPage(t, await dansContext(t, null), fx.board.address, { board: true });
     await page.waitForFunction(() => window.vantrel.ghosts.length === 3);
+    const names = () => page.evaluate(() => window.vantrel.ghosts.map((g) => g.name));
     await page.click(`#table tr:has(button[data-lap="${laps.Bob.id}"]) button:text("Race")`);
     await page.waitForFunction(() => window.vantrel.ghosts[0]?.name === 'Bob');
-    assert.deepEqual((await page.evaluate(() => window.vantrel.ghosts)).map((g) => g.name), ['Bob', 'best', 'record']);
+    // Bob's row is the next rank's very lap: raced once.
+    assert.deepEqual(await names(), ['Bob', 'record', 'best']);
+    // R on the track driven: its author lap first, the row after it, three at most.
+    await page.keyboard.press('t');
+    await page.waitForFunction(() => window.vantrel.menu.open);
+    await page.keyboard.press('r');
+    await page.waitForFunction(() => window.vantrel.ghosts[0]?.name === 'author');
+    assert.deepEqual(await names(), ['author', 'Bob', 'record']);
+    await page.click(`#table tr:has(button[data-lap="${laps.Ann.id}"]) button:text("Race")`);
+    await page.waitForFunction(() => window.vantrel.ghosts[0]?.name === 'Ann');
+    assert.deepEqual(await names(), ['Ann', 'author', 'Bob']);
   });
 
-  test('the menu before the first run: best, record, medal and theoretical best of each track', async (t) => {
+  test('the menu before the first run: best, theoretical best, record, medal and author time of each track', async (t) => {
     const own = laps.Dan;
     const mine = [own.splits[0], own.splits[1] - own.splits[0], own.splits[2] - own.splits[1], own.frames - own.splits[2]];
     // Best sectors of other laps kept beside the best: two faster, one slower.
@@ -188,10 +204,15 @@ describe('the racer\'s loop in the page', () => {
         [author2, null, 'Author', author2],  // kept without sectors: its own lap's
         [null, null, '', null]]);
     assert.equal(byKey[1].author, own.frames);
-    // The same on the screen, the track the arrows are on ringed.
-    const text = await page.textContent('#menu li.at');
-    for (const words of ['Track 1: Ice Ring', 'Best 52.67 s', 'Author medal', 'Record 52.01 s (Ann)', 'Theoretical '])
-      assert.ok(text.includes(words), `the menu's first track shows no "${words}": ${text}`);
+    // The same on the screen, line by line in the window's order, the track the arrows are on ringed.
+    const lines = (selector) => page.$$eval(`${selector} :is(strong, span)`, (all) => all.map((e) => e.textContent));
+    assert.equal(theory, 949);  // 52.12 s
+    assert.deepEqual(await lines('#menu li.at'), ['Track 1: Ice Ring', 'Best 52.67 s', 'Ideal 52.12 s',
+      'Record 52.01 s (Ann)', 'Author medal', 'Author 52.67 s']);
+    // No best, no record: dashes, and no medal yet.
+    assert.deepEqual(await lines('#menu li:nth-child(3)'), ['Track 3: Switchbacks', 'Best -', 'Ideal -', 'Record -',
+      'No medal', 'Author 77.94 s']);
+    assert.equal(await page.locator('#menu li button.author').count(), menu.tracks.filter((m) => m.author !== null).length);
     if (process.env.VANTREL_SHOTS) await page.screenshot({ path: join(process.env.VANTREL_SHOTS, 'page-menu.png') });
   });
 
@@ -221,8 +242,9 @@ describe('the racer\'s loop in the page', () => {
     await page.keyboard.press('ArrowLeft');  // from track 2 to track 1
     await page.keyboard.press('ArrowLeft');  // round to the last
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.vantrel.firstScreen !== null && !window.vantrel.menu.open);
-    assert.equal(await page.$eval('#track', (s) => s.value), ring.id);
+    // Its picture comes from the board first: the drive starts once it has.
+    await page.waitForFunction((id) => document.getElementById('track').value === id &&
+      window.vantrel.firstScreen !== null && !window.vantrel.menu.open, ring.id);
     const served = await fetch(new URL(`api/tracks/${ring.id}/picture`, fx.board.address));
     writeFileSync(join(fx.work, 'ring.pcx'), Buffer.from(await served.arrayBuffer()));
     native(['--track', 'ring.pcx', '--frames', '1', '--png', '0:ring.png']);
@@ -236,17 +258,74 @@ describe('the racer\'s loop in the page', () => {
     assert.equal(await page.isVisible('#menu'), false);
   });
 
-  test('A in the menu races the track\'s author lap as the first ghost', async (t) => {
+  test('R in the menu drives the track with its author lap as the first ghost; Enter drives it without', async (t) => {
     const page = await fixture.openPage(t, await dansContext(t, null), fx.board.address, { board: true, menu: true });
     await page.waitForFunction(() => window.vantrel.menu?.tracks.length >= 3);
+    // A and D move as the arrows do, as the game reads them (A steers).
     await page.keyboard.press('ArrowRight');  // track 2, whose kept best is its author lap
-    await page.keyboard.press('ArrowRight');  // track 3: none kept
+    await page.keyboard.press('d');  // track 3: none kept
     await page.keyboard.press('a');
-    assert.match(await page.textContent('#menu li.at'), /Author 77\.94 s, raced/);
-    await page.keyboard.press('Enter');
+    await page.keyboard.press('d');
+    assert.equal(await page.evaluate(() => window.vantrel.menu.at), 2);
+    await page.keyboard.press('r');
+    await page.waitForFunction(() => !window.vantrel.menu.open && document.getElementById('track').value === '3' &&
+      window.vantrel.firstScreen !== null);
     const author3 = lapOf('author3.keys', readFileSync(join(source, 'tests/runs/lap-track3.keys'), 'utf8'), '3').frames;
     await page.waitForFunction(() => window.vantrel.ghosts.length === 1);
     assert.deepEqual(await page.evaluate(() => window.vantrel.ghosts), [{ name: 'author', frames: author3 }]);
     assert.match(await page.textContent('#ghost-line'), /^Ghost: the author lap 77\.94 /);
+    native(['--track', '3', '--frames', '1', '--png', '0:first3.png']);
+    assert.equal(firstDifference(Buffer.from(await page.evaluate(() => window.vantrel.firstScreen), 'base64'),
+      readPng(join(fx.work, 'first3.png')).rgba), null, 'the page\'s first frame of track 3 is not the runner\'s');
+    // Enter restarts with it still; the menu says it is raced, and Enter there drives the track without it.
+    await page.keyboard.press('Enter');
+    await fixture.framesOn(page, 2);
+    assert.equal((await page.evaluate(() => window.vantrel.ghosts)).length, 1);
+    await page.keyboard.press('t');
+    await page.waitForFunction(() => window.vantrel.menu.open && window.vantrel.menu.at === 2);
+    assert.match(await page.textContent('#menu li.at'), /Author 77\.94 s, raced/);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !window.vantrel.menu.open && window.vantrel.ghosts.length === 0);
+    assert.equal(await page.textContent('#ghost-line'), '');
+  });
+
+  test('in the menu T closes it, the run going on; Esc ends the run, as it does outside it', async (t) => {
+    const page = await fixture.openPage(t, await fixture.openContext(t, fx), fx.board.address, { board: true, menu: true });
+    await page.keyboard.press('t');
+    await fixture.framesOn(page, 3);
+    assert.equal(await page.isVisible('#menu'), false);
+    await page.keyboard.press('t');
+    await page.waitForFunction(() => window.vantrel.menu.open && window.vantrel.state().paused);
+    await page.keyboard.down('Escape');  // held for a frame to see, as outside the menu
+    await page.waitForFunction(() => !window.vantrel.state().running);
+    await page.keyboard.up('Escape');
+    assert.equal(await page.isVisible('#menu'), false);
+    assert.equal(await page.isVisible('#over'), true);
+    assert.match(await page.evaluate(() => window.vantrel.recording()), /\+esc/);
+    // With no run, T opens it over the end, Esc closes it, Enter drives again.
+    await page.keyboard.press('t');
+    await page.waitForFunction(() => window.vantrel.menu.open);
+    assert.ok(await page.evaluate(() => {
+      const r = document.getElementById('menu').getBoundingClientRect();
+      return !!document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)?.closest('#menu');
+    }), 'the menu is under the end of the run');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !window.vantrel.menu.open);
+    assert.equal((await fixture.state(page)).running, false);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.vantrel.state().running);
+  });
+
+  test('a pause of the player\'s own holds on when the menu closes', async (t) => {
+    const page = await fixture.openPage(t, await fixture.openContext(t, fx), fx.board.address, { board: true });
+    await page.keyboard.press('p');
+    await page.keyboard.press('t');
+    await page.waitForFunction(() => window.vantrel.menu.open);
+    assert.equal(await page.isVisible('#paused'), false, 'the PAUSED sign over the menu');
+    await page.keyboard.press('t');
+    assert.equal((await fixture.state(page)).paused, true, 'closing the menu ended the player\'s pause');
+    assert.equal(await page.isVisible('#paused'), true);
+    await page.keyboard.press('p');
+    await fixture.framesOn(page, 2);
   });
 });

@@ -1,16 +1,21 @@
 // The page on a phone, in Debian's Chromium with touch emulated
 // (playwright-core's hasTouch and isMobile, a phone's pixel ratio): the
 // picture as large as a whole number of device pixels per pixel allows,
-// standing and lying, with every touch button beside it; and the buttons of
-// the keys P, M and G doing what those keys do.
+// standing and lying, with every touch button beside it; the buttons of the
+// keys P, M and G doing what those keys do; and the tracks button opening the
+// track menu as T does, a tap on a track driving it from the native runner's
+// first frame of it, a track's button racing its author lap.
 //
-//   VANTREL_SITE=build-web/site node --test tests/web/touch_page.test.mjs
+//   VANTREL_SITE=build-web/site VANTREL_NATIVE_RUNNER=build/tools/vantrel-replay \
+//     node --test tests/web/touch_page.test.mjs
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
+import { readPng } from './png.mjs';
 import * as fixture from './page_fixture.mjs';
-import { firstDifference, framesOn, source, state } from './page_fixture.mjs';
+import { firstDifference, framesOn, nativeRunner, source, state } from './page_fixture.mjs';
 
 const lapKeys = readFileSync(join(source, 'tests/runs/lap.keys'), 'utf8');
 
@@ -23,7 +28,7 @@ const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.
   b.y < a.y + a.height;
 const box = (page, selector) => page.locator(selector).boundingBox();
 const buttons = ['[data-key=left]', '[data-key=right]', '[data-key=up]', '[data-key=down]',
-  '[data-action=pause]', '[data-action=sound]', '[data-key=ghost]'];
+  '[data-action=pause]', '[data-action=sound]', '[data-key=ghost]', '[data-action=tracks]'];
 // Waits for the browser to have drawn n more animation frames.
 const animationFrames = (page, n) => page.evaluate((count) => new Promise((done) => {
   const next = () => (count-- > 0 ? requestAnimationFrame(next) : done());
@@ -153,4 +158,44 @@ describe('the page on a phone', () => {
     // Where it is back, it is seen: the first tap alone hides it there still.
     assert.notEqual(await differ(withoutG(taps[1]), taps[1] + 10), null, 'no ghost to see after the second tap');
   });
+
+  test('the tracks button opens the menu as T does; a tap on a track drives it from the runner\'s first frame',
+    { skip: !existsSync(nativeRunner) && `no native runner at ${nativeRunner}` }, async (t) => {
+      const page = await openPhone(t, 844, 390);
+      const tracks = '#touch [data-action=tracks]';
+      const menuOpen = () => page.evaluate(() => window.vantrel.menu.open);
+      await page.tap(tracks);
+      assert.equal(await menuOpen(), true, 'the button did not open the menu');
+      assert.equal(await page.getAttribute(tracks, 'aria-pressed'), 'true');
+      await page.waitForFunction(() => window.vantrel.state().paused);
+      // While it is open the buttons' keys are the menu's: the car stands.
+      const up = page.locator('#touch [data-key=up]');
+      await up.dispatchEvent('pointerdown', { pointerId: 3, isPrimary: true });
+      await up.dispatchEvent('pointerup', { pointerId: 3, isPrimary: true });
+      await page.tap(tracks);
+      assert.equal(await menuOpen(), false, 'the button did not close the menu');
+      await framesOn(page, 3);
+      assert.deepEqual(recordedEvents(await recording(page)), [], 'a button under the menu reached the game');
+
+      await page.tap(tracks);
+      await page.tap('#menu-tracks li:nth-child(2)');
+      await page.waitForFunction(() => !window.vantrel.menu.open && document.getElementById('track').value === '2' &&
+        window.vantrel.firstScreen !== null);
+      execFileSync(nativeRunner, ['--track', '2', '--frames', '1', '--png', '0:first2.png'], { cwd: fx.work, stdio: 'pipe' });
+      assert.equal(firstDifference(Buffer.from(await page.evaluate(() => window.vantrel.firstScreen), 'base64'),
+        readPng(join(fx.work, 'first2.png')).rgba), null, 'the page\'s first frame of track 2 is not the runner\'s');
+      assert.deepEqual(await page.evaluate(() => window.vantrel.ghosts), []);
+
+      // A track's own button races its author lap (as R), the close button closes (as T).
+      await page.tap(tracks);
+      await page.tap('#menu-tracks li:nth-child(3) button.author');
+      await page.waitForFunction(() => !window.vantrel.menu.open && document.getElementById('track').value === '3' &&
+        window.vantrel.ghosts[0]?.name === 'author');
+      await page.tap(tracks);
+      await page.tap('#menu-close');
+      assert.equal(await menuOpen(), false, 'the close button did not close the menu');
+      assert.equal(await page.getAttribute(tracks, 'aria-pressed'), 'false');
+      await framesOn(page, 3);
+      assert.equal(await page.$eval('#track', (s) => s.value), '3');
+    });
 });
