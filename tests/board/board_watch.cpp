@@ -379,7 +379,8 @@ TEST_F(watch, connections_postgresql_took_with_it_are_shown_closed_and_open_agai
 
 TEST_F(watch, connections_open_and_those_a_limit_refused_are_counted) {
   if (g_postgres) GTEST_SKIP() << "the connections are the same over either store";
-  start({"--metrics-listen", "127.0.0.1:0", "--address-connections", "2", "--head-seconds", "1"});
+  start({"--metrics-listen", "127.0.0.1:0", "--address-connections", "2", "--head-seconds", "1",
+         "--request-seconds", "1"});
   ASSERT_NE(metrics_port(), 0) << server_->log();
   const char* const open = "vantrel_board_connections_open";
   const std::string quiet = scrape_until(open, [](double v) { return v == 0; });
@@ -403,6 +404,16 @@ TEST_F(watch, connections_open_and_those_a_limit_refused_are_counted) {
     const char* const headless = "vantrel_board_connections_refused_total{limit=\"head_seconds\"}";
     const std::string cut = scrape_until(headless, [](double v) { return v >= 2; });
     EXPECT_EQ(sample(cut, headless), 2) << cut;
+  }
+  {
+    // A body that stops coming is cut at --request-seconds.
+    raw_connection slow(server_->port());
+    ASSERT_TRUE(slow.send_all(
+        "POST /api/laps HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"track\""));
+    EXPECT_TRUE(slow.closed_within(30)) << "a body that stopped coming was kept";
+    const char* const late = "vantrel_board_connections_refused_total{limit=\"request_seconds\"}";
+    const std::string cut = scrape_until(late, [](double v) { return v >= 1; });
+    EXPECT_EQ(sample(cut, late), 1) << cut;
   }
   const std::string after = scrape_until(open, [](double v) { return v == 0; });
   EXPECT_EQ(sample(after, open), 0) << after;
