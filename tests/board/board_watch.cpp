@@ -263,25 +263,53 @@ TEST_F(watch, a_lap_moves_the_proof_time_and_the_store_s_commits_and_connections
   EXPECT_EQ(promtool(after), "");
 }
 
+// A hand on a PostgreSQL board: a session of psql's that holds the health
+// check's table locked while it lives, so the check's write waits for it as
+// long as it holds, however long that is.
+class postgres_hand {
+ public:
+  postgres_hand(const std::string& url, const std::string& folder) {
+    const std::string held = folder + "/held";
+    hand_ = popen(("psql -q -X '" + url + "' >/dev/null 2>&1").c_str(), "w");
+    if (!hand_) return;
+    std::fprintf(
+        hand_,
+        "BEGIN;\nLOCK TABLE board_health IN ACCESS EXCLUSIVE MODE;\n\\o %s\nSELECT 1;\n\\o\n",
+        held.c_str());
+    std::fflush(hand_);
+    for (int i = 0; i < 600 && access(held.c_str(), F_OK) != 0; ++i)
+      poll(nullptr, 0, 50);  // waits for the hand's lock, not for a time
+    holds_ = access(held.c_str(), F_OK) == 0;
+  }
+  ~postgres_hand() {
+    if (!hand_) return;
+    std::fprintf(hand_, "COMMIT;\n\\q\n");
+    pclose(hand_);
+  }
+  bool holds() const { return holds_; }
+
+ private:
+  std::FILE* hand_ = nullptr;
+  bool holds_ = false;
+};
+
 TEST_F(watch, writes_waiting_for_a_held_writer_show_on_its_queue_and_go_in_one_commit) {
-  if (g_postgres) GTEST_SKIP() << "a hand on the SQLite file holds its one writer";
-  start({"--metrics-listen", "127.0.0.1:0", "--health-wait-ms", "300"});
+  if (!g_postgres) GTEST_SKIP() << "PostgreSQL holds a writer for as long as a lock is held";
+  // Five connections: one writer, so every write waits for the one held.
+  start({"--metrics-listen", "127.0.0.1:0", "--health-wait-ms", "300", "--db-connections", "5"});
   ASSERT_NE(metrics_port(), 0) << server_->log();
   const char* const busy = "vantrel_board_db_connections{role=\"writer\",state=\"in_use\"}";
   const char* const queue = "vantrel_board_store_write_queue";
   std::vector<std::thread> joins;
   std::vector<int> statuses(2, 0);
   {
-    sqlite_hand hand(db_, folder_.path);
-    ASSERT_TRUE(hand.holds()) << "sqlite3 never took the lock";
-    // The health check's write waits on the lock (SQLite's busy time, 10 s,
-    // past the answer's 300 ms) in the writer's commit...
+    postgres_hand hand(db_, folder_.path);
+    ASSERT_TRUE(hand.holds()) << "psql never took the lock";
+    // The health check's write waits on the lock in the writer's commit...
     ASSERT_EQ(status_of(ask("GET", "/api/health")), 503);
     const std::string held = scrape_until(busy, [](double v) { return v == 1; });
     EXPECT_EQ(sample(held, busy), 1) << held;
-    // ... and two new players wait for the writer meanwhile. Each waits on
-    // the lock in its turn too, so however long this takes they go in one
-    // commit once the hand lets go.
+    // ... and two new players wait for the writer meanwhile.
     for (int k = 0; k < 2; ++k)
       joins.emplace_back([this, &statuses, k] {
         statuses[k] =
