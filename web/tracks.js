@@ -18,6 +18,7 @@ export function listTracks(page) {
   }
   chooser.addEventListener('change', () => {
     chooser.blur();  // keys go to the game
+    page.authorFor = null;  // as Enter in the menu: the track without its author lap
     chooseTrack(page, chooser.value);
   });
 }

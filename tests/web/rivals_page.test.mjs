@@ -287,6 +287,16 @@ describe('the racer\'s loop in the page', () => {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => !window.vantrel.menu.open && window.vantrel.ghosts.length === 0);
     assert.equal(await page.textContent('#ghost-line'), '');
+    // The bar's chooser drives a track as Enter does: back on track 3, no author lap.
+    await page.keyboard.press('t');
+    await page.keyboard.press('r');
+    await page.waitForFunction(() => window.vantrel.ghosts[0]?.name === 'author');
+    await page.selectOption('#track', '1');
+    await page.waitForFunction(() => document.getElementById('track').value === '1' && window.vantrel.ghosts[0]?.name !== 'author');
+    await page.selectOption('#track', '3');
+    await page.waitForFunction(() => document.getElementById('track').value === '3' && window.vantrel.firstScreen !== null);
+    await fixture.framesOn(page, 2);
+    assert.deepEqual(await page.evaluate(() => window.vantrel.ghosts), []);
   });
 
   test('in the menu T closes it, the run going on; Esc ends the run, as it does outside it', async (t) => {
