@@ -306,9 +306,8 @@ describe('the racer\'s loop in the page', () => {
     assert.equal(await page.isVisible('#menu'), false);
     await page.keyboard.press('t');
     await page.waitForFunction(() => window.vantrel.menu.open && window.vantrel.state().paused);
-    await page.keyboard.down('Escape');  // held for a frame to see, as outside the menu
+    await page.keyboard.press('Escape');  // a tap, taken on the press
     await page.waitForFunction(() => !window.vantrel.state().running);
-    await page.keyboard.up('Escape');
     assert.equal(await page.isVisible('#menu'), false);
     assert.equal(await page.isVisible('#over'), true);
     assert.match(await page.evaluate(() => window.vantrel.recording()), /\+esc/);
