@@ -32,6 +32,7 @@
 #include "board/log.h"
 #include "board/metrics.h"
 #include "board/moderation.h"
+#include "board/players.h"
 #include "board/service_watch.h"
 #include "board/settings_file.h"
 #include "board/snapshot.h"
@@ -256,6 +257,15 @@ int run_operator_command(const operator_command& o, const std::vector<std::strin
     done = moderation_delete_track(store.get(), postgresql, words[0], c->why, &why);
   }
   if (!done) fatal(why);
+  // An act that changed the board says so, for the operator who typed it.
+  const std::string target = words.empty() ? "" : words[0];
+  if (command == "hide-lap") std::printf("lap %s hidden\n", target.c_str());
+  if (command == "show-lap") std::printf("lap %s shown again\n", target.c_str());
+  if (command == "ban") std::printf("%s banned\n", target.c_str());
+  if (command == "unban") std::printf("%s no longer banned\n", target.c_str());
+  if (command == "rename")
+    std::printf("%s is now %s\n", target.c_str(), tidy_name(words[1]).c_str());
+  if (command == "delete-track") std::printf("track %s deleted\n", target.c_str());
   return 0;
 }
 

@@ -132,10 +132,11 @@ class moderation : public ::testing::Test {
     return r;
   }
 
-  // The command succeeds, silently.
-  void command(const std::string& words) {
+  // The command succeeds, saying so in the one line `said` when given.
+  void command(const std::string& words, const std::string& said = "") {
     const run_result r = board(words);
     EXPECT_EQ(r.status, 0) << words << ": " << r.err;
+    if (!said.empty()) EXPECT_EQ(r.out, said + "\n") << words;
   }
 
   // The audit of the board as it is: clean, its output.
@@ -205,7 +206,7 @@ TEST_F(moderation, a_hidden_lap_leaves_every_table_at_once_and_show_lap_brings_i
   ASSERT_EQ(record(one), "Ann " + id(a1));
   ASSERT_EQ(ask("GET", "/api/laps/" + id(a1)).status, 200);
 
-  command("hide-lap " + id(a1) + " --why 'a wall driven through'");
+  command("hide-lap " + id(a1) + " --why 'a wall driven through'", "lap " + id(a1) + " hidden");
   // Her next best: the earlier of her two laps of the same time.
   EXPECT_COMES_TO([&] { return table(1); }, "Ann " + id(a2) + ", Bob " + id(b1));
   EXPECT_EQ(record(one), "Ann " + id(a2));
@@ -231,7 +232,7 @@ TEST_F(moderation, a_hidden_lap_leaves_every_table_at_once_and_show_lap_brings_i
   EXPECT_NE(audit.find(" hide-lap " + id(a1) + ": a wall driven through\n"), std::string::npos)
       << audit;
 
-  command("show-lap " + id(a1));
+  command("show-lap " + id(a1), "lap " + id(a1) + " shown again");
   EXPECT_COMES_TO([&] { return table(1); }, "Ann " + id(a1) + ", Bob " + id(b1));
   EXPECT_EQ(record(one), "Ann " + id(a1));
   EXPECT_EQ(ask("GET", "/api/laps/" + id(a1)).status, 200);
@@ -281,7 +282,7 @@ TEST_F(moderation, a_banned_player_is_refused_with_the_reason_and_off_the_tables
   ASSERT_EQ(table(1), "Ann " + id(a1) + ", Bob " + id(b1));
   ASSERT_EQ(table(2), "Ann " + id(a2));
 
-  command("ban ann --why 'drove with a bot'");
+  command("ban ann --why 'drove with a bot'", "ann banned");
   EXPECT_COMES_TO([&] { return table(1); }, "Bob " + id(b1));
   EXPECT_COMES_TO([&] { return table(2); }, "");
   EXPECT_EQ(record(builtin_key(2)), "none");
@@ -305,7 +306,7 @@ TEST_F(moderation, a_banned_player_is_refused_with_the_reason_and_off_the_tables
   std::string audit = audits_clean();
   EXPECT_NE(audit.find(" ban Ann: drove with a bot\n"), std::string::npos) << audit;
 
-  command("unban Ann --why 'a mistake'");
+  command("unban Ann --why 'a mistake'", "Ann no longer banned");
   EXPECT_COMES_TO([&] { return table(1); }, "Ann " + id(a1) + ", Bob " + id(b1));
   EXPECT_COMES_TO([&] { return table(2); }, "Ann " + id(a2));
   EXPECT_EQ(ask("GET", "/api/players/me", "", ann).status, 200);
@@ -335,7 +336,7 @@ TEST_F(moderation, a_renamed_players_laps_go_under_the_new_name_at_once) {
   ASSERT_EQ(table(1), "Ann " + a);
   ASSERT_EQ(record(builtin_key(1)), "Ann " + a);
 
-  command("rename ann 'Ice  Queen' --why 'her wish'");
+  command("rename ann 'Ice  Queen' --why 'her wish'", "ann is now Ice Queen");
   EXPECT_COMES_TO([&] { return table(1); }, "Ice Queen " + a);
   EXPECT_EQ(record(builtin_key(1)), "Ice Queen " + a);
   const reply me = ask("GET", "/api/players/me", "", ann);
@@ -388,7 +389,8 @@ TEST_F(moderation, a_deleted_track_leaves_the_lists_and_its_routes_answer_404) {
   const std::string nothing = json{{"track", key}, {"keys", "0 +esc\n"}}.dump();
   ASSERT_EQ(ask("POST", "/api/laps", nothing, ann).status, 422);
 
-  command("delete-track " + key + " --why 'its picture spells a slur'");
+  command("delete-track " + key + " --why 'its picture spells a slur'",
+          "track " + key + " deleted");
   std::string without = all;
   without.erase(without.find(key.substr(0, 8) + " "), 9);
   EXPECT_COMES_TO(listed, without);
