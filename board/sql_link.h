@@ -37,6 +37,10 @@ class sql_link {
   // True once the connection is known to be gone (the server went away):
   // it is of no more use and is opened again.
   virtual bool broken() const = 0;
+  // What begins a transaction that writes. SQLite's plain BEGIN takes its
+  // write lock only at the first write, and refuses that upgrade at once
+  // (without waiting its busy time) when another connection holds the lock.
+  virtual const char* begin_writing() const { return "BEGIN"; }
 };
 
 // The schema and its statements in each store's own words, where they differ.

@@ -573,7 +573,7 @@ class sql_store : public board_store {
   bool hear_other_servers(const std::string& url, board_log* log, std::string* why) {
     notify_ = kNotifyChange;
     listener_ = std::make_unique<change_listener>(
-        url, [this](const std::string& track) { tell_watcher(track); }, log);
+        url, [this](const std::string& track) { tell_watcher(track); }, log, metrics_);
     return listener_->start(why);
   }
 
@@ -760,10 +760,10 @@ class sql_store : public board_store {
   // restarted while this writer was idle): nothing was sent on it yet, so
   // trying again on another cannot do anything twice.
   bool begin(writer_link& own, std::string* why) {
-    if (own.link->run("BEGIN", why)) return true;
+    if (own.link->run(own.link->begin_writing(), why)) return true;
     if (!own.link->broken()) return false;
     own.link.reset();
-    return open_writer(own, why) && own.link->run("BEGIN", why);
+    return open_writer(own, why) && own.link->run(own.link->begin_writing(), why);
   }
 
   static bool fail(const std::string& why, std::string* failed) {

@@ -36,6 +36,10 @@ class sqlite_link : public sql_link {
     sqlite3_close(db_);
   }
 
+  // The write lock taken at once, so a lock another process holds (an
+  // operator's command, a sqlite3 shell) is waited for, up to kBusyMilliseconds.
+  const char* begin_writing() const override { return "BEGIN IMMEDIATE"; }
+
   bool run(const std::string& sql, std::string* why) override {
     char* message = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;

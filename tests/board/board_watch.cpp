@@ -335,23 +335,23 @@ TEST_F(watch, writes_waiting_for_a_held_writer_show_on_its_queue_and_go_in_one_c
 }
 
 TEST_F(watch, a_commit_that_fails_is_counted_and_its_lap_refused) {
-  if (g_postgres) GTEST_SKIP() << "a hand on the SQLite file makes its writer fail";
+  if (g_postgres) GTEST_SKIP() << "a trigger on the SQLite file makes its writer fail";
   start({"--metrics-listen", "127.0.0.1:0"});
   ASSERT_NE(metrics_port(), 0) << server_->log();
   const std::string token = join("Ann");
   const std::string before = scrape();
-  {
-    // The lap's commit cannot write under the hand's lock (SQLite says so at
-    // once to a transaction that has read first).
-    sqlite_hand hand(db_, folder_.path);
-    ASSERT_TRUE(hand.holds()) << "sqlite3 never took the lock";
-    EXPECT_EQ(
-        status_of(ask(
-            "POST", "/api/laps",
-            json{{"track", builtin_key(1)}, {"keys", source_file("tests/runs/lap.keys")}}.dump(),
-            token)),
-        503);
-  }
+  // The lap's commit fails at once: a hand's trigger refuses every new lap
+  // (a lock held would only make it wait, up to SQLite's busy time).
+  ASSERT_EQ(shell("sqlite3 '" + db_ +
+                  "' 'CREATE TRIGGER no_laps BEFORE INSERT ON laps BEGIN SELECT RAISE(ABORT, "
+                  "\"no laps today\"); END'"),
+            0);
+  EXPECT_EQ(
+      status_of(
+          ask("POST", "/api/laps",
+              json{{"track", builtin_key(1)}, {"keys", source_file("tests/runs/lap.keys")}}.dump(),
+              token)),
+      503);
   const std::string after = scrape();
   const auto moved = [&](const std::string& name) {
     return sample(after, name) - sample(before, name);
