@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "tests/board/board_fixture.h"
@@ -37,14 +38,16 @@ long status_kb(pid_t pid, const std::string& field) {
   return -1;
 }
 
-// The descriptors the process holds open.
-long open_files(pid_t pid) {
+// The descriptors the process holds open whose targets (as /proc shows
+// them: a path, "socket:[N]", ...) `counted` takes.
+long open_files(pid_t pid, const std::function<bool(const std::string&)>& counted) {
   long n = 0;
   std::error_code e;
   for (const auto& entry :
        std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", e)) {
-    (void)entry;
-    ++n;
+    std::error_code gone;  // closed since it was listed
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), gone);
+    if (!gone && counted(target.string())) ++n;
   }
   return n;
 }
@@ -250,7 +253,15 @@ TEST_F(board_http, sends_a_big_site_file_from_the_disk_and_cuts_its_slow_readers
   // behind it is cut a second or two in.
   start({"--site", site, "--request-seconds", "1", "--slowest-reader", "512"});
   const long before_kb = status_kb(server_->pid(), "VmHWM");
-  const long files_before = open_files(server_->pid());
+  // The connections' sockets and the file's descriptors: not every one the
+  // server holds, as the store opens files of its own when its first reads
+  // come (its start's own on a thread of their own, maybe after this count).
+  const std::string big_file = std::filesystem::canonical(site + "/big.bin").string();
+  const auto sockets_or_file = [&](const std::string& target) {
+    return target.rfind("socket:", 0) == 0 || target == big_file;
+  };
+  const auto file_only = [&](const std::string& target) { return target == big_file; };
+  const long files_before = open_files(server_->pid(), sockets_or_file);
   constexpr int kReaders = 60;
   std::vector<std::unique_ptr<http_socket>> readers;
   for (int i = 0; i < kReaders; ++i) {
@@ -275,11 +286,13 @@ TEST_F(board_http, sends_a_big_site_file_from_the_disk_and_cuts_its_slow_readers
       r->received += r->got().size();
       r->drop(r->got().size());
     }
-    return open_files(server_->pid()) <= files_before;
+    return open_files(server_->pid(), sockets_or_file) <= files_before;
   });
   const long after_kb = status_kb(server_->pid(), "VmHWM");
-  EXPECT_TRUE(let_go) << open_files(server_->pid()) << " files open, " << files_before
+  EXPECT_TRUE(let_go) << open_files(server_->pid(), sockets_or_file)
+                      << " sockets and copies of the file open, " << files_before
                       << " before the readers";
+  EXPECT_EQ(open_files(server_->pid(), file_only), 0);
   // No file was held whole: the peak grew by less than the size of one.
   EXPECT_LT(after_kb - before_kb, static_cast<long>(kFile / 1024))
       << "peak " << before_kb << " kB before the readers, " << after_kb << " kB after";
