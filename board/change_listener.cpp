@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "board/log.h"
+#include "board/metrics.h"
 #include "system/system.h"
 
 namespace {
@@ -38,8 +39,8 @@ std::string one_line(const char* message) {
 }  // namespace
 
 change_listener::change_listener(std::string url, std::function<void(const std::string&)> heard,
-                                 board_log* log)
-    : url_(std::move(url)), heard_(std::move(heard)), log_(log) {
+                                 board_log* log, board_metrics* metrics)
+    : url_(std::move(url)), heard_(std::move(heard)), log_(log), metrics_(metrics) {
   std::random_device random;
   char mark[24];
   std::snprintf(mark, sizeof mark, "%08x%08x", random(), random());
@@ -111,7 +112,9 @@ void change_listener::run() {
     const char* values[] = {url_.c_str(), "vantrel-board listener", nullptr};
     PGconn* db = PQconnectdbParams(keys, values, 1);
     std::string why;
+    db_state shown = db_state::kClosed;
     if (PQstatus(db) == CONNECTION_OK) {
+      metrics_listener_link(metrics_, &shown, db_state::kIdle);
       // The server's own words on a cut connection come back as the failure.
       PQsetNoticeProcessor(
           db, [](void*, const char*) {}, nullptr);
@@ -135,6 +138,7 @@ void change_listener::run() {
     }
     why = one_line(PQerrorMessage(db));
     PQfinish(db);
+    metrics_listener_link(metrics_, &shown, db_state::kClosed);
     {
       const std::lock_guard<std::mutex> hold(lock_);
       if (stopping_) return;

@@ -15,6 +15,7 @@
 #include <thread>
 
 struct board_log;
+struct board_metrics;
 
 // The channel, and the statement each lap's transaction runs with the key.
 constexpr const char* kChangeChannel = "vantrel_tables";
@@ -26,9 +27,10 @@ class change_listener {
   // track's key, and "" whenever changes may have been missed (the
   // connection was lost, or is new): before hearing() turns false, and
   // before it turns true. Its failures are lines of `log` (board/log.h),
-  // or of the program's messages when there is none.
+  // or of the program's messages when there is none. Its connection is
+  // counted in `metrics` (board/metrics.h) while it is open.
   change_listener(std::string url, std::function<void(const std::string& track)> heard,
-                  board_log* log = nullptr);
+                  board_log* log = nullptr, board_metrics* metrics = nullptr);
   // Starts the listening thread; false with *why when it cannot start.
   bool start(std::string* why);
   ~change_listener();
@@ -55,6 +57,7 @@ class change_listener {
   std::string mark_;  // this server's, among all on the database
   std::function<void(const std::string&)> heard_;
   board_log* log_;
+  board_metrics* metrics_;
   std::atomic<bool> hearing_{false};
   int wake_[2] = {-1, -1};  // a pipe: a byte in it ends the wait on the socket
   std::mutex lock_;

@@ -76,8 +76,8 @@ struct board_metrics {
   prometheus::Histogram* commit_writes = nullptr;
   prometheus::Counter* commits_failed = nullptr;
   prometheus::Gauge* write_queue = nullptr;
-  // By role and state: [writer, reader][idle, in use].
-  prometheus::Gauge* db_links[2][2] = {};
+  // By role and state: [writer, reader, listener][idle, in use].
+  prometheus::Gauge* db_links[3][2] = {};
   prometheus::Gauge* connections_open = nullptr;
   prometheus::Family<prometheus::Counter>* connections_refused = nullptr;
   prometheus::Gauge* uploads_queued = nullptr;
@@ -137,11 +137,11 @@ void add_store_metrics(board_metrics* m) {
                         .Add({});
   auto& links = prometheus::BuildGauge()
                     .Name("vantrel_board_db_connections")
-                    .Help("Database connections open, by role (writer, reader) and state")
+                    .Help("Database connections open, by role (writer, reader, listener) and state")
                     .Register(r);
-  const char* const roles[] = {"writer", "reader"};
+  const char* const roles[] = {"writer", "reader", "listener"};
   const char* const states[] = {"idle", "in_use"};
-  for (int role = 0; role < 2; ++role)
+  for (int role = 0; role < 3; ++role)
     for (int state = 0; state < 2; ++state)
       m->db_links[role][state] = &links.Add({{"role", roles[role]}, {"state", states[state]}});
 }
@@ -272,11 +272,24 @@ void metrics_write_queue(board_metrics* m, long change) {
   if (m) m->write_queue->Increment(static_cast<double>(change));
 }
 
-void metrics_writer_link(board_metrics* m, db_state* shown, db_state now) {
+namespace {
+
+// One connection of a role (0 writer, 2 listener) moved from *shown to now.
+void move_link(board_metrics* m, int role, db_state* shown, db_state now) {
   if (!m || *shown == now) return;
-  if (*shown != db_state::kClosed) m->db_links[0][*shown == db_state::kInUse]->Decrement();
-  if (now != db_state::kClosed) m->db_links[0][now == db_state::kInUse]->Increment();
+  if (*shown != db_state::kClosed) m->db_links[role][*shown == db_state::kInUse]->Decrement();
+  if (now != db_state::kClosed) m->db_links[role][now == db_state::kInUse]->Increment();
   *shown = now;
+}
+
+}  // namespace
+
+void metrics_writer_link(board_metrics* m, db_state* shown, db_state now) {
+  move_link(m, 0, shown, now);
+}
+
+void metrics_listener_link(board_metrics* m, db_state* shown, db_state now) {
+  move_link(m, 2, shown, now);
 }
 
 void metrics_reader_links(board_metrics* m, long idle, long in_use) {

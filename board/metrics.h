@@ -47,6 +47,9 @@ void metrics_write_queue(board_metrics* metrics, long change);
 enum class db_state { kClosed, kIdle, kInUse };
 // A writer's connection now `now`, having been `*shown` (then made `now`).
 void metrics_writer_link(board_metrics* metrics, db_state* shown, db_state now);
+// PostgreSQL's listening connection (board/change_listener.h) now `now`:
+// idle while it is open, as PostgreSQL shows a connection waiting for news.
+void metrics_listener_link(board_metrics* metrics, db_state* shown, db_state now);
 // The reading connections now: `idle` open and free, `in_use` taken.
 void metrics_reader_links(board_metrics* metrics, long idle, long in_use);
 

@@ -226,6 +226,14 @@ TEST_F(watch, a_lap_moves_the_proof_time_and_the_store_s_commits_and_connections
       << before;
   EXPECT_GE(sample(before, "vantrel_board_db_connections{role=\"reader\",state=\"idle\"}"), 1)
       << before;
+  // PostgreSQL's connection that hears of other servers' laps, once it has
+  // connected (on a thread of its own); SQLite has none.
+  const char* const listening = "vantrel_board_db_connections{role=\"listener\",state=\"idle\"}";
+  const double listeners = g_postgres ? 1 : 0;
+  const std::string heard = scrape_until(listening, [&](double v) { return v == listeners; });
+  EXPECT_EQ(sample(heard, listening), listeners) << heard;
+  EXPECT_EQ(sample(heard, "vantrel_board_db_connections{role=\"listener\",state=\"in_use\"}"), 0)
+      << heard;
   const std::string token = join("Ann");
   ASSERT_EQ(
       status_of(
@@ -252,6 +260,7 @@ TEST_F(watch, a_lap_moves_the_proof_time_and_the_store_s_commits_and_connections
   EXPECT_EQ(sample(after, "vantrel_board_store_commits_failed_total"), 0) << after;
   // Nothing waits now, and every connection is back where it was.
   EXPECT_EQ(sample(after, "vantrel_board_store_write_queue"), 0) << after;
+  EXPECT_EQ(sample(after, listening), listeners) << after;
   for (const char* role : {"writer", "reader"}) {
     const std::string idle = std::string("vantrel_board_db_connections{role=\"") + role +
                              "\",state=\"idle\"}",
