@@ -85,13 +85,16 @@ if(TARGET vantrel-board)
   # settings, which it reads, in /etc beside /usr (the package's prefix),
   # else in PREFIX/etc. They are the operator's to change, and kept by dpkg
   # across upgrades (a conffile).
+  # The unit names both as words of systemd's command line (quoted where
+  # the prefix has a space).
   install(CODE "
-    set(BOARD_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/\${VANTREL_PROGRAM_DIR}/vantrel-board\")
+    include(\"${CMAKE_SOURCE_DIR}/cmake/systemd_word.cmake\")
+    systemd_word(BOARD_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/\${VANTREL_PROGRAM_DIR}/vantrel-board\")
     set(etc \"\${CMAKE_INSTALL_PREFIX}/etc\")
     if(\"\${CMAKE_INSTALL_PREFIX}\" MATCHES \"^(.*)/usr/?$\")
       set(etc \"\${CMAKE_MATCH_1}/etc\")
     endif()
-    set(BOARD_SETTINGS \"\${etc}/vantrel-board/board.conf\")
+    systemd_word(BOARD_SETTINGS \"\${etc}/vantrel-board/board.conf\")
     configure_file(\"${CMAKE_SOURCE_DIR}/board/service/vantrel-board.service.in\"
                    \"${CMAKE_BINARY_DIR}/service/vantrel-board.service\" @ONLY)
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\" TYPE FILE

@@ -82,8 +82,10 @@ page vantrel-replay && options_in_page vantrel-replay "$("$prefix/bin/vantrel-re
 if [ -x "$build/board/vantrel-board" ]; then
   unit=$prefix/lib/systemd/system/vantrel-board.service
   if [ -f "$unit" ]; then
-    grep -qx "ExecStart=$prefix/bin/vantrel-board serve --config $prefix/etc/vantrel-board/board.conf" "$unit" ||
-      fail "the board's service does not run the installed board: $(grep ExecStart "$unit")"
+    # The prefix has a space: each path a word of its own in double quotes,
+    # as systemd splits a command line.
+    grep -qx "ExecStart=\"$prefix/bin/vantrel-board\" serve --config \"$prefix/etc/vantrel-board/board.conf\"" "$unit" ||
+      fail "the board's service does not run the installed board: $(grep '^ExecStart=' "$unit")"
     [ -f "$prefix/etc/vantrel-board/board.conf" ] || fail "etc/vantrel-board/board.conf is missing"
     grep -qx 'DynamicUser=yes' "$unit" || fail "the board's service does not run as a user of its own"
     grep -qx 'StateDirectory=vantrel-board' "$unit" || fail "the board's service keeps no state folder"
@@ -92,19 +94,15 @@ if [ -x "$build/board/vantrel-board" ]; then
     # and started again for as long as its database takes to come back.
     for setting in 'CapabilityBoundingSet=' 'UMask=0077' 'SystemCallFilter=@system-service' \
       'After=network.target postgresql.service' 'Type=notify' 'WatchdogSec=30' \
-      "ExecStartPost=$prefix/bin/vantrel-board health --config $prefix/etc/vantrel-board/board.conf --wait 60" \
+      "ExecStartPost=\"$prefix/bin/vantrel-board\" health --config \"$prefix/etc/vantrel-board/board.conf\" --wait 60" \
       'Restart=on-failure' 'RestartSec=5s' 'StartLimitIntervalSec=0'; do
       grep -qx -- "$setting" "$unit" || fail "the board's service lacks $setting"
     done
-    # systemd's own reading of the unit: every line known, every program
-    # there (its manual page found where this install put it). systemd
-    # splits a command at spaces, so the copy read names this prefix by a
-    # link without any.
+    # systemd's own reading of the unit as installed, through the prefix's
+    # space: every line known, every program there (its manual page found
+    # where this install put it).
     if command -v systemd-analyze >/dev/null; then
-      ln -s "$prefix" "$work/spaceless"
-      mkdir "$work/unit"
-      sed "s|$prefix|$work/spaceless|g" "$unit" >"$work/unit/vantrel-board.service"
-      verified=$(MANPATH=$prefix/share/man systemd-analyze verify "$work/unit/vantrel-board.service" 2>&1) ||
+      verified=$(MANPATH=$prefix/share/man systemd-analyze verify "$unit" 2>&1) ||
         fail "systemd-analyze verify refuses the board's service: $verified"
       [ -z "$verified" ] || fail "systemd-analyze verify warns of the board's service: $verified"
     fi
