@@ -2,12 +2,10 @@
 
 #include <sqlite3.h>
 
+#include "board/sql_link.h"
 #include "host/write_file.h"
 
 namespace {
-
-// How long the copy waits for a lock the server holds a moment (a checkpoint).
-constexpr int kBusyMilliseconds = 10000;
 
 std::string sqlite_why(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
@@ -20,7 +18,7 @@ bool backup_sqlite_board(const std::string& db, const std::string& file, std::st
     sqlite3_close(from);
     return false;
   }
-  sqlite3_busy_timeout(from, kBusyMilliseconds);
+  sqlite3_busy_timeout(from, kSqliteBusyMilliseconds);
   // A file that is not a board is no board to copy.
   sqlite3_stmt* probe = nullptr;
   const bool board =

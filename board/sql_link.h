@@ -53,6 +53,10 @@ struct sql_dialect {
 // transaction is rolled back.
 using sql_work = std::function<bool(sql_link& db, std::string* why)>;
 
+// How long a SQLite connection waits for another's lock (an operator's
+// command, a backup, a sqlite3 shell) before its statement fails.
+inline constexpr int kSqliteBusyMilliseconds = 10000;
+
 // A new connection, or nullptr with *why.
 std::unique_ptr<sql_link> connect_sqlite(const std::string& path, bool writer, std::string* why);
 std::unique_ptr<sql_link> connect_postgres(const std::string& url, std::string* why);

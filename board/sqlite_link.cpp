@@ -9,9 +9,6 @@
 
 namespace {
 
-// How long a statement waits for a lock another connection holds.
-constexpr int kBusyMilliseconds = 10000;
-
 class sqlite_link : public sql_link {
  public:
   // Opens the file; false with *why.
@@ -22,7 +19,7 @@ class sqlite_link : public sql_link {
       *why = path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
       return false;
     }
-    sqlite3_busy_timeout(db_, kBusyMilliseconds);
+    sqlite3_busy_timeout(db_, kSqliteBusyMilliseconds);
     // FULL: in WAL mode the log is synced at every commit, so a lap that
     // was answered survives a crash of the machine, not only of the server.
     return run(
@@ -37,7 +34,7 @@ class sqlite_link : public sql_link {
   }
 
   // The write lock taken at once, so a lock another process holds (an
-  // operator's command, a sqlite3 shell) is waited for, up to kBusyMilliseconds.
+  // operator's command, a sqlite3 shell) is waited for, up to kSqliteBusyMilliseconds.
   const char* begin_writing() const override { return "BEGIN IMMEDIATE"; }
 
   bool run(const std::string& sql, std::string* why) override {
