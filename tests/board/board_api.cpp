@@ -499,8 +499,14 @@ TEST_F(board, two_servers_on_one_database_serve_one_board) {
       failed = e.what();
     }
   });
-  start();
+  std::string first_failed;
+  try {
+    start();
+  } catch (const std::exception& e) {
+    first_failed = e.what();
+  }
   starting.join();
+  ASSERT_TRUE(server_) << first_failed;
   ASSERT_TRUE(second) << failed;
   board_server& other = *second;
   const std::string one = builtin_key(1), keys = source_file("tests/runs/lap.keys");

@@ -132,7 +132,9 @@ class board_server {
       args.push_back(a);
     args.insert(args.end(), options.begin(), options.end());
     int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    // Close-on-exec: a server started at the same time by another thread
+    // must not hold this one's pipe open, or its log would never end.
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], STDOUT_FILENO);

@@ -136,7 +136,9 @@ class moderation : public ::testing::Test {
   void command(const std::string& words, const std::string& said = "") {
     const run_result r = board(words);
     EXPECT_EQ(r.status, 0) << words << ": " << r.err;
-    if (!said.empty()) EXPECT_EQ(r.out, said + "\n") << words;
+    if (!said.empty()) {
+      EXPECT_EQ(r.out, said + "\n") << words;
+    }
   }
 
   // The audit of the board as it is: clean, its output.

@@ -38,7 +38,8 @@ class failing_board {
   // asked for), or "".
   failing_board(const std::string& db, long fail_thread, const std::string& notify = "") {
     int out[2];
-    if (pipe(out) != 0) return;
+    // Close-on-exec: no other program started meanwhile holds it open.
+    if (pipe2(out, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], STDOUT_FILENO);

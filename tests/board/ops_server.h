@@ -29,7 +29,8 @@ class ops_server {
   ops_server(std::vector<std::string> args, const std::string& error_file, bool drain = true) {
     args.insert(args.begin(), program());
     int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    // Close-on-exec: no other program started meanwhile holds it open.
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
     if (pid_ == 0) {
       dup2(out[1], STDOUT_FILENO);
