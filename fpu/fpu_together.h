@@ -144,7 +144,9 @@ inline bool together_applies(double x) {
   fpu_value s, c;
   quick_sincos(x, &s, &c);
   // One test for both, and no branch between them: in play both pass.
-  if (!(rounds_surely(s.hi, s.lo, s.err) & rounds_surely(c.hi, c.lo, c.err))) return false;
+  const int sure = static_cast<int>(rounds_surely(s.hi, s.lo, s.err)) &
+                   static_cast<int>(rounds_surely(c.hi, c.lo, c.err));
+  if (!sure) return false;
   *sin_x = s.hi, *cos_x = c.hi;
   return true;
 }
