@@ -21,6 +21,7 @@
 #include "gfx/pcx_writer.h"
 #include "platform/platform.h"
 #include "tests/board/board_fixture.h"
+#include "tests/board/board_http_client.h"
 #include "tests/board/board_program.h"
 #include "tests/board/ring_track.h"
 #include "track/track.h"
@@ -50,36 +51,18 @@ class board : public ::testing::Test {
   }
 
   // The status and the JSON of a request (null when the body is not JSON).
-  struct reply {
-    int status = 0;
-    json body;
-    std::string text, type;
-  };
   reply ask(const std::string& method, const std::string& path, const std::string& body = "",
             const std::string& token = "", int port = 0) {
-    httplib::Client c = client(port);
-    httplib::Headers headers;
-    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
     // A track's picture goes as its own type, as the clients send it.
     const char* type = path.rfind("/api/tracks", 0) == 0 && path.find('/', 5) == std::string::npos
                            ? "image/x-pcx"
                            : "application/json";
-    httplib::Result r = method == "GET"    ? c.Get(path.c_str(), headers)
-                        : method == "POST" ? c.Post(path.c_str(), headers, body, type)
-                                           : c.Delete(path.c_str(), headers);
-    reply out;
-    if (!r) return out;
-    out.status = r->status;
-    out.text = r->body;
-    out.type = r->get_header_value("Content-Type");
-    out.body = json::parse(r->body, nullptr, false);
-    return out;
+    return board_test::ask(port ? port : server_->port(), method, path, body, token,
+                           {.type = type});
   }
 
   std::string join(const std::string& name, int port = 0) {
-    const reply r = ask("POST", "/api/players", json{{"name", name}}.dump(), "", port);
-    EXPECT_EQ(r.status, 201) << r.text;
-    return r.status == 201 ? r.body["token"].get<std::string>() : "";
+    return board_test::join(port ? port : server_->port(), name);
   }
 
   reply submit(const std::string& token, const std::string& track, const std::string& keys,

@@ -12,6 +12,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "tests/board/board_http_client.h"
 #include "tests/board/board_program.h"
 #include "tests/board/ops_server.h"
 #include "tests/board/ring_track.h"
@@ -20,12 +21,6 @@ using nlohmann::json;
 using namespace board_test;
 
 namespace {
-
-struct reply {
-  int status = 0;
-  json body;  // an object or an array; null when the answer was not JSON
-  std::string text;
-};
 
 // vantrel-board with these words: its status, standard output and error.
 struct run_result {
@@ -50,28 +45,15 @@ class moderation : public ::testing::Test {
   }
 
   reply ask(const std::string& method, const std::string& path, const std::string& body = "",
-            const std::string& token = "", const std::string& type = "application/json") {
-    httplib::Client c("127.0.0.1", server_->port());
-    c.set_read_timeout(30, 0);
-    c.set_write_timeout(30, 0);
-    httplib::Headers headers;
-    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    httplib::Result r = method == "GET" ? c.Get(path.c_str(), headers)
-                                        : c.Post(path.c_str(), headers, body, type.c_str());
-    reply out;
-    if (!r) return out;
-    out.status = r->status;
-    out.text = r->body;
-    out.body = json::parse(r->body, nullptr, false);
+            const std::string& token = "", const char* type = "application/json") {
+    reply out = board_test::ask(server_->port(), method, path, body, token,
+                                {.type = type, .read_seconds = 30, .write_seconds = 30});
+    // An answer that is not JSON reads as null.
     if (out.body.is_discarded()) out.body = nullptr;
     return out;
   }
 
-  std::string join(const std::string& name) {
-    const reply r = ask("POST", "/api/players", json{{"name", name}}.dump());
-    EXPECT_EQ(r.status, 201) << r.text;
-    return r.status == 201 && r.body.contains("token") ? r.body["token"].get<std::string>() : "";
-  }
+  std::string join(const std::string& name) { return board_test::join(server_->port(), name); }
 
   // A lap's id, or 0 when it was not taken.
   int64_t lap(const std::string& token, const std::string& keys_file, int track = 1) {

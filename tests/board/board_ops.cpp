@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "tests/board/board_http_client.h"
 #include "tests/board/board_program.h"
 #include "tests/board/ops_server.h"
 #include "track/track.h"
@@ -22,12 +23,6 @@ using nlohmann::json;
 using namespace board_test;
 
 namespace {
-
-struct reply {
-  int status = 0;
-  json body;
-  std::string text, request_id;
-};
 
 class ops : public ::testing::Test {
  protected:
@@ -44,29 +39,14 @@ class ops : public ::testing::Test {
 
   reply ask(const std::string& method, const std::string& path, const std::string& body = "",
             const std::string& token = "") {
-    httplib::Client c("127.0.0.1", server_->port());
-    c.set_read_timeout(20, 0);
-    c.set_write_timeout(20, 0);
-    httplib::Headers headers;
-    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    httplib::Result r = method == "GET" ? c.Get(path.c_str(), headers)
-                                        : c.Post(path.c_str(), headers, body, "application/json");
-    reply out;
-    if (!r) return out;
-    out.status = r->status;
-    out.text = r->body;
-    out.request_id = r->get_header_value("X-Request-Id");
-    out.body = json::parse(r->body, nullptr, false);
+    reply out = board_test::ask(server_->port(), method, path, body, token,
+                                {.read_seconds = 20, .write_seconds = 20});
     // Fields are read with value(): anything but an object reads as none.
-    if (!out.body.is_object()) out.body = json::object();
+    if (!out.body.is_object()) out.body = nlohmann::json::object();
     return out;
   }
 
-  std::string join(const std::string& name) {
-    const reply r = ask("POST", "/api/players", json{{"name", name}}.dump());
-    EXPECT_EQ(r.status, 201) << r.text;
-    return r.status == 201 && r.body.contains("token") ? r.body["token"].get<std::string>() : "";
-  }
+  std::string join(const std::string& name) { return board_test::join(server_->port(), name); }
 
   reply submit(const std::string& token, const std::string& keys, int track = 1) {
     return ask("POST", "/api/laps", json{{"track", builtin_key(track)}, {"keys", keys}}.dump(),

@@ -11,34 +11,13 @@
 #include <string>
 
 #include "tests/board/board_fixture.h"
+#include "tests/board/board_http_client.h"
 #include "tests/board/board_program.h"
 
 using nlohmann::json;
 using namespace board_test;
 
 namespace {
-
-struct reply {
-  int status = 0;
-  json body;
-  std::string text;
-};
-
-reply ask(int port, const std::string& method, const std::string& path, const std::string& body,
-          const std::string& token = "") {
-  httplib::Client c("127.0.0.1", port);
-  c.set_read_timeout(60, 0);
-  httplib::Headers headers;
-  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-  httplib::Result r = method == "GET" ? c.Get(path.c_str(), headers)
-                                      : c.Post(path.c_str(), headers, body, "application/json");
-  reply out;
-  if (!r) return out;
-  out.status = r->status;
-  out.text = r->body;
-  out.body = json::parse(r->body, nullptr, false);
-  return out;
-}
 
 struct register_case {
   const char* what;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/board/board_fixture.h"
+#include "tests/board/board_http_client.h"
 #include "tests/board/board_program.h"
 #include "track/track.h"
 #include "trackkey/track_key.h"
@@ -29,35 +30,6 @@ bool within(int seconds, const std::function<bool()>& done) {
     if (std::chrono::steady_clock::now() > give_up) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-}
-
-struct reply {
-  int status = 0;
-  json body;
-  std::string text;
-};
-
-reply ask(int port, const std::string& method, const std::string& path,
-          const std::string& body = "", const std::string& token = "") {
-  httplib::Client c("127.0.0.1", port);
-  c.set_read_timeout(60, 0);
-  c.set_write_timeout(60, 0);
-  httplib::Headers headers;
-  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-  httplib::Result r = method == "GET" ? c.Get(path.c_str(), headers)
-                                      : c.Post(path.c_str(), headers, body, "application/json");
-  reply out;
-  if (!r) return out;
-  out.status = r->status;
-  out.text = r->body;
-  out.body = json::parse(r->body, nullptr, false);
-  return out;
-}
-
-std::string join(int port, const std::string& name) {
-  const reply r = ask(port, "POST", "/api/players", json{{"name", name}}.dump());
-  EXPECT_EQ(r.status, 201) << r.text;
-  return r.status == 201 && r.body.contains("token") ? r.body["token"].get<std::string>() : "";
 }
 
 reply submit(int port, const std::string& token, const std::string& track,

@@ -26,6 +26,7 @@
 #include "board/track_targets.h"
 #include "game/medals.h"
 #include "tests/board/board_fixture.h"
+#include "tests/board/board_http_client.h"
 #include "tests/board/board_program.h"
 #include "tests/board/ring_track.h"
 #include "track/track_list.h"
@@ -43,32 +44,12 @@ class targets : public ::testing::Test {
 
   void start() { server_ = std::make_unique<board_server>(db_); }
 
-  struct reply {
-    int status = 0;
-    json body;
-    std::string text;
-  };
   reply ask(const std::string& method, const std::string& path, const std::string& body = "",
             const std::string& token = "", const char* type = "application/json") {
-    httplib::Client c("127.0.0.1", server_->port());
-    c.set_read_timeout(120, 0);
-    c.set_write_timeout(60, 0);
-    httplib::Headers headers;
-    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    httplib::Result r =
-        method == "GET" ? c.Get(path.c_str(), headers) : c.Post(path.c_str(), headers, body, type);
-    reply out;
-    if (!r) return out;
-    out.status = r->status;
-    out.text = r->body;
-    out.body = json::parse(r->body, nullptr, false);
-    return out;
+    return board_test::ask(server_->port(), method, path, body, token,
+                           {.type = type, .read_seconds = 120});
   }
-  std::string join(const std::string& name) {
-    const reply r = ask("POST", "/api/players", json{{"name", name}}.dump());
-    EXPECT_EQ(r.status, 201) << r.text;
-    return r.status == 201 ? field(r.body, "token").get<std::string>() : "";
-  }
+  std::string join(const std::string& name) { return board_test::join(server_->port(), name); }
   reply submit(const std::string& token, const std::string& track, const std::string& keys) {
     return ask("POST", "/api/laps", json{{"track", track}, {"keys", keys}}.dump(), token);
   }

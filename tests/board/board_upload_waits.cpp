@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/board/board_fixture.h"
+#include "tests/board/board_http_client.h"
 #include "tests/board/board_program.h"
 #include "tests/board/ring_track.h"
 
@@ -23,27 +24,13 @@ using namespace board_test;
 
 namespace {
 
-struct reply {
-  int status = 0;
-  std::string text;
-};
-
+// Uploads queue behind each other on a loaded machine: the answer may be
+// long in coming. Its text is kept short for the failure messages, or says
+// why no answer came.
 reply ask(int port, const std::string& method, const std::string& path, const std::string& body,
           const std::string& token, const char* type) {
-  httplib::Client c("127.0.0.1", port);
-  c.set_read_timeout(300, 0);
-  c.set_write_timeout(60, 0);
-  httplib::Headers headers;
-  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-  httplib::Result r =
-      method == "GET" ? c.Get(path.c_str(), headers) : c.Post(path.c_str(), headers, body, type);
-  reply out;
-  if (!r) {
-    out.text = "no answer: " + httplib::to_string(r.error());
-    return out;
-  }
-  out.status = r->status;
-  out.text = r->body.substr(0, 300);
+  reply out = board_test::ask(port, method, path, body, token, {.type = type, .read_seconds = 300});
+  out.text = out.status == 0 ? "no answer: " + out.error : out.text.substr(0, 300);
   return out;
 }
 

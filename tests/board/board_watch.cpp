@@ -17,6 +17,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "tests/board/board_http_client.h"
 #include "tests/board/board_program.h"
 #include "tests/board/ops_server.h"
 #include "tests/board/ring_track.h"
@@ -130,26 +131,15 @@ class watch : public ::testing::Test {
     return page;
   }
 
-  httplib::Result ask(const std::string& method, const std::string& path,
-                      const std::string& body = "", const std::string& token = "",
-                      const char* type = "application/json") {
-    httplib::Client c("127.0.0.1", server_->port());
-    c.set_read_timeout(60, 0);
-    c.set_write_timeout(20, 0);
-    httplib::Headers headers;
-    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    return method == "GET" ? c.Get(path.c_str(), headers)
-                           : c.Post(path.c_str(), headers, body, type);
+  reply ask(const std::string& method, const std::string& path, const std::string& body = "",
+            const std::string& token = "", const char* type = "application/json") {
+    return board_test::ask(server_->port(), method, path, body, token,
+                           {.type = type, .write_seconds = 20});
   }
 
-  std::string join(const std::string& name) {
-    const httplib::Result r = ask("POST", "/api/players", json{{"name", name}}.dump());
-    EXPECT_TRUE(r && r->status == 201);
-    const json j = r ? json::parse(r->body, nullptr, false) : json();
-    return j.is_object() && j.contains("token") ? j["token"].get<std::string>() : "";
-  }
+  std::string join(const std::string& name) { return board_test::join(server_->port(), name); }
 
-  int status_of(const httplib::Result& r) { return r ? r->status : 0; }
+  int status_of(const reply& r) { return r.status; }
 
   // `name`: of its output's files, for runs at once.
   run_result run_board(const std::string& words, const std::string& name = "run") {
@@ -513,8 +503,7 @@ TEST_F(watch, uploads_checked_and_refused_are_counted) {
   server_.reset();
   start({"--metrics-listen", "127.0.0.1:0", "--track-queue", "0"});
   const std::string again = join("Bea");
-  const httplib::Result full =
-      ask("POST", "/api/tracks", ring_track_picture(9), again, "image/x-pcx");
+  const reply full = ask("POST", "/api/tracks", ring_track_picture(9), again, "image/x-pcx");
   EXPECT_EQ(status_of(full), 503);
   const std::string refused = scrape();
   EXPECT_EQ(sample(refused, "vantrel_board_uploads_refused_total{reason=\"queue_full\"}"), 1)

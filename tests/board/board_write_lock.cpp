@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board/board_http_client.h"
 #include "tests/board/board_program.h"
 #include "tests/board/ops_server.h"
 
@@ -99,23 +100,12 @@ class write_lock : public ::testing::Test {
   // The status and body of a request (0 when no answer came).
   std::pair<int, std::string> ask(const std::string& method, const std::string& path,
                                   const std::string& body = "", const std::string& token = "") {
-    httplib::Client c("127.0.0.1", server_->port());
-    c.set_read_timeout(60, 0);
-    c.set_write_timeout(20, 0);
-    httplib::Headers headers;
-    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-    httplib::Result r = method == "GET" ? c.Get(path.c_str(), headers)
-                                        : c.Post(path.c_str(), headers, body, "application/json");
-    if (!r) return {0, ""};
-    return {r->status, r->body};
+    const reply r =
+        board_test::ask(server_->port(), method, path, body, token, {.write_seconds = 20});
+    return {r.status, r.text};
   }
 
-  std::string join(const std::string& name) {
-    const auto [status, body] = ask("POST", "/api/players", json{{"name", name}}.dump());
-    EXPECT_EQ(status, 201) << body;
-    const json j = json::parse(body, nullptr, false);
-    return j.is_object() && j.contains("token") ? j["token"].get<std::string>() : "";
-  }
+  std::string join(const std::string& name) { return board_test::join(server_->port(), name); }
 
   temp_folder folder_;
   std::string db_, errors_;
