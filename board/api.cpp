@@ -15,6 +15,7 @@
 #include "board/players.h"
 #include "board/site_files.h"
 #include "board/track_targets.h"
+#include "board/utc_time.h"
 #include "game/lap_clock.h"
 #include "host/whole_number.h"
 #include "trackcheck/canonical_picture.h"
@@ -46,15 +47,6 @@ int64_t steady_ms() {
       .count();
 }
 
-std::string iso_time(int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
 // A lap's time in seconds as the lap clock shows it (whole hundredths), as
 // the number the answers carry beside its frames.
 double lap_seconds_number(long frames) {
@@ -68,7 +60,7 @@ json lap_json(const lap_row& lap) {
           {"frames", lap.frames},
           {"seconds", lap_seconds_number(lap.frames)},
           {"splits", {lap.splits[0], lap.splits[1], lap.splits[2]}},
-          {"when", iso_time(lap.when)}};
+          {"when", utc_time_text(lap.when)}};
 }
 
 // The deepest nesting of arrays and objects in the text, strings skipped.

@@ -15,6 +15,8 @@
 #include <system_error>
 #include <thread>
 
+#include "board/utc_time.h"
+
 using nlohmann::json;
 
 namespace {
@@ -30,17 +32,6 @@ int64_t wall_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-// 2027-01-02T01:23:43.123Z
-std::string utc_time(int64_t ms) {
-  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[40];
-  const size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(ms % 1000));
-  return text;
 }
 
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
@@ -90,7 +81,7 @@ void write_all(int fd, const std::string& line) {
 std::string request_line(const board_log& log, const log_entry& e) {
   const request_record& r = e.request;
   if (log.format == log_format::kJson)
-    return dump({{"time", utc_time(e.ms)},
+    return dump({{"time", utc_time_ms_text(e.ms)},
                  {"id", r.id},
                  {"address", r.address},
                  {"method", r.method},
@@ -101,19 +92,19 @@ std::string request_line(const board_log& log, const log_entry& e) {
            "\n";
   char ms[32];
   std::snprintf(ms, sizeof ms, "%.2fms", r.ms);
-  return utc_time(e.ms) + " " + r.id + " " + r.address + " " + r.method + " " + r.path + " " +
-         std::to_string(r.status) + " " + std::to_string(r.bytes) + " " + ms + "\n";
+  return utc_time_ms_text(e.ms) + " " + r.id + " " + r.address + " " + r.method + " " + r.path +
+         " " + std::to_string(r.status) + " " + std::to_string(r.bytes) + " " + ms + "\n";
 }
 
 std::string error_line(const board_log& log, int64_t ms, const std::string& id,
                        const std::string& what, long repeated) {
   if (log.format == log_format::kJson) {
-    json j = {{"time", utc_time(ms)}, {"level", "error"}, {"error", what}};
+    json j = {{"time", utc_time_ms_text(ms)}, {"level", "error"}, {"error", what}};
     if (!id.empty()) j["id"] = id;
     if (repeated > 0) j["repeated"] = repeated;
     return dump(j) + "\n";
   }
-  std::string line = utc_time(ms) + " " + (id.empty() ? "-" : id) + " error: " + what;
+  std::string line = utc_time_ms_text(ms) + " " + (id.empty() ? "-" : id) + " error: " + what;
   if (repeated > 0)
     line += " (" + std::to_string(repeated) + (repeated == 1 ? " more time" : " more times") +
             " within a second)";
@@ -123,8 +114,9 @@ std::string error_line(const board_log& log, int64_t ms, const std::string& id,
 std::string dropped_line(const board_log& log, size_t dropped) {
   const int64_t ms = wall_ms();
   if (log.format == log_format::kJson)
-    return dump({{"time", utc_time(ms)}, {"level", "warning"}, {"dropped", dropped}}) + "\n";
-  return utc_time(ms) + " - " + std::to_string(dropped) +
+    return dump({{"time", utc_time_ms_text(ms)}, {"level", "warning"}, {"dropped", dropped}}) +
+           "\n";
+  return utc_time_ms_text(ms) + " - " + std::to_string(dropped) +
          (dropped == 1 ? " log line" : " log lines") +
          " dropped: the log's reader did not keep up\n";
 }

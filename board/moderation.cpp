@@ -6,19 +6,11 @@
 #include "board/change_listener.h"
 #include "board/players.h"
 #include "board/sql_link.h"
+#include "board/utc_time.h"
 #include "track/track_list.h"
 #include "trackkey/track_key.h"
 
 namespace {
-
-std::string utc_day(int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm utc{};
-  gmtime_r(&t, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
 
 bool note_act(sql_link& db, const std::string& act, const std::string& target,
               const std::string& reason, std::string* why) {
@@ -317,7 +309,7 @@ bool moderation_new_key(board_store* store, const std::string& name, const std::
 
 void moderation_act_line(std::FILE* out, int64_t when, const std::string& act,
                          const std::string& target, const std::string& why) {
-  std::fprintf(out, "moderation: %s %s %s%s%s\n", utc_day(when).c_str(), act.c_str(),
+  std::fprintf(out, "moderation: %s %s %s%s%s\n", utc_time_text(when).c_str(), act.c_str(),
                target.c_str(), why.empty() ? "" : ": ", why.c_str());
 }
 
@@ -360,7 +352,8 @@ store_find moderation_laps(board_store* store, const std::string& name, std::FIL
               return false;
             for (const auto& r : laps)
               std::fprintf(out, "%6s  %s  %6s frames  %s\n", r[0].c_str(), r[1].c_str(),
-                           r[2].c_str(), utc_day(std::strtoll(r[3].c_str(), nullptr, 10)).c_str());
+                           r[2].c_str(),
+                           utc_time_text(std::strtoll(r[3].c_str(), nullptr, 10)).c_str());
             return true;
           },
           why))
@@ -379,7 +372,8 @@ bool moderation_players(board_store* store, std::FILE* out, std::string* why) {
           return false;
         for (const auto& r : rows)
           std::fprintf(out, "%6s  %-24s  %6s laps  joined %s\n", r[0].c_str(), r[1].c_str(),
-                       r[3].c_str(), utc_day(std::strtoll(r[2].c_str(), nullptr, 10)).c_str());
+                       r[3].c_str(),
+                       utc_time_text(std::strtoll(r[2].c_str(), nullptr, 10)).c_str());
         return true;
       },
       why);
